@@ -1,0 +1,41 @@
+# Shared build settings of the product, the stand-ins and the tests.
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+                        _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0700)
+# DWARF 4: Wine's dbghelp does not read gcc 12's default DWARF 5, and crash reports need names.
+add_compile_options(-gdwarf-4)
+# Static runtime: nothing but system DLLs beside the executable.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+set(PRODUCT_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
+
+# System libraries that every Windows version has; optional ones are bound at run time.
+add_library(winsys INTERFACE)
+target_link_libraries(winsys INTERFACE user32 gdi32 comctl32 comdlg32 shell32 advapi32 ole32 oleaut32 uuid version)
+
+function(product_target target)
+  target_compile_options(${target} PRIVATE ${PRODUCT_WARNINGS})
+endfunction()
+
+# A subsystem is the static library of the .cpp files in src/<name>/ (src/app/Main.cpp is the entry
+# of the executable and stays out). Until a folder has sources it is an interface library.
+function(add_subsystem name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/src/app/Main\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN} winsys)
+    product_target(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN} winsys)
+  endif()
+endfunction()
+
+# Windows path (Z: drive under Wine) of a build-tree file.
+function(wine_path out unix_path)
+  string(REPLACE "/" "\\" p "${unix_path}")
+  set(${out} "Z:${p}" PARENT_SCOPE)
+endfunction()

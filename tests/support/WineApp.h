@@ -1,0 +1,54 @@
+// Helpers for tests that drive the product's window from a test process under Wine.
+#pragma once
+
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+std::wstring Environment(const wchar_t* name);
+std::wstring ProductExePath();  // Windows path of the built product
+std::wstring BuildDirPath();    // Windows path of the build tree
+std::wstring SourceDirPath();   // Windows path of the source tree
+
+// Polls `condition` every `stepMs` until it holds or `timeoutMs` passed; pumps this thread's messages.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs = 20);
+
+// The product (or another program) started as a child process; terminated when still running at the end.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    bool Start(const std::wstring& exe, const std::wstring& arguments = L"");
+    bool StartProduct(const std::wstring& arguments = L"") { return Start(ProductExePath(), arguments); }
+    // The first visible top-level window of the child whose title is `title` (any title when empty).
+    HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs = 10000);
+    // The exit code, or STILL_ACTIVE when the child did not end within the time.
+    DWORD WaitForExit(DWORD timeoutMs = 10000);
+    void Terminate();
+    DWORD Id() const { return info.dwProcessId; }
+    HANDLE Handle() const { return info.hProcess; }
+
+private:
+    PROCESS_INFORMATION info = {};
+};
+
+std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+std::wstring ControlText(HWND dialog, int id);
+
+// Saves what the screen shows of `window` (the whole screen when null) as a PNG file under
+// <build>\screenshots\<name>.png and returns its path, empty on failure.
+std::wstring SaveScreenshot(HWND window, const std::wstring& name);
+
+// Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
+bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);
+
+} // namespace testsupport

@@ -1,0 +1,139 @@
+# Shared set-up of tools/test, tools/run and tools/bench. Source it; it defines functions only.
+# Everything it creates lives in the build tree; it stops only what it started itself.
+
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$TOP/build}
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR=$TOP/$BUILD_DIR ;; esac
+export WINEPREFIX=$BUILD_DIR/wineprefix
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+APT_PACKAGES="cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 file"
+
+log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
+
+# Installs what a fresh Debian machine lacks. Does nothing when everything is there.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in $APT_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOP/cmake/mingw-i686.cmake" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$BUILD_DIR" -- -k 0 "$@"
+}
+
+# A fresh 32-bit prefix inside the build tree (never the user's ~/.wine).
+ensure_prefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    log "creating Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  # Stand-ins register themselves in this prefix (COM classes, ports); each script is idempotent.
+  local script
+  for script in "$TOP"/sim/*/register.sh; do
+    [ -x "$script" ] || continue
+    BUILD_DIR="$BUILD_DIR" WINEPREFIX="$WINEPREFIX" "$script" || { log "failed: $script"; return 1; }
+  done
+  # Let a short-lived server end so that the persistent one below starts with the new registry
+  # (port mappings are read at server start). A server already kept alive is left alone.
+  wineserver_running_persistent || wineserver -w
+}
+
+STARTED_XVFB=""
+STARTED_WINESERVER=""
+
+display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
+
+# Uses $DISPLAY when it answers; otherwise starts an Xvfb of our own on a free display number.
+ensure_display() {
+  display_works && return 0
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    STARTED_XVFB=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do
+      display_works && { log "started Xvfb on $DISPLAY"; return 0; }
+      sleep 0.1
+    done
+    kill "$STARTED_XVFB" 2>/dev/null; STARTED_XVFB=""
+  done
+  log "no display could be started"; return 1
+}
+
+# Pid of the wineserver that serves this prefix (it holds the lock file of the prefix's server
+# directory), empty when none runs.
+wineserver_pid() {
+  python3 - "$WINEPREFIX" <<'PY'
+import os, sys
+st = os.stat(sys.argv[1])
+import glob
+name = "server-%x-%x" % (st.st_dev, st.st_ino)
+locks = glob.glob("/tmp/.wine-%d/%s/lock" % (os.getuid(), name)) + glob.glob("/tmp/wine-*/%s/lock" % name)
+inodes = set()
+for lock in locks:
+    try:
+        inodes.add(str(os.stat(lock).st_ino))
+    except OSError:
+        pass
+if not inodes:
+    sys.exit(0)
+for line in open("/proc/locks"):
+    f = line.split()
+    # "1: POSIX ADVISORY WRITE <pid> <maj>:<min>:<inode> <start> <end>"
+    if len(f) >= 6 and f[5].split(":")[-1] in inodes:
+        print(f[4]); break
+PY
+}
+
+wineserver_running() { [ -n "$(wineserver_pid)" ]; }
+
+# Whether the running server was started to stay (-p), by us or by another tool.
+wineserver_running_persistent() {
+  local pid; pid=$(wineserver_pid)
+  [ -n "$pid" ] && tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null | grep -qx -- "-p"
+}
+
+# One persistent wineserver for the whole run: ~20 ms per process instead of ~0.7 s.
+ensure_wineserver() {
+  wineserver_running_persistent && return 0
+  wineserver_running && wineserver -w
+  wineserver -p
+  STARTED_WINESERVER=1
+  # Start the prefix's services now, detached from our output: a service started by the first
+  # test would inherit ctest's pipe and keep ctest waiting for its end.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+stop_started() {
+  if [ -n "$STARTED_WINESERVER" ]; then wineserver -k >/dev/null 2>&1 || true; STARTED_WINESERVER=""; fi
+  if [ -n "$STARTED_XVFB" ]; then kill "$STARTED_XVFB" 2>/dev/null || true; wait "$STARTED_XVFB" 2>/dev/null || true; STARTED_XVFB=""; fi
+}
+
+# Windows path of a file in the build tree (Wine maps / to Z:).
+win_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+
+screenshot() { # screenshot <file.png>
+  import -display "$DISPLAY" -window root "$1" 2>/dev/null
+}
