@@ -2,12 +2,19 @@
 
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
                         _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0700)
-# DWARF 4: Wine's dbghelp does not read gcc 12's default DWARF 5, and crash reports need names.
-add_compile_options(-gdwarf-4)
-# Static runtime: nothing but system DLLs beside the executable.
-add_link_options(-static -static-libgcc -static-libstdc++)
-
-set(PRODUCT_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
+if(MSVC)
+  # Static runtime: nothing but system DLLs beside the executable.
+  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  add_compile_options(/utf-8)
+  set(PRODUCT_WARNINGS /W4 /WX /wd4100)
+  set(UNICODE_ENTRY_OPTION "")
+else()
+  # DWARF 4: Wine's dbghelp does not read gcc 12's default DWARF 5, and crash reports need names.
+  add_compile_options(-gdwarf-4)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  set(PRODUCT_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
+  set(UNICODE_ENTRY_OPTION -municode)
+endif()
 
 # System libraries that every Windows version has; optional ones are bound at run time.
 add_library(winsys INTERFACE)

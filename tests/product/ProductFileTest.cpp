@@ -1,0 +1,102 @@
+// The built executable as Windows sees it: a 32-bit GUI image with the manifest and version block.
+#include "support/WineApp.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using testsupport::ProductExePath;
+
+class ProductImage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = LoadLibraryExW(ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(nullptr, module) << "cannot open " << testing::PrintToString(ProductExePath());
+    }
+    void TearDown() override
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+
+    std::string Manifest()
+    {
+        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(1), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN));
+        if (!found)
+            return std::string();
+        HGLOBAL loaded = LoadResource(module, found);
+        const char* bytes = static_cast<const char*>(LockResource(loaded));
+        return std::string(bytes, SizeofResource(module, found));
+    }
+
+    HMODULE module = nullptr;
+};
+
+TEST_F(ProductImage, IsA32BitGuiExecutable)
+{
+    HANDLE file = CreateFileW(ProductExePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    unsigned char header[4096] = {};
+    DWORD read = 0;
+    ReadFile(file, header, sizeof(header), &read, nullptr);
+    CloseHandle(file);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(header);
+    ASSERT_EQ(IMAGE_DOS_SIGNATURE, dos->e_magic);
+    ASSERT_LT(static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32), read);
+    const IMAGE_NT_HEADERS32* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(header + dos->e_lfanew);
+    EXPECT_EQ(IMAGE_NT_SIGNATURE, nt->Signature);
+    EXPECT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
+    EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, nt->OptionalHeader.Magic);
+    EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, nt->OptionalHeader.Subsystem);
+}
+
+TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndWindowsVistaTo10)
+{
+    std::string manifest = Manifest();
+    ASSERT_FALSE(manifest.empty()) << "no manifest 1 under language 1031";
+    EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
+    EXPECT_NE(std::string::npos, manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
+    EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
+    const char* systems[] = {
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10
+    };
+    for (const char* id : systems)
+        EXPECT_NE(std::string::npos, manifest.find(id)) << id;
+}
+
+TEST_F(ProductImage, VersionBlockUnderGermanWithFileVersion104)
+{
+    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(1), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN));
+    ASSERT_NE(nullptr, found) << "version block not stored under language 1031";
+
+    std::wstring path = ProductExePath();
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, &block[0]));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(&block[0], L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(MAKELONG(0, 1), fixed->dwFileVersionMS);
+    EXPECT_EQ(MAKELONG(1, 4), fixed->dwFileVersionLS);
+
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(&block[0], L"\\StringFileInfo\\040704B0\\FileVersion", reinterpret_cast<void**>(&text), &length));
+    EXPECT_STREQ(L"1.04", text);
+    for (const wchar_t* name : {L"CompanyName", L"ProductName", L"InternalName", L"OriginalFilename"}) {
+        std::wstring query = std::wstring(L"\\StringFileInfo\\040704B0\\") + name;
+        text = nullptr;
+        EXPECT_TRUE(VerQueryValueW(&block[0], query.c_str(), reinterpret_cast<void**>(&text), &length) && text && *text) << testing::PrintToString(std::wstring(name));
+    }
+}
+
+} // namespace
