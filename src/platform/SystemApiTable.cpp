@@ -1,0 +1,147 @@
+#include "platform/SystemApiTable.h"
+
+namespace {
+
+struct FunctionBinding
+{
+    int library;
+    const char* name;
+};
+
+// Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex.
+const FunctionBinding BINDINGS[] = {
+    {0, "GetUserDefaultUILanguage"},
+    {0, "GetSystemDefaultUILanguage"},
+    {1, "wine_get_version"},
+    {2, "CoInitializeSecurity"},
+    {2, "CoSetProxyBlanket"},
+    {3, "LoadIconMetric"},
+    {3, "LoadIconWithScaleDown"},
+};
+
+const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
+
+typedef LANGID(WINAPI* LanguageFunction)();
+typedef const char*(__cdecl* WineVersionFunction)();
+typedef HRESULT(WINAPI* CoInitializeSecurityFunction)(PSECURITY_DESCRIPTOR, LONG, SOLE_AUTHENTICATION_SERVICE*,
+                                                      void*, DWORD, DWORD, void*, DWORD, void*);
+typedef HRESULT(WINAPI* CoSetProxyBlanketFunction)(IUnknown*, DWORD, DWORD, OLECHAR*, DWORD, DWORD,
+                                                   RPC_AUTH_IDENTITY_HANDLE, DWORD);
+typedef HRESULT(WINAPI* LoadIconMetricFunction)(HINSTANCE, PCWSTR, int, HICON*);
+typedef HRESULT(WINAPI* LoadIconWithScaleDownFunction)(HINSTANCE, PCWSTR, int, int, HICON*);
+
+template <class F>
+F As(void* entry)
+{
+    return reinterpret_cast<F>(entry);
+}
+
+} // namespace
+
+SystemApiTable::Libraries SystemApiTable::SystemLibraries()
+{
+    Libraries names = {L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"comctl32.dll"};
+    return names;
+}
+
+SystemApiTable::SystemApiTable() : SystemApiTable(SystemLibraries()) {}
+
+SystemApiTable::SystemApiTable(const Libraries& names)
+{
+    libraryNames[KERNEL] = names.kernel;
+    libraryNames[NTDLL] = names.ntdll;
+    libraryNames[OLE] = names.ole;
+    libraryNames[COMMON_CONTROLS] = names.commonControls;
+    for (int i = 0; i < FUNCTION_COUNT; ++i)
+        entries[i] = nullptr;
+    InitializeCriticalSection(&bindLock);
+}
+
+SystemApiTable::~SystemApiTable()
+{
+    DeleteCriticalSection(&bindLock);
+}
+
+void* SystemApiTable::Entry(FunctionIndex function)
+{
+    void* entry = entries[function];
+    if (entry)
+        return entry;
+    // Binding loads a library and stores a pointer: one thread at a time, so that two callers
+    // never unload each other's library.
+    EnterCriticalSection(&bindLock);
+    entry = entries[function];
+    if (!entry) {
+        DynamicLibrary& library = libraries[BINDINGS[function].library];
+        if (!library.IsLoaded())
+            library.Load(libraryNames[BINDINGS[function].library]);
+        entry = reinterpret_cast<void*>(library.GetEntry(BINDINGS[function].name));
+        if (entry)
+            InterlockedExchangePointer(const_cast<void**>(&entries[function]), entry);
+    }
+    LeaveCriticalSection(&bindLock);
+    return entry;
+}
+
+LANGID SystemApiTable::GetUserDefaultUILanguage()
+{
+    void* entry = Entry(USER_UI_LANGUAGE);
+    return entry ? As<LanguageFunction>(entry)() : FALLBACK_LANGUAGE;
+}
+
+LANGID SystemApiTable::GetSystemDefaultUILanguage()
+{
+    void* entry = Entry(SYSTEM_UI_LANGUAGE);
+    return entry ? As<LanguageFunction>(entry)() : FALLBACK_LANGUAGE;
+}
+
+const char* SystemApiTable::WineGetVersion()
+{
+    void* entry = Entry(WINE_VERSION);
+    return entry ? As<WineVersionFunction>(entry)() : nullptr;
+}
+
+HRESULT SystemApiTable::CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
+                                             SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
+                                             DWORD authnLevel, DWORD impLevel, void* authList,
+                                             DWORD capabilities, void* reserved3)
+{
+    void* entry = Entry(CO_INITIALIZE_SECURITY);
+    if (!entry)
+        return E_FAIL;
+    return As<CoInitializeSecurityFunction>(entry)(descriptor, authServiceCount, authServices, reserved1,
+                                                   authnLevel, impLevel, authList, capabilities, reserved3);
+}
+
+HRESULT SystemApiTable::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
+                                          OLECHAR* serverPrincipalName, DWORD authnLevel, DWORD impLevel,
+                                          RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities)
+{
+    void* entry = Entry(CO_SET_PROXY_BLANKET);
+    if (!entry)
+        return E_FAIL;
+    return As<CoSetProxyBlanketFunction>(entry)(proxy, authnService, authzService, serverPrincipalName,
+                                                authnLevel, impLevel, authInfo, capabilities);
+}
+
+HRESULT SystemApiTable::LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon)
+{
+    void* entry = Entry(LOAD_ICON_METRIC);
+    if (!entry)
+        return E_FAIL;
+    return As<LoadIconMetricFunction>(entry)(instance, name, metric, icon);
+}
+
+HRESULT SystemApiTable::LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon)
+{
+    void* entry = Entry(LOAD_ICON_WITH_SCALE_DOWN);
+    if (!entry)
+        return E_FAIL;
+    return As<LoadIconWithScaleDownFunction>(entry)(instance, name, cx, cy, icon);
+}
+
+SystemApiTable& SystemApi()
+{
+    static SystemApiTable table;
+    return table;
+}

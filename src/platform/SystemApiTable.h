@@ -1,0 +1,69 @@
+// Single system functions that older Windows versions lack (or that the program does not want to
+// import): each is bound on its first call and answers with a fixed fallback when the library or
+// the entry point is missing.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+
+#include "platform/DynamicLibrary.h"
+
+class SystemApiTable
+{
+public:
+    // The library each group of functions is looked up in; tests name missing ones.
+    struct Libraries
+    {
+        const wchar_t* kernel;         // GetUserDefaultUILanguage, GetSystemDefaultUILanguage
+        const wchar_t* ntdll;          // wine_get_version
+        const wchar_t* ole;            // CoInitializeSecurity, CoSetProxyBlanket
+        const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown
+    };
+    static Libraries SystemLibraries();
+
+    SystemApiTable();
+    explicit SystemApiTable(const Libraries& names);
+    SystemApiTable(const SystemApiTable&) = delete;
+    SystemApiTable& operator=(const SystemApiTable&) = delete;
+    ~SystemApiTable();
+
+    // Fallback 9 (LANG_ENGLISH).
+    LANGID GetUserDefaultUILanguage();
+    LANGID GetSystemDefaultUILanguage();
+    // Wine's version text; null when not running on Wine.
+    const char* WineGetVersion();
+    // Fallback E_FAIL.
+    HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
+                                 SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
+                                 DWORD authnLevel, DWORD impLevel, void* authList,
+                                 DWORD capabilities, void* reserved3);
+    HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
+                              OLECHAR* serverPrincipalName, DWORD authnLevel, DWORD impLevel,
+                              RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities);
+    // Fallback E_FAIL; the callers then load their icons the older way.
+    HRESULT LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon);
+    HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon);
+
+private:
+    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, LIBRARY_COUNT };
+    enum FunctionIndex {
+        USER_UI_LANGUAGE,
+        SYSTEM_UI_LANGUAGE,
+        WINE_VERSION,
+        CO_INITIALIZE_SECURITY,
+        CO_SET_PROXY_BLANKET,
+        LOAD_ICON_METRIC,
+        LOAD_ICON_WITH_SCALE_DOWN,
+        FUNCTION_COUNT
+    };
+    // The entry point of a function, bound now if needed; null when it cannot be had.
+    void* Entry(FunctionIndex function);
+
+    const wchar_t* libraryNames[LIBRARY_COUNT];
+    DynamicLibrary libraries[LIBRARY_COUNT];
+    void* volatile entries[FUNCTION_COUNT];
+    CRITICAL_SECTION bindLock;
+};
+
+// The process-wide table, made on first use.
+SystemApiTable& SystemApi();

@@ -1,0 +1,62 @@
+// Run-time binding of single system functions: real entry points under Wine, fixed fallbacks
+// when the library or the entry point is missing.
+#include "platform/SystemApiTable.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+namespace {
+
+SystemApiTable::Libraries AllNamed(const wchar_t* name)
+{
+    SystemApiTable::Libraries names = {name, name, name, name};
+    return names;
+}
+
+TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
+{
+    SystemApiTable& table = SystemApi();
+    EXPECT_EQ(::GetUserDefaultUILanguage(), table.GetUserDefaultUILanguage());
+    EXPECT_EQ(::GetSystemDefaultUILanguage(), table.GetSystemDefaultUILanguage());
+    const char* wine = table.WineGetVersion();
+    ASSERT_NE(nullptr, wine) << "these tests run under Wine";
+    EXPECT_GT(strlen(wine), 0u);
+
+    HICON icon = nullptr;
+    EXPECT_EQ(S_OK, table.LoadIconMetric(nullptr, MAKEINTRESOURCEW(32516), 0, &icon)); // IDI_INFORMATION
+    EXPECT_NE(nullptr, icon);
+    if (icon)
+        DestroyIcon(icon);
+    icon = nullptr;
+    EXPECT_EQ(S_OK, table.LoadIconWithScaleDown(nullptr, MAKEINTRESOURCEW(32516), 24, 24, &icon));
+    EXPECT_NE(nullptr, icon);
+    if (icon)
+        DestroyIcon(icon);
+}
+
+// Each row: the libraries the table is told to use. A library that does not exist, and one that
+// exists but exports none of the functions, both give the fallbacks.
+class SystemApiFallback : public testing::TestWithParam<const wchar_t*>
+{
+};
+
+TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
+{
+    SystemApiTable table(AllNamed(GetParam()));
+    EXPECT_EQ(9, table.GetUserDefaultUILanguage());
+    EXPECT_EQ(9, table.GetSystemDefaultUILanguage());
+    EXPECT_EQ(nullptr, table.WineGetVersion());
+    EXPECT_EQ(E_FAIL, table.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(E_FAIL, table.CoSetProxyBlanket(nullptr, 0, 0, nullptr, 0, 0, nullptr, 0));
+    HICON icon = nullptr;
+    EXPECT_EQ(E_FAIL, table.LoadIconMetric(nullptr, MAKEINTRESOURCEW(32516), 0, &icon));
+    EXPECT_EQ(E_FAIL, table.LoadIconWithScaleDown(nullptr, MAKEINTRESOURCEW(32516), 16, 16, &icon));
+    EXPECT_EQ(nullptr, icon);
+    // A second call looks again and still falls back.
+    EXPECT_EQ(9, table.GetUserDefaultUILanguage());
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingLibraryOrEntry, SystemApiFallback,
+                         testing::Values(L"veromark_no_such_library.dll", L"version.dll"));
+
+} // namespace
