@@ -1,0 +1,83 @@
+#include "core/Clock.h"
+
+#include "platform/DynamicLibrary.h"
+
+namespace {
+
+typedef ULONGLONG(WINAPI* TickCount64Function)();
+
+// 1601-01-01 to 1970-01-01 in 100-ns units.
+const ULONGLONG EPOCH_OFFSET = 116444736000000000ULL;
+
+struct TickCountBinding
+{
+    TickCountBinding()
+    {
+        library.Load(L"kernel32.dll");
+        function = library.GetFunction<TickCount64Function>("GetTickCount64");
+    }
+    DynamicLibrary library;
+    TickCount64Function function;
+};
+
+ULONGLONG FileTimeValue(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+ULONGLONG TickCount64()
+{
+    // Bound once: the clock is read often, and kernel32 never goes away.
+    static TickCountBinding binding;
+    if (binding.function)
+        return binding.function();
+    return GetTickCount();
+}
+
+ULONGLONG TickCount64Using(const wchar_t* libraryName)
+{
+    DynamicLibrary library;
+    if (library.Load(libraryName)) {
+        TickCount64Function function = library.GetFunction<TickCount64Function>("GetTickCount64");
+        if (function)
+            return function();
+    }
+    return GetTickCount();
+}
+
+int GetTime(SYSTEMTIME* out, const SYSTEMTIME* source, int utc, int sourceIsUtc)
+{
+    if (!out)
+        return 0;
+    if (!source) {
+        if (utc)
+            GetSystemTime(out);
+        else
+            GetLocalTime(out);
+        return 1;
+    }
+    *out = *source;
+    if (sourceIsUtc != 1)
+        return 1;
+    FILETIME universal, local;
+    SYSTEMTIME converted;
+    if (!SystemTimeToFileTime(source, &universal) || !FileTimeToLocalFileTime(&universal, &local) ||
+        !FileTimeToSystemTime(&local, &converted))
+        return 0;
+    *out = converted;
+    return 1;
+}
+
+ULONGLONG ToEpoch(const SYSTEMTIME& time, int milliseconds)
+{
+    FILETIME fileTime;
+    if (!SystemTimeToFileTime(&time, &fileTime))
+        return 0;
+    ULONGLONG value = FileTimeValue(fileTime);
+    if (value < EPOCH_OFFSET)
+        return 0;
+    value -= EPOCH_OFFSET;
+    return milliseconds == 1 ? value / 10000ULL : value / 10000000ULL;
+}
