@@ -1,6 +1,11 @@
 #include <windows.h>
 
+#include "app/MainDialog.h"
+
+// The one main window; every other application object lives inside it.
+MainDialog mainDialog;
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return 0;
+    return static_cast<int>(mainDialog.RunModal(instance, IDD_MAIN, 0, nullptr));
 }
