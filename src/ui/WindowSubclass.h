@@ -50,16 +50,16 @@ private:
     WNDPROC tagProcedure;
 };
 
-template <DWORD Tag>
+template <DWORD TagValue>
 LRESULT CALLBACK TaggedSubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return WindowSubclass::Dispatch(Tag, window, message, wParam, lParam);
+    return WindowSubclass::Dispatch(TagValue, window, message, wParam, lParam);
 }
 
 // The record of one class: `TaggedSubclass<SUBCLASS_TAG_USAGE_GAUGE> subclass;`
-template <DWORD Tag>
+template <DWORD TagValue>
 class TaggedSubclass : public WindowSubclass
 {
 public:
-    TaggedSubclass() : WindowSubclass(Tag, &TaggedSubclassProcedure<Tag>) {}
+    TaggedSubclass() : WindowSubclass(TagValue, &TaggedSubclassProcedure<TagValue>) {}
 };
