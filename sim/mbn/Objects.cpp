@@ -1,0 +1,1116 @@
+// The objects of the stand-in service. Every call reads the scenario file afresh, so a test may
+// change it while the program runs; state changes are written back to it.
+#include "Objects.h"
+
+#include "Scenario.h"
+#include "Service.h"
+#include "Xml.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t PROFILE_NAMESPACE[] = L"http://www.microsoft.com/networking/WWAN/profile/v1";
+
+struct Counted
+{
+    Counted() : refs(1) { service::ObjectCreated(); }
+    virtual ~Counted() { service::ObjectDestroyed(); }
+    LONG refs;
+};
+
+#define SIM_UNKNOWN                                                                      \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override            \
+    {                                                                                    \
+        if (!out)                                                                        \
+            return E_POINTER;                                                            \
+        *out = Find(iid);                                                                \
+        if (!*out)                                                                       \
+            return E_NOINTERFACE;                                                        \
+        AddRef();                                                                        \
+        return S_OK;                                                                     \
+    }                                                                                    \
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs); }    \
+    ULONG STDMETHODCALLTYPE Release() override                                           \
+    {                                                                                    \
+        LONG n = InterlockedDecrement(&refs);                                            \
+        if (n == 0)                                                                      \
+            delete this;                                                                 \
+        return n;                                                                        \
+    }
+
+BSTR Bstr(const std::wstring& text) { return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size())); }
+
+HRESULT NotFound() { return HRESULT_FROM_WIN32(ERROR_NOT_FOUND); }
+HRESULT InvalidState() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
+
+// Finds the modem of an interface and applies failure injection for the call.
+bool Lookup(const std::wstring& interfaceId, const wchar_t* call, std::wstring& modem, HRESULT& result)
+{
+    if (!scenario::FindModem(interfaceId, modem))
+    {
+        result = NotFound();
+        return false;
+    }
+    HRESULT injected = S_OK;
+    if (scenario::Injected(modem, call, injected) && FAILED(injected))
+    {
+        result = injected;
+        return false;
+    }
+    return true;
+}
+
+bool InjectedGlobal(const wchar_t* call, HRESULT& result)
+{
+    HRESULT injected = S_OK;
+    if (scenario::Injected(std::wstring(), call, injected) && FAILED(injected))
+    {
+        result = injected;
+        return true;
+    }
+    return false;
+}
+
+SAFEARRAY* UnknownArray(const std::vector<IUnknown*>& items)
+{
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, static_cast<ULONG>(items.size()));
+    if (!array)
+        return nullptr;
+    for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i)
+        SafeArrayPutElement(array, &i, items[i]);  // the array takes its own reference
+    return array;
+}
+
+void ReleaseAll(std::vector<IUnknown*>& items)
+{
+    for (IUnknown* item : items)
+        item->Release();
+    items.clear();
+}
+
+// A profile document the store accepts: well formed, schema v1 namespace, required elements.
+HRESULT CheckProfile(const std::wstring& xml, std::wstring* name, std::wstring* subscriber)
+{
+    XmlNode root;
+    if (!ParseXml(xml, root) || root.name != L"MBNProfile")
+        return E_INVALIDARG;
+    const std::wstring* ns = root.Attribute(L"xmlns");
+    if (!ns || *ns != PROFILE_NAMESPACE)
+        return E_INVALIDARG;
+    static const wchar_t* const required[] = {L"Name", L"IsDefault", L"SubscriberID"};
+    for (const wchar_t* element : required)
+        if (!root.Child(element))
+            return E_INVALIDARG;
+    if (root.Child(L"Name")->text.empty())
+        return E_INVALIDARG;
+    if (name)
+        *name = root.Child(L"Name")->text;
+    if (subscriber)
+        *subscriber = root.Child(L"SubscriberID")->text;
+    return S_OK;
+}
+
+std::wstring ProfileName(const std::wstring& xml, std::wstring* subscriber = nullptr)
+{
+    XmlNode root;
+    if (!ParseXml(xml, root))
+        return std::wstring();
+    const XmlNode* name = root.Child(L"Name");
+    const XmlNode* id = root.Child(L"SubscriberID");
+    if (subscriber)
+        *subscriber = id ? id->text : std::wstring();
+    return name ? name->text : std::wstring();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection state: kept in the modem's section; a transition due in the past is applied by
+// whoever reads it first (the service thread or a later call, possibly in another process).
+
+long ActivationState(const std::wstring& modem)
+{
+    long state = scenario::ReadInt(modem, L"ActivationState", MBN_ACTIVATION_STATE_DEACTIVATED);
+    if (state == MBN_ACTIVATION_STATE_ACTIVATING || state == MBN_ACTIVATION_STATE_DEACTIVATING)
+    {
+        LONGLONG due = _wcstoi64(scenario::Read(modem, L"ActivationDue", L"0").c_str(), nullptr, 10);
+        if (due > 0 && scenario::NowMs() >= due)
+        {
+            state = scenario::ReadInt(modem, L"ActivationTarget", MBN_ACTIVATION_STATE_DEACTIVATED);
+            scenario::WriteInt(modem, L"ActivationState", state);
+            scenario::Write(modem, L"ActivationDue", L"0");
+            if (state != MBN_ACTIVATION_STATE_ACTIVATED)
+                scenario::Write(modem, L"ConnectedProfile", L"");
+        }
+    }
+    return state;
+}
+
+void StartTransition(const std::wstring& modem, long now, long target, ULONG request, long delayMs)
+{
+    scenario::WriteInt(modem, L"ActivationState", now);
+    scenario::WriteInt(modem, L"ActivationTarget", target);
+    scenario::WriteInt(modem, L"ActivationRequest", static_cast<long>(request));
+    scenario::Write(modem, L"ActivationDue", delayMs < 0 ? L"0" : std::to_wstring(scenario::NowMs() + delayMs));
+}
+
+IMbnConnection* NewConnection(const std::wstring& interfaceId);
+IMbnPin* NewPin(const std::wstring& interfaceId);
+IUnknown* NewInterface(const std::wstring& interfaceId);
+
+void FinishTransition(const std::wstring& interfaceId, ULONG request, bool connect)
+{
+    std::wstring modem;
+    if (!scenario::FindModem(interfaceId, modem))
+        return;
+    long state = scenario::ReadInt(modem, L"ActivationState", MBN_ACTIVATION_STATE_DEACTIVATED);
+    if (static_cast<ULONG>(scenario::ReadInt(modem, L"ActivationRequest", 0)) == request &&
+        (state == MBN_ACTIVATION_STATE_ACTIVATING || state == MBN_ACTIVATION_STATE_DEACTIVATING))
+    {
+        state = scenario::ReadInt(modem, L"ActivationTarget", MBN_ACTIVATION_STATE_DEACTIVATED);
+        scenario::WriteInt(modem, L"ActivationState", state);
+        scenario::Write(modem, L"ActivationDue", L"0");
+        if (state != MBN_ACTIVATION_STATE_ACTIVATED)
+            scenario::Write(modem, L"ConnectedProfile", L"");
+    }
+    long wanted = connect ? MBN_ACTIVATION_STATE_ACTIVATED : MBN_ACTIVATION_STATE_DEACTIVATED;
+    HRESULT status = state == wanted ? S_OK : scenario::ParseResult(scenario::Read(modem, L"ConnectFailStatus", L""), E_FAIL);
+    IMbnConnection* connection = NewConnection(interfaceId);
+    if (!connection)
+        return;
+    service::ForEachSink(service::CONNECTION_EVENTS, [&](IUnknown* sink) {
+        IMbnConnectionEvents* events = static_cast<IMbnConnectionEvents*>(sink);
+        if (connect)
+            events->OnConnectComplete(connection, request, status);
+        else
+            events->OnDisconnectComplete(connection, request, status);
+        events->OnConnectStateChange(connection);
+    });
+    connection->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// PIN requests complete on the service thread after the scenario's delay.
+
+enum PinRequest
+{
+    PIN_ENABLE,
+    PIN_DISABLE,
+    PIN_ENTER
+};
+
+const wchar_t* PinRequestName(PinRequest kind)
+{
+    return kind == PIN_ENABLE ? L"Enable" : kind == PIN_DISABLE ? L"Disable" : L"Enter";
+}
+
+void FinishPin(const std::wstring& interfaceId, PinRequest kind, const std::wstring& pin, ULONG request)
+{
+    std::wstring modem;
+    if (!scenario::FindModem(interfaceId, modem))
+        return;
+    long attempts = scenario::ReadInt(modem, L"PinAttempts", 3);
+    bool correct = attempts > 0 && pin == scenario::Read(modem, L"Pin", L"1234");
+    if (correct)
+    {
+        if (kind == PIN_ENABLE)
+            scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_ENABLED);
+        else if (kind == PIN_DISABLE)
+            scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_DISABLED);
+        else if (scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED) == MBN_READY_STATE_DEVICE_LOCKED)
+            scenario::WriteInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED);
+        attempts = 3;
+    }
+    else if (attempts > 0)
+        --attempts;
+    scenario::WriteInt(modem, L"PinAttempts", attempts);
+    scenario::Write(modem, L"LastPinRequest",
+                    std::wstring(PinRequestName(kind)) + L" " + pin + (correct ? L" ok" : L" failed"));
+    HRESULT status = correct ? S_OK : scenario::ParseResult(scenario::Read(modem, L"PinFailStatus", L""), E_ACCESSDENIED);
+    MBN_PIN_INFO info;
+    info.pinState = correct ? MBN_PIN_STATE_NONE : MBN_PIN_STATE_ENTER;
+    info.pinType = MBN_PIN_TYPE_PIN1;
+    info.attemptsRemaining = static_cast<ULONG>(attempts);
+    IMbnPin* pinObject = NewPin(interfaceId);
+    if (!pinObject)
+        return;
+    service::ForEachSink(service::PIN_EVENTS, [&](IUnknown* sink) {
+        IMbnPinEvents* events = static_cast<IMbnPinEvents*>(sink);
+        MBN_PIN_INFO copy = info;
+        if (kind == PIN_ENABLE)
+            events->OnEnableComplete(pinObject, &copy, request, status);
+        else if (kind == PIN_DISABLE)
+            events->OnDisableComplete(pinObject, &copy, request, status);
+        else
+            events->OnEnterComplete(pinObject, &copy, request, status);
+    });
+    pinObject->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ConnectionPoint : public IConnectionPoint, public Counted
+{
+public:
+    ConnectionPoint(service::SinkKind kind, IConnectionPointContainer* container) : kind(kind), container(container)
+    {
+        container->AddRef();
+    }
+    ~ConnectionPoint() override { container->Release(); }
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override
+    {
+        if (!iid)
+            return E_POINTER;
+        *iid = service::SinkIid(kind);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        container->AddRef();
+        *out = container;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override
+    {
+        HRESULT result;
+        if (InjectedGlobal(L"IConnectionPoint.Advise", result))
+            return result;
+        return service::Advise(kind, sink, cookie);
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override { return service::Unadvise(kind, cookie); }
+    HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IConnectionPoint)
+            return static_cast<IConnectionPoint*>(this);
+        return nullptr;
+    }
+    service::SinkKind kind;
+    IConnectionPointContainer* container;
+};
+
+HRESULT FindPoint(IConnectionPointContainer* container, const wchar_t* call, service::SinkKind kind, REFIID iid,
+                  IConnectionPoint** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    HRESULT result;
+    if (InjectedGlobal(call, result))
+        return result;
+    if (iid != service::SinkIid(kind))
+        return CONNECT_E_NOCONNECTION;
+    *out = new (std::nothrow) ConnectionPoint(kind, container);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+class SubscriberInformation : public IMbnSubscriberInformation, public Counted
+{
+public:
+    explicit SubscriberInformation(const std::wstring& interfaceId) : interfaceId(interfaceId) {}
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE get_SubscriberID(BSTR* out) override { return Text(L"IMbnSubscriberInformation.get_SubscriberID", L"Imsi", out); }
+    HRESULT STDMETHODCALLTYPE get_SimIccID(BSTR* out) override { return Text(L"IMbnSubscriberInformation.get_SimIccID", L"IccId", out); }
+    HRESULT STDMETHODCALLTYPE get_TelephoneNumbers(SAFEARRAY** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnSubscriberInformation.get_TelephoneNumbers", modem, result))
+            return result;
+        std::wstring number = scenario::Read(modem, L"TelephoneNumber", L"");
+        SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, number.empty() ? 0 : 1);
+        if (!array)
+            return E_OUTOFMEMORY;
+        if (!number.empty())
+        {
+            LONG index = 0;
+            BSTR text = Bstr(number);
+            SafeArrayPutElement(array, &index, text);  // copies the string
+            SysFreeString(text);
+        }
+        *out = array;
+        return S_OK;
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnSubscriberInformation)
+            return static_cast<IMbnSubscriberInformation*>(this);
+        return nullptr;
+    }
+    HRESULT Text(const wchar_t* call, const wchar_t* key, BSTR* out)
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, call, modem, result))
+            return result;
+        *out = Bstr(scenario::Read(modem, key, L""));
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    std::wstring interfaceId;
+};
+
+class Pin : public IMbnPin, public Counted
+{
+public:
+    explicit Pin(const std::wstring& interfaceId) : interfaceId(interfaceId) {}
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE get_PinType(MBN_PIN_TYPE* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = MBN_PIN_TYPE_PIN1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_PinFormat(MBN_PIN_FORMAT* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = MBN_PIN_FORMAT_NUMERIC;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_PinLengthMin(ULONG* out) override { return Number(L"IMbnPin.get_PinLengthMin", L"PinLengthMin", 4, out); }
+    HRESULT STDMETHODCALLTYPE get_PinLengthMax(ULONG* out) override { return Number(L"IMbnPin.get_PinLengthMax", L"PinLengthMax", 8, out); }
+    HRESULT STDMETHODCALLTYPE get_PinMode(MBN_PIN_MODE* out) override
+    {
+        ULONG mode = 0;
+        if (!out)
+            return E_POINTER;
+        HRESULT result = Number(L"IMbnPin.get_PinMode", L"PinMode", MBN_PIN_MODE_DISABLED, &mode);
+        if (SUCCEEDED(result))
+            *out = static_cast<MBN_PIN_MODE>(mode);
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE Enable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENABLE, L"IMbnPin.Enable", pin, requestID); }
+    HRESULT STDMETHODCALLTYPE Disable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_DISABLE, L"IMbnPin.Disable", pin, requestID); }
+    HRESULT STDMETHODCALLTYPE Enter(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENTER, L"IMbnPin.Enter", pin, requestID); }
+    HRESULT STDMETHODCALLTYPE Change(LPCWSTR, LPCWSTR, ULONG* requestID) override
+    {
+        if (requestID)
+            *requestID = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Unblock(LPCWSTR, LPCWSTR, ULONG* requestID) override
+    {
+        if (requestID)
+            *requestID = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetPinManager(IMbnPinManager** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        IUnknown* owner = NewInterface(interfaceId);
+        if (!owner)
+            return E_OUTOFMEMORY;
+        HRESULT result = owner->QueryInterface(IID_IMbnPinManager, reinterpret_cast<void**>(out));
+        owner->Release();
+        return result;
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnPin)
+            return static_cast<IMbnPin*>(this);
+        return nullptr;
+    }
+    HRESULT Number(const wchar_t* call, const wchar_t* key, long fallback, ULONG* out)
+    {
+        if (!out)
+            return E_POINTER;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, call, modem, result))
+            return result;
+        *out = static_cast<ULONG>(scenario::ReadInt(modem, key, fallback));
+        return S_OK;
+    }
+    HRESULT Request(PinRequest kind, const wchar_t* call, LPCWSTR pin, ULONG* requestID)
+    {
+        if (!requestID)
+            return E_POINTER;
+        *requestID = 0;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, call, modem, result))
+            return result;
+        if (!pin)
+            return E_POINTER;
+        std::wstring text(pin);
+        // Refused at once, like the service does for a PIN of the wrong length.
+        if (text.size() < static_cast<size_t>(scenario::ReadInt(modem, L"PinLengthMin", 4)) ||
+            text.size() > static_cast<size_t>(scenario::ReadInt(modem, L"PinLengthMax", 8)))
+            return E_INVALIDARG;
+        ULONG request = service::NextRequestId();
+        scenario::Write(modem, L"LastPinRequest", std::wstring(PinRequestName(kind)) + L" " + text + L" pending");
+        long delay = scenario::ReadDelay(modem, L"PinDelayMs", 200);
+        if (delay >= 0)
+        {
+            std::wstring id = interfaceId;
+            service::Schedule(static_cast<DWORD>(delay), [id, kind, text, request]() { FinishPin(id, kind, text, request); });
+        }
+        *requestID = request;
+        return S_OK;
+    }
+    std::wstring interfaceId;
+};
+
+class Connection : public IMbnConnection, public Counted
+{
+public:
+    explicit Connection(const std::wstring& interfaceId) : interfaceId(interfaceId) {}
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE get_ConnectionID(BSTR* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnConnection.get_ConnectionID", modem, result))
+            return result;
+        *out = Bstr(scenario::ConnectionIdOf(modem));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_InterfaceID(BSTR* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = Bstr(interfaceId);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Connect(MBN_CONNECTION_MODE mode, LPCWSTR profile, ULONG* requestID) override
+    {
+        if (!requestID)
+            return E_POINTER;
+        *requestID = 0;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnConnection.Connect", modem, result))
+            return result;
+        if (!profile)
+            return E_POINTER;
+        std::wstring name;
+        if (mode == MBN_CONNECTION_MODE_PROFILE)
+        {
+            for (const auto& stored : scenario::Profiles())
+                if (ProfileName(stored.xml) == profile)
+                    name = profile;
+            if (name.empty())
+                return NotFound();
+        }
+        else if (mode == MBN_CONNECTION_MODE_TMP_PROFILE)
+        {
+            if (FAILED(CheckProfile(profile, &name, nullptr)))
+                return E_INVALIDARG;
+        }
+        else
+            return E_INVALIDARG;
+        long state = ActivationState(modem);
+        if (state != MBN_ACTIVATION_STATE_DEACTIVATED && state != MBN_ACTIVATION_STATE_NONE)
+            return InvalidState();
+        bool refused = _wcsicmp(scenario::Read(modem, L"ConnectOutcome", L"accept").c_str(), L"refuse") == 0 ||
+                       scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED) != MBN_READY_STATE_INITIALIZED;
+        long delay = scenario::ReadDelay(modem, L"ConnectDelayMs", 1000);
+        ULONG request = service::NextRequestId();
+        StartTransition(modem, MBN_ACTIVATION_STATE_ACTIVATING,
+                        refused ? MBN_ACTIVATION_STATE_DEACTIVATED : MBN_ACTIVATION_STATE_ACTIVATED, request, delay);
+        scenario::Write(modem, L"ConnectedProfile", name);
+        scenario::Write(modem, L"LastConnectProfile", name);
+        if (delay >= 0)
+        {
+            std::wstring id = interfaceId;
+            service::Schedule(static_cast<DWORD>(delay), [id, request]() { FinishTransition(id, request, true); });
+        }
+        *requestID = request;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Disconnect(ULONG* requestID) override
+    {
+        if (!requestID)
+            return E_POINTER;
+        *requestID = 0;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnConnection.Disconnect", modem, result))
+            return result;
+        long state = ActivationState(modem);
+        if (state != MBN_ACTIVATION_STATE_ACTIVATED && state != MBN_ACTIVATION_STATE_ACTIVATING)
+            return InvalidState();
+        long delay = scenario::ReadDelay(modem, L"DisconnectDelayMs", 500);
+        ULONG request = service::NextRequestId();
+        StartTransition(modem, MBN_ACTIVATION_STATE_DEACTIVATING, MBN_ACTIVATION_STATE_DEACTIVATED, request, delay);
+        if (delay >= 0)
+        {
+            std::wstring id = interfaceId;
+            service::Schedule(static_cast<DWORD>(delay), [id, request]() { FinishTransition(id, request, false); });
+        }
+        *requestID = request;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetConnectionState(MBN_ACTIVATION_STATE* state, BSTR* profileName) override
+    {
+        if (!state)
+            return E_POINTER;
+        if (profileName)
+            *profileName = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnConnection.GetConnectionState", modem, result))
+            return result;
+        *state = static_cast<MBN_ACTIVATION_STATE>(ActivationState(modem));
+        std::wstring name = scenario::Read(modem, L"ConnectedProfile", L"");
+        if (profileName && !name.empty() && *state != MBN_ACTIVATION_STATE_DEACTIVATED)
+            *profileName = Bstr(name);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetVoiceCallState(MBN_VOICE_CALL_STATE* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = MBN_VOICE_CALL_STATE_NONE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetActivationNetworkError(ULONG* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = 0;
+        return S_OK;
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnConnection)
+            return static_cast<IMbnConnection*>(this);
+        return nullptr;
+    }
+    std::wstring interfaceId;
+};
+
+class Interface : public IMbnInterface, public IMbnSignal, public IMbnRegistration, public IMbnPinManager, public Counted
+{
+public:
+    explicit Interface(const std::wstring& interfaceId) : interfaceId(interfaceId) {}
+    SIM_UNKNOWN
+
+    // IMbnInterface
+    HRESULT STDMETHODCALLTYPE get_InterfaceID(BSTR* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnInterface.get_InterfaceID", modem, result))
+            return result;
+        *out = Bstr(interfaceId);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetInterfaceCapability(MBN_INTERFACE_CAPS* caps) override
+    {
+        if (!caps)
+            return E_POINTER;
+        ZeroMemory(caps, sizeof(*caps));
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnInterface.GetInterfaceCapability", modem, result))
+            return result;
+        caps->cellularClass = MBN_CELLULAR_CLASS_GSM;
+        caps->voiceClass = MBN_VOICE_CLASS_NO_VOICE;
+        caps->dataClass = static_cast<ULONG>(scenario::ReadInt(modem, L"DataClass", 0));
+        caps->deviceID = Bstr(scenario::Read(modem, L"DeviceId", L"860000000000000"));
+        caps->manufacturer = Bstr(scenario::Read(modem, L"Manufacturer", L""));
+        caps->model = Bstr(scenario::Read(modem, L"Model", L""));
+        caps->firmwareInfo = Bstr(scenario::Read(modem, L"Firmware", L""));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSubscriberInformation(IMbnSubscriberInformation** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnInterface.GetSubscriberInformation", modem, result))
+            return result;
+        if (scenario::Missing(modem, L"IMbnSubscriberInformation"))
+            return E_PENDING;
+        *out = new (std::nothrow) SubscriberInformation(interfaceId);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE GetReadyState(MBN_READY_STATE* out) override
+    {
+        return Number(L"IMbnInterface.GetReadyState", L"ReadyState", MBN_READY_STATE_INITIALIZED, reinterpret_cast<ULONG*>(out));
+    }
+    HRESULT STDMETHODCALLTYPE InEmergencyMode(VARIANT_BOOL* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetHomeProvider(MBN_PROVIDER* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        ZeroMemory(out, sizeof(*out));
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnInterface.GetHomeProvider", modem, result))
+            return result;
+        out->providerID = Bstr(scenario::Read(modem, L"ProviderId", L""));
+        out->providerName = Bstr(scenario::Read(modem, L"Provider", L""));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPreferredProviders(SAFEARRAY** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetPreferredProviders(SAFEARRAY*, ULONG* requestID) override
+    {
+        if (requestID)
+            *requestID = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetVisibleProviders(ULONG* age, SAFEARRAY** out) override
+    {
+        if (age)
+            *age = 0;
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ScanNetwork(ULONG* requestID) override
+    {
+        if (requestID)
+            *requestID = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetConnection(IMbnConnection** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnInterface.GetConnection", modem, result))
+            return result;
+        if (scenario::ReadInt(modem, L"Connection", 1) == 0 || scenario::Missing(modem, L"IMbnConnection"))
+            return NotFound();
+        *out = new (std::nothrow) Connection(interfaceId);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+    // IMbnSignal
+    HRESULT STDMETHODCALLTYPE GetSignalStrength(ULONG* out) override { return Number(L"IMbnSignal.GetSignalStrength", L"Signal", 20, out); }
+    HRESULT STDMETHODCALLTYPE GetSignalError(ULONG* out) override
+    {
+        return Number(L"IMbnSignal.GetSignalError", L"SignalError", static_cast<long>(MBN_ERROR_RATE_UNKNOWN), out);
+    }
+
+    // IMbnRegistration
+    HRESULT STDMETHODCALLTYPE GetRegisterState(MBN_REGISTER_STATE* out) override
+    {
+        return Number(L"IMbnRegistration.GetRegisterState", L"RegisterState", MBN_REGISTER_STATE_HOME, reinterpret_cast<ULONG*>(out));
+    }
+    HRESULT STDMETHODCALLTYPE GetRegisterMode(MBN_REGISTER_MODE* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = MBN_REGISTER_MODE_AUTOMATIC;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetProviderID(BSTR* out) override { return Text(L"IMbnRegistration.GetProviderID", L"ProviderId", out); }
+    HRESULT STDMETHODCALLTYPE GetProviderName(BSTR* out) override { return Text(L"IMbnRegistration.GetProviderName", L"Provider", out); }
+    HRESULT STDMETHODCALLTYPE GetRoamingText(BSTR* out) override { return Text(L"IMbnRegistration.GetRoamingText", L"RoamingText", out); }
+    HRESULT STDMETHODCALLTYPE GetAvailableDataClasses(ULONG* out) override { return Number(L"IMbnRegistration.GetAvailableDataClasses", L"DataClass", 0, out); }
+    HRESULT STDMETHODCALLTYPE GetCurrentDataClass(ULONG* out) override { return Number(L"IMbnRegistration.GetCurrentDataClass", L"DataClass", 0, out); }
+    HRESULT STDMETHODCALLTYPE GetRegistrationNetworkError(ULONG* out) override { return Number(L"IMbnRegistration.GetRegistrationNetworkError", L"NetworkError", 0, out); }
+    HRESULT STDMETHODCALLTYPE GetPacketAttachNetworkError(ULONG* out) override { return Number(L"IMbnRegistration.GetPacketAttachNetworkError", L"NetworkError", 0, out); }
+    HRESULT STDMETHODCALLTYPE SetRegisterMode(MBN_REGISTER_MODE, LPCWSTR, ULONG, ULONG* requestID) override
+    {
+        if (requestID)
+            *requestID = 0;
+        return E_NOTIMPL;
+    }
+
+    // IMbnPinManager
+    HRESULT STDMETHODCALLTYPE GetPinList(SAFEARRAY** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetPin(MBN_PIN_TYPE type, IMbnPin** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnPinManager.GetPin", modem, result))
+            return result;
+        if (type != MBN_PIN_TYPE_PIN1)
+            return E_INVALIDARG;
+        *out = new (std::nothrow) Pin(interfaceId);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE GetPinState(ULONG* requestID) override
+    {
+        if (requestID)
+            *requestID = 0;
+        return E_NOTIMPL;
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnInterface)
+            return static_cast<IMbnInterface*>(this);
+        std::wstring modem;
+        if (!scenario::FindModem(interfaceId, modem))
+            return nullptr;
+        if (iid == IID_IMbnSignal && !scenario::Missing(modem, L"IMbnSignal"))
+            return static_cast<IMbnSignal*>(this);
+        if (iid == IID_IMbnRegistration && !scenario::Missing(modem, L"IMbnRegistration"))
+            return static_cast<IMbnRegistration*>(this);
+        if (iid == IID_IMbnPinManager && !scenario::Missing(modem, L"IMbnPinManager"))
+            return static_cast<IMbnPinManager*>(this);
+        return nullptr;
+    }
+    HRESULT Number(const wchar_t* call, const wchar_t* key, long fallback, ULONG* out)
+    {
+        if (!out)
+            return E_POINTER;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, call, modem, result))
+            return result;
+        *out = static_cast<ULONG>(scenario::ReadInt(modem, key, fallback));
+        return S_OK;
+    }
+    HRESULT Text(const wchar_t* call, const wchar_t* key, BSTR* out)
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, call, modem, result))
+            return result;
+        *out = Bstr(scenario::Read(modem, key, L""));
+        return S_OK;
+    }
+    std::wstring interfaceId;
+};
+
+class InterfaceManager : public IMbnInterfaceManager, public IConnectionPointContainer, public Counted
+{
+public:
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE GetInterface(LPCWSTR id, IMbnInterface** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnInterfaceManager.GetInterface", result))
+            return result;
+        std::wstring modem;
+        if (!id || !scenario::FindModem(id, modem))
+            return NotFound();
+        *out = new (std::nothrow) Interface(id);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE GetInterfaces(SAFEARRAY** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnInterfaceManager.GetInterfaces", result))
+            return result;
+        std::vector<IUnknown*> items;
+        for (const auto& modem : scenario::Modems())
+        {
+            IUnknown* item = NewInterface(scenario::InterfaceIdOf(modem));
+            if (item)
+                items.push_back(item);
+        }
+        *out = UnknownArray(items);
+        ReleaseAll(items);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override
+    {
+        return FindPoint(this, L"IMbnInterfaceManager.FindConnectionPoint", service::PIN_EVENTS, iid, out);
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnInterfaceManager)
+            return static_cast<IMbnInterfaceManager*>(this);
+        if (iid == IID_IConnectionPointContainer)
+            return static_cast<IConnectionPointContainer*>(this);
+        return nullptr;
+    }
+};
+
+class ConnectionManager : public IMbnConnectionManager, public IConnectionPointContainer, public Counted
+{
+public:
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE GetConnection(LPCWSTR id, IMbnConnection** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionManager.GetConnection", result))
+            return result;
+        std::wstring modem;
+        if (!id || !scenario::FindModemByConnection(id, modem) || scenario::Missing(modem, L"IMbnConnection"))
+            return NotFound();
+        *out = NewConnection(scenario::InterfaceIdOf(modem));
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE GetConnections(SAFEARRAY** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionManager.GetConnections", result))
+            return result;
+        std::vector<IUnknown*> items;
+        for (const auto& modem : scenario::Modems())
+            if (scenario::ReadInt(modem, L"Connection", 1) != 0 && !scenario::Missing(modem, L"IMbnConnection"))
+            {
+                IUnknown* item = NewConnection(scenario::InterfaceIdOf(modem));
+                if (item)
+                    items.push_back(item);
+            }
+        *out = UnknownArray(items);
+        ReleaseAll(items);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override
+    {
+        return FindPoint(this, L"IMbnConnectionManager.FindConnectionPoint", service::CONNECTION_EVENTS, iid, out);
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnConnectionManager)
+            return static_cast<IMbnConnectionManager*>(this);
+        if (iid == IID_IConnectionPointContainer)
+            return static_cast<IConnectionPointContainer*>(this);
+        return nullptr;
+    }
+};
+
+class ConnectionProfile : public IMbnConnectionProfile, public Counted
+{
+public:
+    explicit ConnectionProfile(const std::wstring& file) : file(file) {}
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE GetProfileXmlData(BSTR* out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionProfile.GetProfileXmlData", result))
+            return result;
+        for (const auto& stored : scenario::Profiles())
+            if (stored.file == file)
+            {
+                *out = Bstr(stored.xml);
+                return S_OK;
+            }
+        return NotFound();
+    }
+    HRESULT STDMETHODCALLTYPE UpdateProfile(LPCWSTR xml) override
+    {
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionProfile.UpdateProfile", result))
+            return result;
+        if (!xml)
+            return E_POINTER;
+        result = CheckProfile(xml, nullptr, nullptr);
+        if (FAILED(result))
+            return result;
+        if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return NotFound();
+        return scenario::WriteProfile(file, xml) ? S_OK : E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE Delete() override
+    {
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionProfile.Delete", result))
+            return result;
+        return DeleteFileW(file.c_str()) ? S_OK : NotFound();
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnConnectionProfile)
+            return static_cast<IMbnConnectionProfile*>(this);
+        return nullptr;
+    }
+    std::wstring file;
+};
+
+class ConnectionProfileManager : public IMbnConnectionProfileManager, public Counted
+{
+public:
+    SIM_UNKNOWN
+
+    HRESULT STDMETHODCALLTYPE GetConnectionProfiles(IMbnInterface* owner, SAFEARRAY** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionProfileManager.GetConnectionProfiles", result))
+            return result;
+        std::wstring subscriber;
+        if (owner && !SubscriberOf(owner, subscriber))
+            return NotFound();
+        std::vector<IUnknown*> items;
+        for (const auto& stored : scenario::Profiles())
+        {
+            std::wstring storedSubscriber;
+            ProfileName(stored.xml, &storedSubscriber);
+            if (owner && storedSubscriber != subscriber)
+                continue;
+            IUnknown* item = new (std::nothrow) ConnectionProfile(stored.file);
+            if (item)
+                items.push_back(item);
+        }
+        *out = UnknownArray(items);
+        ReleaseAll(items);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE GetConnectionProfile(IMbnInterface* owner, LPCWSTR name, IMbnConnectionProfile** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionProfileManager.GetConnectionProfile", result))
+            return result;
+        if (!name)
+            return E_POINTER;
+        std::wstring subscriber;
+        if (owner && !SubscriberOf(owner, subscriber))
+            return NotFound();
+        for (const auto& stored : scenario::Profiles())
+        {
+            std::wstring storedSubscriber;
+            if (ProfileName(stored.xml, &storedSubscriber) != name || (owner && storedSubscriber != subscriber))
+                continue;
+            *out = new (std::nothrow) ConnectionProfile(stored.file);
+            return *out ? S_OK : E_OUTOFMEMORY;
+        }
+        return NotFound();
+    }
+    HRESULT STDMETHODCALLTYPE CreateConnectionProfile(LPCWSTR xml) override
+    {
+        HRESULT result;
+        if (InjectedGlobal(L"IMbnConnectionProfileManager.CreateConnectionProfile", result))
+            return result;
+        if (!xml)
+            return E_POINTER;
+        std::wstring name;
+        result = CheckProfile(xml, &name, nullptr);
+        if (FAILED(result))
+            return result;
+        for (const auto& stored : scenario::Profiles())
+            if (ProfileName(stored.xml) == name)
+                return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        return scenario::WriteProfile(scenario::NewProfileFile(), xml) ? S_OK : E_FAIL;
+    }
+
+private:
+    void* Find(REFIID iid)
+    {
+        if (iid == IID_IUnknown || iid == IID_IMbnConnectionProfileManager)
+            return static_cast<IMbnConnectionProfileManager*>(this);
+        return nullptr;
+    }
+    static bool SubscriberOf(IMbnInterface* owner, std::wstring& subscriber)
+    {
+        BSTR id = nullptr;
+        if (FAILED(owner->get_InterfaceID(&id)) || !id)
+            return false;
+        std::wstring modem;
+        bool found = scenario::FindModem(id, modem);
+        SysFreeString(id);
+        if (found)
+            subscriber = scenario::Read(modem, L"Imsi", L"");
+        return found;
+    }
+};
+
+IMbnConnection* NewConnection(const std::wstring& interfaceId) { return new (std::nothrow) Connection(interfaceId); }
+IMbnPin* NewPin(const std::wstring& interfaceId) { return new (std::nothrow) Pin(interfaceId); }
+IUnknown* NewInterface(const std::wstring& interfaceId)
+{
+    return static_cast<IMbnInterface*>(new (std::nothrow) Interface(interfaceId));
+}
+
+}  // namespace
+
+IUnknown* NewInterfaceManager() { return static_cast<IMbnInterfaceManager*>(new (std::nothrow) InterfaceManager()); }
+IUnknown* NewConnectionManager() { return static_cast<IMbnConnectionManager*>(new (std::nothrow) ConnectionManager()); }
+IUnknown* NewConnectionProfileManager()
+{
+    return static_cast<IMbnConnectionProfileManager*>(new (std::nothrow) ConnectionProfileManager());
+}

@@ -1,0 +1,8 @@
+// The stand-in's COM classes, created by the class factory of Module.cpp.
+#pragma once
+
+#include "mbn/MbnApi.h"
+
+IUnknown* NewInterfaceManager();
+IUnknown* NewConnectionManager();
+IUnknown* NewConnectionProfileManager();

@@ -1,0 +1,9 @@
+#include "mbn/ComObject.h"
+
+void* CreateComObject(REFCLSID clsid, REFIID iid)
+{
+    void* object = nullptr;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, &object)))
+        return nullptr;
+    return object;
+}
