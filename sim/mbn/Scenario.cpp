@@ -202,8 +202,17 @@ HRESULT ParseResult(const std::wstring& raw, HRESULT fallback)
     return stop && *stop == 0 ? static_cast<HRESULT>(value) : fallback;
 }
 
+void CountCall(const wchar_t* call)
+{
+    if (ReadInt(L"Service", L"CountCalls", 0) == 0)
+        return;
+    FileLock lock;  // a mutex: the nested reads and the write below take it again
+    WriteInt(L"Calls", call, ReadInt(L"Calls", call, 0) + 1);
+}
+
 bool Injected(const std::wstring& modem, const wchar_t* call, HRESULT& result)
 {
+    CountCall(call);
     std::wstring text;
     if (!modem.empty())
         text = Trim(Read(modem, (std::wstring(L"Fail.") + call).c_str(), L""));
