@@ -7,3 +7,12 @@ void* CreateComObject(REFCLSID clsid, REFIID iid)
         return nullptr;
     return object;
 }
+
+void TakeComString(BSTR text, WString& out)
+{
+    if (text)
+        out.Assign(text, SysStringLen(text));
+    else
+        out.Assign(L"", 0);
+    SysFreeString(text);
+}

@@ -1,0 +1,105 @@
+#include "mbn/MbnEventSinks.h"
+
+namespace {
+
+// The shared QueryInterface of both sinks: the sink itself for IUnknown and its own interface.
+HRESULT QueryOwnInterface(IUnknown* sink, REFIID own, REFIID iid, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != own)
+        return E_NOINTERFACE;
+    *out = sink;
+    sink->AddRef();
+    return S_OK;
+}
+
+}  // namespace
+
+PinEventSink::PinEventSink(SyncEvent* completionEvent, HRESULT* status)
+    : completionEvent(completionEvent), status(status), refCount(1)
+{
+}
+
+PinEventSink::~PinEventSink() {}
+
+HRESULT PinEventSink::QueryInterface(REFIID iid, void** out)
+{
+    return QueryOwnInterface(static_cast<IMbnPinEvents*>(this), IID_IMbnPinEvents, iid, out);
+}
+
+ULONG PinEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
+
+ULONG PinEventSink::Release()
+{
+    LONG count = InterlockedDecrement(&refCount);
+    if (count == 0)
+        delete this;
+    return static_cast<ULONG>(count);
+}
+
+void PinEventSink::Complete(HRESULT result)
+{
+    CriticalSectionLock hold(targetLock);
+    if (status)
+        *status = result;
+    if (completionEvent)
+        completionEvent->Set();
+}
+
+void PinEventSink::Detach()
+{
+    CriticalSectionLock hold(targetLock);
+    completionEvent = nullptr;
+    status = nullptr;
+}
+
+HRESULT PinEventSink::OnEnableComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT result)
+{
+    Complete(result);
+    return S_OK;
+}
+
+HRESULT PinEventSink::OnDisableComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT result)
+{
+    Complete(result);
+    return S_OK;
+}
+
+HRESULT PinEventSink::OnEnterComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT result)
+{
+    Complete(result);
+    return S_OK;
+}
+
+HRESULT PinEventSink::OnChangeComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) { return S_OK; }
+
+HRESULT PinEventSink::OnUnblockComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) { return S_OK; }
+
+ConnectionEventSink::ConnectionEventSink() : refCount(1) {}
+
+ConnectionEventSink::~ConnectionEventSink() {}
+
+HRESULT ConnectionEventSink::QueryInterface(REFIID iid, void** out)
+{
+    return QueryOwnInterface(static_cast<IMbnConnectionEvents*>(this), IID_IMbnConnectionEvents, iid, out);
+}
+
+ULONG ConnectionEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
+
+ULONG ConnectionEventSink::Release()
+{
+    LONG count = InterlockedDecrement(&refCount);
+    if (count == 0)
+        delete this;
+    return static_cast<ULONG>(count);
+}
+
+HRESULT ConnectionEventSink::OnConnectComplete(IMbnConnection*, ULONG, HRESULT) { return S_OK; }
+
+HRESULT ConnectionEventSink::OnDisconnectComplete(IMbnConnection*, ULONG, HRESULT) { return S_OK; }
+
+HRESULT ConnectionEventSink::OnConnectStateChange(IMbnConnection*) { return S_OK; }
+
+HRESULT ConnectionEventSink::OnVoiceCallStateChange(IMbnConnection*) { return S_OK; }

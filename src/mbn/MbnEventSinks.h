@@ -1,0 +1,69 @@
+// The two event sinks the program registers with the Mobile Broadband service. The service calls
+// them on its own threads, so reference counts change only with interlocked operations.
+#pragma once
+
+#include "core/CriticalSection.h"
+#include "core/SyncEvent.h"
+#include "mbn/MbnApi.h"
+
+// Learns the outcome of one SIM PIN request. The PIN operation owns the event and the status word
+// and must call Detach before they go: a completion that the service delivers later (after a
+// time-out, or while the sink is being unadvised) then finds nothing to write.
+class PinEventSink : public IMbnPinEvents
+{
+public:
+    // Starts with one reference, the caller's.
+    PinEventSink(SyncEvent* completionEvent, HRESULT* status);
+    virtual ~PinEventSink();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE OnEnableComplete(IMbnPin* pin, MBN_PIN_INFO* pinInfo, ULONG requestID,
+                                               HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnDisableComplete(IMbnPin* pin, MBN_PIN_INFO* pinInfo, ULONG requestID,
+                                                HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnEnterComplete(IMbnPin* pin, MBN_PIN_INFO* pinInfo, ULONG requestID,
+                                              HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnChangeComplete(IMbnPin* pin, MBN_PIN_INFO* pinInfo, ULONG requestID,
+                                               HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnUnblockComplete(IMbnPin* pin, MBN_PIN_INFO* pinInfo, ULONG requestID,
+                                                HRESULT status) override;
+
+    // Forgets the event and the status word. When it returns, no completion is writing them and
+    // none will: completions write under the same lock.
+    void Detach();
+
+private:
+    void Complete(HRESULT result);
+
+    SyncEvent* completionEvent;
+    HRESULT* status;
+    volatile LONG refCount;
+    CriticalSection targetLock;
+};
+
+// Kept registered for the connection events while the program runs; every event is ignored, the
+// connection state comes from polling.
+class ConnectionEventSink : public IMbnConnectionEvents
+{
+public:
+    // Starts with one reference, the caller's.
+    ConnectionEventSink();
+    virtual ~ConnectionEventSink();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE OnConnectComplete(IMbnConnection* newConnection, ULONG requestID,
+                                                HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnDisconnectComplete(IMbnConnection* newConnection, ULONG requestID,
+                                                   HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnConnectStateChange(IMbnConnection* newConnection) override;
+    HRESULT STDMETHODCALLTYPE OnVoiceCallStateChange(IMbnConnection* newConnection) override;
+
+private:
+    volatile LONG refCount;
+};

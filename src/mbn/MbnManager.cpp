@@ -1,0 +1,182 @@
+#include "mbn/MbnManager.h"
+
+#include <new>
+
+#include "mbn/ComObject.h"
+#include "mbn/MbnEventSinks.h"
+
+namespace {
+
+// Owns the array the service returned.
+class SafeArrayOwner
+{
+public:
+    SafeArrayOwner() : array(nullptr) {}
+    SafeArrayOwner(const SafeArrayOwner&) = delete;
+    SafeArrayOwner& operator=(const SafeArrayOwner&) = delete;
+    ~SafeArrayOwner()
+    {
+        if (array)
+            SafeArrayDestroy(array);
+    }
+    SAFEARRAY** Address() { return &array; }
+    SAFEARRAY* Get() const { return array; }
+
+private:
+    SAFEARRAY* array;
+};
+
+void FreeCapabilityStrings(MBN_INTERFACE_CAPS& caps)
+{
+    SysFreeString(caps.customDataClass);
+    SysFreeString(caps.customBandClass);
+    SysFreeString(caps.deviceID);
+    SysFreeString(caps.manufacturer);
+    SysFreeString(caps.model);
+    SysFreeString(caps.firmwareInfo);
+}
+
+const ULONG STRONGEST_SIGNAL = 31;
+
+}  // namespace
+
+MbnManager::MbnManager() : adviseCookie(0) {}
+
+MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
+
+void MbnManager::Clear() { devices.Clear(); }
+
+int MbnManager::Refresh()
+{
+    Clear();
+    ComRef<IMbnInterfaceManager> manager(
+        static_cast<IMbnInterfaceManager*>(CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+    if (!manager)
+        return 0;
+    SafeArrayOwner interfaces;
+    if (FAILED(manager->GetInterfaces(interfaces.Address())) || !interfaces.Get())
+        return 0;
+    LONG lower = 0;
+    LONG upper = -1;
+    if (FAILED(SafeArrayGetLBound(interfaces.Get(), 1, &lower)) ||
+        FAILED(SafeArrayGetUBound(interfaces.Get(), 1, &upper)))
+        return 0;
+    for (LONG index = lower; index <= upper; ++index)
+    {
+        ComRef<IUnknown> element;
+        if (FAILED(SafeArrayGetElement(interfaces.Get(), &index, element.VoidAddress())) || !element)
+            continue;
+        ComRef<IMbnInterface> mbnInterface;
+        if (FAILED(element.QueryTo(IID_IMbnInterface, mbnInterface)) || !mbnInterface)
+            continue;
+        MbnDevice* device = Snapshot(mbnInterface.Get());
+        if (device)
+            devices.Append(device);
+    }
+    return 1;
+}
+
+MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
+{
+    MbnDevice* device = new (std::nothrow) MbnDevice;
+    if (!device)
+        return nullptr;
+
+    // A call that fails leaves its fields empty or 0; the record is kept all the same.
+    BSTR text = nullptr;
+    mbnInterface->get_InterfaceID(&text);
+    TakeComString(text, device->interfaceId);
+
+    mbnInterface->GetReadyState(reinterpret_cast<MBN_READY_STATE*>(&device->readyState));
+
+    MBN_INTERFACE_CAPS caps;
+    ZeroMemory(&caps, sizeof(caps));
+    if (SUCCEEDED(mbnInterface->GetInterfaceCapability(&caps)) && caps.manufacturer)
+        device->manufacturer.Assign(caps.manufacturer, SysStringLen(caps.manufacturer));
+    FreeCapabilityStrings(caps);
+
+    ComRef<IMbnSignal> signal;
+    if (SUCCEEDED(mbnInterface->QueryInterface(IID_IMbnSignal, signal.VoidAddress())) && signal)
+    {
+        signal->GetSignalStrength(&device->signalStrength);
+        // The special readings (99 unknown, all ones default) and anything else out of range.
+        if (device->signalStrength > STRONGEST_SIGNAL)
+            device->signalStrength = 0;
+    }
+    signal.Reset();
+
+    ComRef<IMbnRegistration> registration;
+    if (SUCCEEDED(mbnInterface->QueryInterface(IID_IMbnRegistration, registration.VoidAddress())) && registration)
+    {
+        text = nullptr;
+        registration->GetProviderName(&text);
+        TakeComString(text, device->providerName);
+        registration->GetRegisterState(reinterpret_cast<MBN_REGISTER_STATE*>(&device->registerState));
+    }
+    registration.Reset();
+
+    ComRef<IMbnSubscriberInformation> subscriber;
+    if (SUCCEEDED(mbnInterface->GetSubscriberInformation(subscriber.Address())) && subscriber)
+    {
+        text = nullptr;
+        subscriber->get_SimIccID(&text);
+        TakeComString(text, device->simIccId);
+        text = nullptr;
+        subscriber->get_SubscriberID(&text);
+        TakeComString(text, device->subscriberId);
+    }
+    subscriber.Reset();
+
+    ComRef<IMbnConnection> connection;
+    if (SUCCEEDED(mbnInterface->GetConnection(connection.Address())) && connection)
+    {
+        device->connection = new (std::nothrow) MbnConnection;
+        if (device->connection)
+        {
+            text = nullptr;
+            connection->get_ConnectionID(&text);
+            TakeComString(text, device->connection->connectionId);
+        }
+    }
+    return device;
+}
+
+void MbnManager::SubscribeConnectionEvents()
+{
+    ComRef<IMbnConnectionManager> manager(
+        static_cast<IMbnConnectionManager*>(CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
+    if (!manager)
+        return;
+    // The sink's own first reference is released on leaving; the connection point keeps its own.
+    ComRef<ConnectionEventSink> sink(new (std::nothrow) ConnectionEventSink);
+    if (!sink)
+        return;
+    ComRef<IConnectionPointContainer> container;
+    if (FAILED(manager.QueryTo(IID_IConnectionPointContainer, container)) || !container)
+        return;
+    ComRef<IConnectionPoint> point;
+    if (FAILED(container->FindConnectionPoint(IID_IMbnConnectionEvents, point.Address())) || !point)
+        return;
+    DWORD cookie = 0;
+    if (FAILED(point->Advise(static_cast<IMbnConnectionEvents*>(sink.Get()), &cookie)))
+        return;
+    // Kept only once advised, so the release never unadvises a cookie that was not given.
+    ReleaseSubscription();
+    adviseCookie = cookie;
+    connectionPoint = static_cast<ComRef<IConnectionPoint>&&>(point);
+}
+
+void MbnManager::ReleaseSubscription()
+{
+    if (connectionPoint)
+    {
+        connectionPoint->Unadvise(adviseCookie);
+        connectionPoint.Reset();
+    }
+}
+
+void MbnManager::UnsubscribeConnectionEvents()
+{
+    ReleaseSubscription();
+    Clear();
+}

@@ -1,0 +1,42 @@
+// The program's view of the Mobile Broadband service: the list of modems, rebuilt from nothing on
+// every refresh, and the process's one subscription to the connection events.
+#pragma once
+
+#include "core/LockedList.h"
+#include "mbn/MbnApi.h"
+#include "mbn/MbnDevice.h"
+#include "platform/Handles.h"
+
+class MbnManager
+{
+public:
+    MbnManager();
+    MbnManager(const MbnManager&) = delete;
+    MbnManager& operator=(const MbnManager&) = delete;
+    virtual ~MbnManager();
+
+    // Deletes every record, then makes one per interface the service reports, in its order. 1 when
+    // the service's interface array was obtained and walked (also when empty); 0 when the
+    // interface manager, the array or its bounds could not be had, with the list empty.
+    int Refresh();
+    // Deletes every record.
+    void Clear();
+    // Registers a connection event sink with the connection manager; on failure nothing is kept.
+    void SubscribeConnectionEvents();
+    // Unadvises and releases the connection point when there is one, then Clear().
+    void UnsubscribeConnectionEvents();
+    int IsSubscribed() const { return connectionPoint ? 1 : 0; }
+
+    MbnDevice* FirstDevice() const { return devices.First(); }
+    MbnDevice* NextDevice(const MbnDevice* device) const { return devices.Next(device); }
+    unsigned DeviceCount() const { return devices.Count(); }
+
+private:
+    // A record of the interface's values at this moment; null when it cannot be allocated.
+    static MbnDevice* Snapshot(IMbnInterface* mbnInterface);
+    void ReleaseSubscription();
+
+    DWORD adviseCookie;  // meaningful only while connectionPoint is set
+    ComRef<IConnectionPoint> connectionPoint;
+    LockedListOf<MbnDevice> devices;
+};
