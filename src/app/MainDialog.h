@@ -1,6 +1,7 @@
 // The program's one window, run modally from template 102.
 #pragma once
 
+#include "app/ModemController.h"
 #include "core/DialogBase.h"
 #include "ui/StringLoader.h"
 #include "ui/VersionResources.h"
@@ -23,11 +24,18 @@ public:
 
     // The program's one string loader: the program's module, the user's default language.
     StringLoader& Strings() { return strings; }
+    ModemController& Controller() { return controller; }
+
+    // Reads the modem state again and re-arms the refresh timer for the connection's state.
+    void Refresh();
 
 protected:
     int OnInitDialog() override;
+    int OnClosing(INT_PTR result) override;
+    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     VersionReader versionReader;
     StringLoader strings;
+    ModemController controller;
 };
