@@ -1,10 +1,33 @@
 #include "app/MainDialog.h"
 
+#include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
+#include "ui/BitmapSurface.h"
 
 const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
 
-MainDialog::MainDialog() : strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT) {}
+namespace {
+
+const int IDC_HAND_CURSOR = 107;
+const int IMAGE_LIST_SLOTS = 10;
+// Pages are made once and kept; they draw their own background instead of the tab texture.
+const unsigned MAIN_TAB_FLAGS = TABS_KEEP_PAGES | TABS_NO_TEXTURE;
+
+// Logical sizes of the pictures, scaled to the window's resolution.
+const int CONNECTION_PICTURE_WIDTH = 200;
+const int CONNECTION_PICTURE_HEIGHT = 46;
+const int SIGNAL_PICTURE_SIZE = 192;
+
+// Icon groups in image list order.
+const int CONNECTION_ICONS[] = {115, 114, 117, 116};
+const int SIGNAL_ICONS[] = {109, 110, 111, 112, 113, 108, 118};
+
+// The four tabs: string table entries of their titles.
+const UINT TAB_TITLES[] = {1, 42, 2, 3};
+
+} // namespace
+
+MainDialog::MainDialog() : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT) {}
 
 MainDialog::~MainDialog() {}
 
@@ -12,8 +35,31 @@ int MainDialog::OnInitDialog()
 {
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
+    visualStyles.Load(nullptr, nullptr);
+    pageBrush.Create(visualStyles.ListViewFillColor());
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
+
+    double scaleX = DpiScale(window, 1);
+    double scaleY = DpiScale(window, 2);
+    connectionImages.Create(0, static_cast<int>(CONNECTION_PICTURE_WIDTH * scaleX),
+                            static_cast<int>(CONNECTION_PICTURE_HEIGHT * scaleY), IMAGE_LIST_SLOTS, IMAGE_LIST_SLOTS);
+    for (int icon : CONNECTION_ICONS)
+        connectionImages.AddIcon(instance, icon);
+    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, CONNECTION_ITEM_DISCONNECTED);
+    connectionButton = GetItemWindow(IDC_CONNECTION_BUTTON);
+
+    signalImages.Create(0, static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY),
+                        IMAGE_LIST_SLOTS, IMAGE_LIST_SLOTS);
+    for (int icon : SIGNAL_ICONS)
+        signalImages.AddIcon(instance, icon);
+
+    tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), MAIN_TAB_FLAGS, &MainDialog::CreatePage, this);
+    for (int tab = 0; tab < static_cast<int>(sizeof(TAB_TITLES) / sizeof(TAB_TITLES[0])); ++tab)
+        tabStrip.InsertTab(tab, strings.Load(TAB_TITLES[tab]), 0, 0, nullptr);
+    tabStrip.ShowCurrentPage();
+
+    UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, REFRESH_PERIOD_MS, nullptr);
     return 1;
 }
@@ -22,7 +68,49 @@ int MainDialog::OnClosing(INT_PTR)
 {
     KillTimer(window, REFRESH_TIMER_ID);
     controller.Stop();
+    tabStrip.Detach();
+    pageBrush.Delete();
+    // The controls do not destroy the icons they were given.
+    ShowImage(IDC_SIGNAL_PICTURE, signalImages, -1);
+    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, -1);
+    signalImages.Release();
+    connectionImages.Release();
+    connectionButton = nullptr;
+    visualStyles.Unload();
     return 1;
+}
+
+HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context)
+{
+    if (request != TAB_REQUEST_CREATE)
+        return nullptr;
+    // The pages join here as they are built; a tab without its page stays empty.
+    (void)context;
+    (void)index;
+    return nullptr;
+}
+
+void MainDialog::UpdateIcons()
+{
+    MbnDevice* device = controller.SelectedDevice();
+    if (device)
+        ShowPictures(1, device->signalStrength, controller.GetConnectionState());
+    else
+        ShowPictures(0, 0, 0);
+}
+
+void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
+{
+    ShowImage(IDC_SIGNAL_PICTURE, signalImages, SignalPictureItem(hasDevice, signalStrength));
+    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, ConnectionPictureItem(hasDevice, activationState));
+}
+
+void MainDialog::ShowImage(int id, const ImageList& images, int item)
+{
+    HICON icon = item >= 0 ? images.GetIcon(item) : nullptr;
+    HICON previous = reinterpret_cast<HICON>(SendItemMessage(id, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+    if (previous && previous != icon)
+        DestroyIcon(previous);
 }
 
 void MainDialog::Refresh()
@@ -31,13 +119,22 @@ void MainDialog::Refresh()
     // The Status page's refresh tells whether the connection is changing once the page exists;
     // until then the controller's state does.
     int changing = IsConnectionChanging(controller.GetConnectionState());
-    // The signal and connection pictures follow here (UpdateIcons).
+    UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
 }
 
 int MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER)
+    if (message == WM_SETCURSOR && connectionButton && reinterpret_cast<HWND>(wParam) == connectionButton) {
+        SetCursor(LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+        return 1;
+    }
+    if (message == WM_DRAWITEM)
+        tabStrip.OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    else if (message == WM_NOTIFY)
+        tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    else if (message == WM_TIMER)
         Refresh();
     else if (message == WM_DEVICECHANGE)
     {

@@ -3,8 +3,12 @@
 
 #include "app/ModemController.h"
 #include "core/DialogBase.h"
+#include "core/TabStrip.h"
+#include "ui/ImageList.h"
+#include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
 #include "ui/VersionResources.h"
+#include "ui/VisualStyles.h"
 
 // Resources of the main window.
 const int IDD_MAIN = 102;
@@ -28,6 +32,15 @@ public:
 
     // Reads the modem state again and re-arms the refresh timer for the connection's state.
     void Refresh();
+    // Shows the signal and connection pictures for the selected modem and its connection.
+    void UpdateIcons();
+    // The pictures for a modem state given as values (no device: the no-device pictures).
+    void ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState);
+
+    // Theme state and the background brush the pages paint with while themes are active.
+    VisualStyles& Styles() { return visualStyles; }
+    SolidBrush& PageBrush() { return pageBrush; }
+    TabStrip& Tabs() { return tabStrip; }
 
 protected:
     int OnInitDialog() override;
@@ -35,7 +48,18 @@ protected:
     int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
+    static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
+    // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
+    void ShowImage(int id, const ImageList& images, int item);
+
+    TabStrip tabStrip;
+    ImageList signalImages;
+    ImageList connectionImages;
+    HWND connectionButton;
     VersionReader versionReader;
     StringLoader strings;
+    VisualStyles visualStyles;
+    SolidBrush pageBrush;
     ModemController controller;
 };
