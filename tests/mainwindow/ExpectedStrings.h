@@ -1,0 +1,62 @@
+// The program's string table as the windows expect it.
+#pragma once
+
+struct ExpectedString
+{
+    unsigned id;
+    const wchar_t* text;
+};
+
+const ExpectedString EXPECTED_STRINGS[] = {
+    {1, L"Status"},
+    {2, L"Profile"},
+    {3, L"Options"},
+    {4, L"Carrier"},
+    {5, L"Status"},
+    {6, L"IMSI"},
+    {7, L"Searching"},
+    {8, L"Roaming"},
+    {9, L"Home Network"},
+    {11, L"Connected"},
+    {12, L"Connecting"},
+    {13, L"Disconnected"},
+    {14, L"Disconnecting"},
+    {15, L"No device detected..."},
+    {16, L"Download"},
+    {17, L"Upload"},
+    {18, L"Profile Name"},
+    {19, L"APN"},
+    {20, L"User Name"},
+    {21, L"Password"},
+    {22, L"Type of sign-in info"},
+    {24, L"Save"},
+    {25, L"Please enter a User name."},
+    {26, L"Please enter a APN name."},
+    {27, L"Use this profile"},
+    {28, L"Profile successfully saved."},
+    {29, L"Can't save profile."},
+    {30, L"Locked"},
+    {31, L"Remove your PIN if you don't want to protect your SIM with one"},
+    {32, L"Use a PIN to help protect your SIM"},
+    {33, L"Remove SIM PIN"},
+    {34, L"Use SIM PIN"},
+    {35, L"OK"},
+    {36, L"Cancel"},
+    {37, L"Please enter the PIN:"},
+    {38, L"Can't remove PIN protection. Please check your PIN..."},
+    {39, L"Can't enable PIN protection. Please check your PIN..."},
+    {40, L"The PIN is not correct..."},
+    {41, L"Reset Counters"},
+    {42, L"Data Limit"},
+    {43, L"MB"},
+    {44, L"GB"},
+    {45, L"Unlimited"},
+    {46, L"Monthly"},
+    {47, L"One time"},
+    {48, L"Limit type"},
+    {49, L"Monthly reset date"},
+    {50, L"Days until data expires"},
+    {51, L"Data limit"},
+    {52, L"You've reached your data limit!"},
+    {53, L"You've nearly reached your data limit!"},
+};
