@@ -84,6 +84,10 @@ TEST(MainWindow, ShowsTheVersionedTitleAndTheTemplateControls)
     EXPECT_GE(client.right, tabRect.right);
     EXPECT_GE(client.bottom, tabRect.bottom);
 
+    // Painted before the picture is taken.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     std::wstring shot = testsupport::SaveScreenshot(window, L"mainwindow");
     EXPECT_FALSE(shot.empty());
 
