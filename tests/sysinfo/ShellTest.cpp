@@ -1,0 +1,113 @@
+// Path helpers and the two shell openers, run against real files and programs of the prefix.
+#include "sysinfo/Shell.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <string.h>
+
+#include "support/WineApp.h"
+
+namespace {
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+TEST(Shell, IsFileOnlyForFiles)
+{
+    std::wstring file = TempFolder() + L"veromark_isfile_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, made);
+    CloseHandle(made);
+    EXPECT_EQ(1, IsFile(file.c_str()));
+    EXPECT_EQ(0, IsFile(TempFolder().c_str())) << "a folder";
+    EXPECT_EQ(0, IsFile((file + L".missing").c_str()));
+    // A drive letter with nothing behind it: no medium, no dialog, no error mode left behind.
+    UINT before = SetErrorMode(0);
+    SetErrorMode(before);
+    EXPECT_EQ(0, IsFile(L"Q:\\nothing.txt"));
+    UINT after = SetErrorMode(0);
+    SetErrorMode(after);
+    EXPECT_EQ(before, after);
+    DeleteFileW(file.c_str());
+}
+
+TEST(Shell, AddBackslash)
+{
+    const struct
+    {
+        const wchar_t* path;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"C:\\windows", L"C:\\windows\\"},
+        {L"C:\\windows\\", L"C:\\windows\\"},
+        {L"", L"\\"},
+        {L"C:", L"C:\\"},
+    };
+    for (const auto& c : cases) {
+        WString path;
+        path.Assign(c.path);
+        AddBackslash(path);
+        EXPECT_STREQ(c.expected, path.Text()) << c.path;
+    }
+}
+
+// A command script that leaves a marker file: opened with its associated program (the command
+// interpreter), the way a document or address would be.
+class ShellOpen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A name per test: the interpreter of an earlier test may still hold its script open.
+        const char* test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::wstring base = TempFolder() + L"veromark_open_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                            std::wstring(test, test + strlen(test));
+        script = base + L".cmd";
+        marker = base + L".marker";
+        DeleteFileW(marker.c_str());
+        std::string body = "@echo opened> \"" + Narrow(marker) + "\"\r\n";
+        HANDLE file = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    void TearDown() override
+    {
+        // The interpreter may still be finishing; give it a moment to let go of the files.
+        testsupport::WaitUntil([this] { return DeleteFileW(script.c_str()) != 0; }, 3000, 50);
+        testsupport::WaitUntil([this] { return DeleteFileW(marker.c_str()) != 0; }, 3000, 50);
+    }
+    static std::string Narrow(const std::wstring& text)
+    {
+        char buffer[MAX_PATH * 2];
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
+        return buffer;
+    }
+    bool MarkerAppears()
+    {
+        return testsupport::WaitUntil([this] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                                      15000, 50);
+    }
+
+    std::wstring script;
+    std::wstring marker;
+};
+
+TEST_F(ShellOpen, OpenUrlOpensAFileWithItsProgram)
+{
+    ASSERT_EQ(1, OpenUrl(script.c_str()));
+    EXPECT_TRUE(MarkerAppears());
+}
+
+TEST_F(ShellOpen, OpenWithRundllGoesThroughTheProtocolHandler)
+{
+    ASSERT_EQ(1, OpenWithRundll(script.c_str()));
+    EXPECT_TRUE(MarkerAppears());
+}
+
+} // namespace
