@@ -15,6 +15,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # keep the resource folder free of caches
 sys.path.insert(0, HERE)
 
 from raster import (Canvas, Capsule, Circle, Polygon, RoundRect, Union, Grown, arc_points,
