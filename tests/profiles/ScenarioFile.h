@@ -19,7 +19,9 @@ public:
         wchar_t folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
         wchar_t name[MAX_PATH * 2];
-        swprintf(name, MAX_PATH * 2, L"%sveromark-%s-%lu-%u", folder, tag, GetCurrentProcessId(), ++counter);
+        // Unique across runs too: Wine caches INI files by name and time stamp, so a file made again
+        // under an old name within the same second could be read from the stale cache.
+        swprintf(name, MAX_PATH * 2, L"%lsveromark-%ls-%lu-%lu-%u", folder, tag, GetCurrentProcessId(), GetTickCount(), ++counter);
         stem = name;
         path = stem + L".ini";
         DeleteFileW(path.c_str());

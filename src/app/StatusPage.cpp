@@ -1,0 +1,252 @@
+#include "app/StatusPage.h"
+
+#include "app/AppMessages.h"
+#include "mbn/MbnApi.h"
+#include "ui/BitmapSurface.h"
+#include "ui/SolidBrush.h"
+
+namespace {
+
+const UINT STRING_CARRIER = 4;
+const UINT STRING_STATUS = 5;
+const UINT STRING_IMSI = 6;
+const UINT STRING_SEARCHING = 7;
+const UINT STRING_ROAMING = 8;
+const UINT STRING_HOME_NETWORK = 9;
+const UINT STRING_CONNECTED = 11;
+const UINT STRING_CONNECTING = 12;
+const UINT STRING_DISCONNECTED = 13;
+const UINT STRING_DISCONNECTING = 14;
+const UINT STRING_NO_DEVICE = 15;
+const UINT STRING_DOWNLOAD = 16;
+const UINT STRING_UPLOAD = 17;
+const UINT STRING_LOCKED = 30;
+const UINT STRING_RESET_COUNTERS = 41;
+const UINT STRING_LIMIT_REACHED = 52;
+const UINT STRING_LIMIT_NEARLY_REACHED = 53;
+
+const ULONGLONG MEBIBYTE = 1048576;
+
+void AppendPart(WString& line, StringLoader& strings, UINT id)
+{
+    if (!id)
+        return;
+    const wchar_t* text = strings.Load(id);
+    if (!text || !*text)
+        return;
+    if (!line.IsEmpty())
+        line.Append(L", ");
+    line.Append(text);
+}
+
+}  // namespace
+
+StatusReading::StatusReading()
+    : hasDevice(0),
+      activationState(0),
+      registerState(0),
+      readyState(0),
+      downloadBytes(0),
+      uploadBytes(0),
+      limitType(0),
+      limit(0),
+      limitUnit(1)
+{
+}
+
+WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
+                          unsigned readyState, int* changing)
+{
+    UINT connection = STRING_DISCONNECTED;
+    int isChanging = 0;
+    if (activationState == MBN_ACTIVATION_STATE_ACTIVATED)
+        connection = STRING_CONNECTED;
+    else if (activationState == MBN_ACTIVATION_STATE_ACTIVATING)
+    {
+        connection = STRING_CONNECTING;
+        isChanging = 1;
+    }
+    else if (activationState == MBN_ACTIVATION_STATE_DEACTIVATING)
+    {
+        connection = STRING_DISCONNECTING;
+        isChanging = 1;
+    }
+    UINT registration = 0;
+    if (registerState == MBN_REGISTER_STATE_SEARCHING)
+        registration = STRING_SEARCHING;
+    else if (registerState == MBN_REGISTER_STATE_HOME)
+        registration = STRING_HOME_NETWORK;
+    else if (registerState == MBN_REGISTER_STATE_ROAMING || registerState == MBN_REGISTER_STATE_PARTNER)
+        registration = STRING_ROAMING;
+    UINT lock = readyState == MBN_READY_STATE_DEVICE_LOCKED ? STRING_LOCKED : 0;
+
+    WString line;
+    line = L"";
+    AppendPart(line, strings, connection);
+    AppendPart(line, strings, registration);
+    AppendPart(line, strings, lock);
+    if (changing)
+        *changing = isChanging;
+    return line;
+}
+
+WString FormatAmount(ULONGLONG bytes)
+{
+    WString text;
+    if (bytes > 0 && bytes < MEBIBYTE)
+        text = L"< 1 MB";
+    else
+        text.Format(L"%I64u MB", bytes >> 20);
+    return text;
+}
+
+int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DWORD limitUnit, WString& text)
+{
+    text = L"";
+    if (limitType == 0)
+        return 0;
+    ULONGLONG limitBytes = static_cast<ULONGLONG>(limit) * MEBIBYTE;
+    if (limitUnit == 1)
+        limitBytes *= 1024;
+    if (limitBytes == 0)
+        text.Format(L"0%%");
+    else
+        text.Format(L"%u%%", static_cast<unsigned>(downloadBytes * 100 / limitBytes));
+    return 1;
+}
+
+StatusPage::StatusPage(StatusPageHost& host, StringLoader& strings) : host(host), strings(strings) {}
+
+StatusPage::~StatusPage() {}
+
+int StatusPage::OnInitDialog()
+{
+    SetItemText(1016, strings.Load(STRING_CARRIER));
+    SetItemText(1018, strings.Load(STRING_STATUS));
+    SetItemText(1020, strings.Load(STRING_IMSI));
+    SetItemText(1022, strings.Load(STRING_DOWNLOAD));
+    SetItemText(1024, strings.Load(STRING_UPLOAD));
+    int width = static_cast<int>(16 * DpiScale(window, 1));
+    int height = static_cast<int>(16 * DpiScale(window, 0));
+    warningImages.Create(0, width, height, 2, 2);
+    warningImages.AddIcon(instance, IDI_WARNING_NEARLY);
+    warningImages.AddIcon(instance, IDI_WARNING_REACHED);
+    SetItemText(IDC_STATUS_WARNING, L"");
+    // A plain static until the link control takes it over.
+    SetItemText(IDC_STATUS_RESET_COUNTERS, strings.Load(STRING_RESET_COUNTERS));
+    gauge.Attach(GetItemWindow(IDC_STATUS_GAUGE));
+    Refresh();
+    return 1;
+}
+
+int StatusPage::OnClosing(INT_PTR)
+{
+    gauge.Detach();
+    SetWarningIcon(nullptr);
+    warningImages.Release();
+    return 1;
+}
+
+int StatusPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == IDC_STATUS_RESET_COUNTERS)
+    {
+        host.ResetCounters();
+        Refresh();
+        return 1;
+    }
+    return DialogBase::OnCommand(id, wParam, lParam);
+}
+
+int StatusPage::Refresh()
+{
+    if (!window)
+        return 0;
+    StatusReading reading;
+    host.ReadStatus(reading);
+    if (!reading.hasDevice)
+    {
+        SetItemText(IDC_STATUS_CARRIER, L"");
+        SetItemText(IDC_STATUS_LINE, strings.Load(STRING_NO_DEVICE));
+        SetItemText(IDC_STATUS_IMSI, L"");
+        SetItemText(IDC_STATUS_DOWNLOAD, L"");
+        SetItemText(IDC_STATUS_UPLOAD, L"");
+        gauge.SetText(L"");
+        ShowItem(IDC_STATUS_GAUGE, FALSE);
+        EnableItem(IDC_STATUS_RESET_COUNTERS, FALSE);
+        return 0;
+    }
+    SetItemText(IDC_STATUS_CARRIER, reading.providerName);
+    SetItemText(IDC_STATUS_IMSI, reading.subscriberId);
+    int changing = 0;
+    WString line = ComposeStatusLine(strings, reading.activationState, reading.registerState, reading.readyState, &changing);
+    SetItemText(IDC_STATUS_LINE, line);
+    SetItemText(IDC_STATUS_DOWNLOAD, FormatAmount(reading.downloadBytes));
+    SetItemText(IDC_STATUS_UPLOAD, FormatAmount(reading.uploadBytes));
+    EnableItem(IDC_STATUS_RESET_COUNTERS, TRUE);
+    WString percent;
+    if (FormatGaugePercent(reading.downloadBytes, reading.limitType, reading.limit, reading.limitUnit, percent))
+    {
+        gauge.SetText(percent);
+        ShowItem(IDC_STATUS_GAUGE, TRUE);
+    }
+    else
+        ShowItem(IDC_STATUS_GAUGE, FALSE);
+    return changing;
+}
+
+void StatusPage::SetWarningIcon(HICON icon)
+{
+    HICON previous = reinterpret_cast<HICON>(
+        SendItemMessage(IDC_STATUS_WARNING_ICON, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+    if (previous && previous != icon)
+        DestroyIcon(previous);
+}
+
+void StatusPage::ShowLimitLevel(WPARAM level)
+{
+    if (level == 0)
+    {
+        SetItemText(IDC_STATUS_WARNING, L"");
+        SetWarningIcon(nullptr);
+    }
+    else if (level == 1 || level == 2)
+    {
+        SetItemText(IDC_STATUS_WARNING, strings.Load(level == 1 ? STRING_LIMIT_NEARLY_REACHED : STRING_LIMIT_REACHED));
+        SetWarningIcon(warningImages.GetIcon(level == 1 ? 0 : 1));
+    }
+}
+
+int StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_ERASEBKGND:
+    {
+        SolidBrush* brush = host.ThemedPageBrush();
+        if (!brush || !brush->Get())
+            return 0;
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush->Get());
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, 1);
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+    {
+        SolidBrush* brush = host.ThemedPageBrush();
+        if (brush && brush->Get())
+            return static_cast<int>(reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam))));
+        break;
+    }
+    case MSG_USAGE_CHANGED:
+        Refresh();
+        return 1;
+    case MSG_LIMIT_LEVEL:
+        ShowLimitLevel(wParam);
+        return 1;
+    default:
+        break;
+    }
+    return DialogBase::WindowProc(message, wParam, lParam);
+}

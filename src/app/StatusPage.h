@@ -1,0 +1,91 @@
+// The Status tab (template 104): carrier, connection and registration state, IMSI, the data
+// counters, the share of the data limit as a ring gauge, and the data-limit warning line.
+#pragma once
+
+#include <windows.h>
+
+#include "core/DialogBase.h"
+#include "text/WString.h"
+#include "ui/ImageList.h"
+#include "ui/StringLoader.h"
+#include "ui/UsageGauge.h"
+
+class SolidBrush;
+
+const int IDD_STATUS_PAGE = 104;
+const int IDC_STATUS_CARRIER = 1017;
+const int IDC_STATUS_LINE = 1019;
+const int IDC_STATUS_IMSI = 1021;
+const int IDC_STATUS_DOWNLOAD = 1023;
+const int IDC_STATUS_UPLOAD = 1025;
+const int IDC_STATUS_RESET_COUNTERS = 1038;
+const int IDC_STATUS_WARNING = 1040;
+const int IDC_STATUS_GAUGE = 1041;
+const int IDC_STATUS_WARNING_ICON = 1042;
+const int IDI_WARNING_NEARLY = 121;
+const int IDI_WARNING_REACHED = 122;
+
+// What the page shows, read from the controller and the main window at one refresh.
+struct StatusReading
+{
+    StatusReading();
+
+    int hasDevice;
+    WString providerName;
+    WString subscriberId;
+    unsigned activationState;  // MBN_ACTIVATION_STATE, as the controller reads it
+    unsigned registerState;    // MBN_REGISTER_STATE
+    unsigned readyState;       // MBN_READY_STATE
+    ULONGLONG downloadBytes;
+    ULONGLONG uploadBytes;
+    DWORD limitType;  // 0 unlimited, 1 monthly, 2 one time
+    DWORD limit;
+    DWORD limitUnit;  // 1 GB, 0 MB
+};
+
+// Where the page gets its values; the main window provides them.
+class StatusPageHost
+{
+public:
+    virtual ~StatusPageHost() {}
+    virtual void ReadStatus(StatusReading& reading) = 0;
+    // Zeroes the counters and asks the worker to reset the modem's own counters.
+    virtual void ResetCounters() = 0;
+    // The page background brush while visual styles are active; null otherwise.
+    virtual SolidBrush* ThemedPageBrush() = 0;
+};
+
+// The state line: the connection text, then the registration and lock texts, each non-empty
+// one after ", ". `changing` (when given) becomes 1 while activating or deactivating.
+WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
+                          unsigned readyState, int* changing);
+// "0 MB", "< 1 MB" below one mebibyte, else whole mebibytes ("4768 MB").
+WString FormatAmount(ULONGLONG bytes);
+// The gauge text for the downloaded bytes against the limit; 0 (gauge hidden, text empty) for
+// the unlimited type, else 1 with "<percent>%" (no upper clamp; "0%" for a zero limit).
+int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DWORD limitUnit, WString& text);
+
+class StatusPage : public DialogBase
+{
+public:
+    explicit StatusPage(StatusPageHost& host, StringLoader& strings);
+    ~StatusPage() override;
+
+    // Shows the current values; 1 while the connection is activating or deactivating.
+    int Refresh();
+
+protected:
+    int OnInitDialog() override;
+    int OnClosing(INT_PTR result) override;
+    int OnCommand(int id, WPARAM wParam, LPARAM lParam) override;
+    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void ShowLimitLevel(WPARAM level);
+    void SetWarningIcon(HICON icon);
+
+    StatusPageHost& host;
+    StringLoader& strings;
+    ImageList warningImages;
+    UsageGauge gauge;
+};

@@ -1,0 +1,274 @@
+// The Status page: its texts as plain functions, and the page itself built from the product's own
+// template and strings, fed by a host the test controls.
+#include <gtest/gtest.h>
+
+#include "app/AppMessages.h"
+#include "app/StatusPage.h"
+#include "support/WineApp.h"
+#include "ui/SolidBrush.h"
+
+#include <string>
+
+namespace {
+
+// The product's resources (template 104, the string table), loaded as data.
+class ProductResources
+{
+public:
+    ProductResources()
+        : module(LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
+          strings(module, LANGUAGE_MODE_USER_DEFAULT)
+    {
+    }
+    ~ProductResources()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+    HMODULE module;
+    StringLoader strings;
+};
+
+ProductResources& Resources()
+{
+    static ProductResources resources;
+    return resources;
+}
+
+const wchar_t* const CONNECTION_TEXT[] = {L"Disconnected", L"Connected", L"Connecting", L"Disconnected", L"Disconnecting"};
+const wchar_t* const REGISTRATION_TEXT[] = {L"", L"", L"Searching", L"Home Network", L"Roaming", L"Roaming", L""};
+
+TEST(StatusLine, EveryActivationRegistrationAndLockState)
+{
+    ASSERT_NE(nullptr, Resources().module);
+    for (unsigned activation = 0; activation <= 4; ++activation)
+        for (unsigned registration = 0; registration <= 6; ++registration)
+            for (int locked = 0; locked <= 1; ++locked)
+            {
+                std::wstring expected = CONNECTION_TEXT[activation];
+                if (*REGISTRATION_TEXT[registration])
+                    expected += std::wstring(L", ") + REGISTRATION_TEXT[registration];
+                if (locked)
+                    expected += L", Locked";
+                int changing = -1;
+                WString line = ComposeStatusLine(Resources().strings, activation, registration, locked ? 6 : 1, &changing);
+                EXPECT_EQ(expected, std::wstring(line)) << activation << "/" << registration << "/" << locked;
+                EXPECT_EQ(activation == 2 || activation == 4 ? 1 : 0, changing) << activation;
+            }
+}
+
+TEST(StatusLine, ExamplesAndStatesOutsideTheKnownOnes)
+{
+    struct
+    {
+        unsigned activation, registration, ready;
+        const wchar_t* line;
+    } const cases[] = {
+        {1, 3, 1, L"Connected, Home Network"},
+        {3, 2, 6, L"Disconnected, Searching, Locked"},
+        {2, 4, 1, L"Connecting, Roaming"},
+        {4, 1, 7, L"Disconnecting"},   // blocked is not locked
+        {9, 9, 0, L"Disconnected"},    // unknown values: the fallbacks
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.line, ComposeStatusLine(Resources().strings, c.activation, c.registration, c.ready, nullptr));
+}
+
+TEST(Amounts, MebibytesWithTheBelowOneCase)
+{
+    struct
+    {
+        ULONGLONG bytes;
+        const wchar_t* text;
+    } const cases[] = {
+        {0, L"0 MB"},
+        {1, L"< 1 MB"},
+        {1048575, L"< 1 MB"},
+        {1048576, L"1 MB"},
+        {5000000000ULL, L"4768 MB"},
+        {0xFFFFFFFFFFFFFFFFULL, L"17592186044415 MB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.text, FormatAmount(c.bytes)) << c.bytes;
+}
+
+TEST(GaugePercent, ShareOfTheLimit)
+{
+    struct
+    {
+        ULONGLONG download;
+        DWORD type, limit, unit;
+        int shown;
+        const wchar_t* text;
+    } const cases[] = {
+        {2684354560ULL, 1, 5, 1, 1, L"50%"},         // half of 5 GB
+        {8053063680ULL, 2, 5, 1, 1, L"150%"},        // no upper clamp
+        {0, 1, 5, 1, 1, L"0%"},
+        {1048576ULL * 99, 1, 100, 0, 1, L"99%"},     // megabyte unit, rounded down
+        {1048576ULL * 100 - 1, 1, 100, 0, 1, L"99%"},
+        {12345, 1, 0, 1, 1, L"0%"},                  // a zero limit
+        {2684354560ULL, 0, 5, 1, 0, L""},            // unlimited hides the gauge
+    };
+    for (const auto& c : cases)
+    {
+        WString text;
+        EXPECT_EQ(c.shown, FormatGaugePercent(c.download, c.type, c.limit, c.unit, text)) << c.download;
+        EXPECT_STREQ(c.text, text) << c.download;
+    }
+}
+
+class FakeHost : public StatusPageHost
+{
+public:
+    FakeHost() : resets(0) {}
+    void ReadStatus(StatusReading& out) override
+    {
+        out.hasDevice = reading.hasDevice;
+        out.providerName = reading.providerName;
+        out.subscriberId = reading.subscriberId;
+        out.activationState = reading.activationState;
+        out.registerState = reading.registerState;
+        out.readyState = reading.readyState;
+        out.downloadBytes = reading.downloadBytes;
+        out.uploadBytes = reading.uploadBytes;
+        out.limitType = reading.limitType;
+        out.limit = reading.limit;
+        out.limitUnit = reading.limitUnit;
+    }
+    void ResetCounters() override
+    {
+        ++resets;
+        reading.downloadBytes = reading.uploadBytes = 0;
+    }
+    SolidBrush* ThemedPageBrush() override { return nullptr; }
+
+    StatusReading reading;
+    int resets;
+};
+
+class StatusPageWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, Resources().module);
+        parent = CreateWindowExW(0, L"Static", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, parent);
+    }
+    void TearDown() override
+    {
+        if (page.Window())
+            DestroyWindow(page.Window());
+        DestroyWindow(parent);
+    }
+    void Create()
+    {
+        ASSERT_NE(nullptr, page.CreateModeless(Resources().module, IDD_STATUS_PAGE, 0, parent));
+    }
+    std::wstring Text(int id) { return testsupport::ControlText(page.Window(), id); }
+    bool Visible(int id) { return (GetWindowLongW(GetDlgItem(page.Window(), id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page.Window(), id)) != FALSE; }
+
+    FakeHost host;
+    StatusPage page{host, Resources().strings};
+    HWND parent = nullptr;
+};
+
+TEST_F(StatusPageWindow, WithoutDeviceShowsTheNoDeviceStateOnly)
+{
+    host.reading.downloadBytes = 5 * 1048576;
+    host.reading.limitType = 1;
+    host.reading.limit = 5;
+    Create();
+    EXPECT_EQ(L"Carrier", Text(1016));
+    EXPECT_EQ(L"Status", Text(1018));
+    EXPECT_EQ(L"IMSI", Text(1020));
+    EXPECT_EQ(L"Download", Text(1022));
+    EXPECT_EQ(L"Upload", Text(1024));
+    EXPECT_EQ(L"Reset Counters", Text(1038));
+    EXPECT_EQ(L"No device detected...", Text(IDC_STATUS_LINE));
+    for (int id : {IDC_STATUS_CARRIER, IDC_STATUS_IMSI, IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD, IDC_STATUS_GAUGE, IDC_STATUS_WARNING})
+        EXPECT_EQ(L"", Text(id)) << id;
+    EXPECT_FALSE(Visible(IDC_STATUS_GAUGE));
+    EXPECT_FALSE(Enabled(IDC_STATUS_RESET_COUNTERS));
+    EXPECT_EQ(0, page.Refresh());
+}
+
+TEST_F(StatusPageWindow, WithDeviceShowsValuesGaugeAndChangingState)
+{
+    host.reading.hasDevice = 1;
+    host.reading.providerName = L"Veromark Mobile";
+    host.reading.subscriberId = L"262011234567890";
+    host.reading.activationState = 2;
+    host.reading.registerState = 3;
+    host.reading.readyState = 1;
+    host.reading.downloadBytes = 2684354560ULL;
+    host.reading.uploadBytes = 1000;
+    host.reading.limitType = 1;
+    host.reading.limit = 5;
+    host.reading.limitUnit = 1;
+    Create();
+    EXPECT_EQ(L"Veromark Mobile", Text(IDC_STATUS_CARRIER));
+    EXPECT_EQ(L"262011234567890", Text(IDC_STATUS_IMSI));
+    EXPECT_EQ(L"Connecting, Home Network", Text(IDC_STATUS_LINE));
+    EXPECT_EQ(L"2560 MB", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_EQ(L"< 1 MB", Text(IDC_STATUS_UPLOAD));
+    EXPECT_EQ(L"50%", Text(IDC_STATUS_GAUGE));
+    EXPECT_TRUE(Visible(IDC_STATUS_GAUGE));
+    EXPECT_TRUE(Enabled(IDC_STATUS_RESET_COUNTERS));
+    EXPECT_EQ(1, page.Refresh());
+
+    host.reading.activationState = 1;
+    host.reading.limitType = 0;
+    EXPECT_EQ(0, page.Refresh());
+    EXPECT_EQ(L"Connected, Home Network", Text(IDC_STATUS_LINE));
+    EXPECT_FALSE(Visible(IDC_STATUS_GAUGE));
+
+    host.reading.activationState = 4;
+    EXPECT_EQ(1, page.Refresh());
+    EXPECT_EQ(L"Disconnecting, Home Network", Text(IDC_STATUS_LINE));
+
+    // The device goes away: the gauge hides and the fields empty.
+    host.reading.hasDevice = 0;
+    host.reading.limitType = 1;
+    EXPECT_EQ(0, page.Refresh());
+    EXPECT_EQ(L"No device detected...", Text(IDC_STATUS_LINE));
+    EXPECT_EQ(L"", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_FALSE(Visible(IDC_STATUS_GAUGE));
+}
+
+TEST_F(StatusPageWindow, UsageMessageRefreshesAndResetShowsZeroAtOnce)
+{
+    host.reading.hasDevice = 1;
+    host.reading.activationState = 3;
+    Create();
+    EXPECT_EQ(L"0 MB", Text(IDC_STATUS_DOWNLOAD));
+    host.reading.downloadBytes = 3 * 1048576;
+    SendMessageW(page.Window(), MSG_USAGE_CHANGED, 0, 0);
+    EXPECT_EQ(L"3 MB", Text(IDC_STATUS_DOWNLOAD));
+
+    SendMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_STATUS_RESET_COUNTERS, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS)));
+    EXPECT_EQ(1, host.resets);
+    EXPECT_EQ(L"0 MB", Text(IDC_STATUS_DOWNLOAD));
+}
+
+TEST_F(StatusPageWindow, LimitLevelSetsTheWarningLineWhichOutlivesRefreshes)
+{
+    host.reading.hasDevice = 1;
+    Create();
+    HWND page_ = page.Window();
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 1, 0);
+    EXPECT_EQ(L"You've nearly reached your data limit!", Text(IDC_STATUS_WARNING));
+    page.Refresh();
+    EXPECT_EQ(L"You've nearly reached your data limit!", Text(IDC_STATUS_WARNING));
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 2, 0);
+    EXPECT_EQ(L"You've reached your data limit!", Text(IDC_STATUS_WARNING));
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 7, 0);  // unknown level: nothing changes
+    EXPECT_EQ(L"You've reached your data limit!", Text(IDC_STATUS_WARNING));
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 0, 0);
+    EXPECT_EQ(L"", Text(IDC_STATUS_WARNING));
+    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(page_, IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
+}
+
+}  // namespace
