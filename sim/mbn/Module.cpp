@@ -16,7 +16,7 @@ typedef IUnknown* (*Creator)();
 class ClassFactory : public IClassFactory
 {
 public:
-    explicit ClassFactory(Creator create) : refs(1), create(create) {}
+    ClassFactory(Creator create, const wchar_t* name) : refs(1), create(create), name(name) {}
     virtual ~ClassFactory() {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -44,6 +44,11 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
+        // A scenario without the service: activation fails as if the class were not registered.
+        // (Failing here rather than in DllGetClassObject keeps Wine from trying a surrogate
+        // process for the class.)
+        if (scenario::ClassUnavailable(name))
+            return REGDB_E_CLASSNOTREG;
         IUnknown* object = create();
         if (!object)
             return E_OUTOFMEMORY;
@@ -56,6 +61,7 @@ public:
 private:
     LONG refs;
     Creator create;
+    const wchar_t* name;
 };
 
 // Where a process leaves its counts when it ends: beside the scenario, one file per process.
@@ -112,11 +118,8 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     }
     if (!create)
         return CLASS_E_CLASSNOTAVAILABLE;
-    // A scenario without the service: activation fails as if the class were not registered.
-    if (scenario::ClassUnavailable(name))
-        return REGDB_E_CLASSNOTREG;
     everCreated = true;
-    ClassFactory* factory = new (std::nothrow) ClassFactory(create);
+    ClassFactory* factory = new (std::nothrow) ClassFactory(create, name);
     if (!factory)
         return E_OUTOFMEMORY;
     HRESULT result = factory->QueryInterface(iid, out);

@@ -1,0 +1,511 @@
+// The Mobile Broadband stand-in, driven from a multithreaded-apartment thread the way the program
+// uses the real service: activation by class id, every call the program makes, and the sinks.
+#include "MbnSimSupport.h"
+
+#include "mbn/ComObject.h"
+#include "platform/Handles.h"
+#include "support/WineApp.h"
+
+#include <gtest/gtest.h>
+#include <olectl.h>
+
+namespace {
+
+const char TWO_MODEMS[] =
+    "[Modem1]\r\n"
+    "InterfaceId={11111111-0000-0000-0000-000000000001}\r\n"
+    "Manufacturer=Other Vendor\r\n"
+    "Provider=First Net\r\n"
+    "RegisterState=4\r\nReadyState=1\r\nSignal=99\r\n"
+    "IccId=8901\r\nImsi=26201\r\n"
+    "[Modem2]\r\n"
+    "InterfaceId={22222222-0000-0000-0000-000000000002}\r\n"
+    "ConnectionId=conn-2\r\n"
+    "Manufacturer=QUALCOMM INCORPORATED\r\n"
+    "Provider=Second Net\r\n"
+    "RegisterState=3\r\nReadyState=6\r\nSignal=31\r\n"
+    "IccId=8902\r\nImsi=26202\r\n"
+    "PinMode=2\r\nPin=1234\r\nPinDelayMs=100\r\n"
+    "ConnectDelayMs=300\r\nDisconnectDelayMs=100\r\n";
+
+const wchar_t MODEM2[] = L"{22222222-0000-0000-0000-000000000002}";
+
+std::string Profile(const std::string& name, const std::string& subscriber)
+{
+    return "<?xml version=\"1.0\"?><MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\"><Name>" +
+           name + "</Name><IsDefault>true</IsDefault><SubscriberID>" + subscriber +
+           "</SubscriberID><Context><AccessString>internet</AccessString></Context></MBNProfile>";
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::wstring TakeString(BSTR text)
+{
+    std::wstring out = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    return out;
+}
+
+class MbnSimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        scenario.Write(TWO_MODEMS);
+    }
+    void TearDown() override
+    {
+        // Every reference the test took has been given back, also those the sinks' calls used.
+        EXPECT_TRUE(testsupport::WaitUntil([] { return StandInLiveObjects() <= 0 && StandInAdvisedSinks() <= 0; }, 5000))
+            << "live objects " << StandInLiveObjects() << ", sinks " << StandInAdvisedSinks();
+        CoUninitialize();
+    }
+
+    ComRef<IMbnInterfaceManager> InterfaceManager()
+    {
+        return ComRef<IMbnInterfaceManager>(
+            static_cast<IMbnInterfaceManager*>(CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+    }
+    ComRef<IMbnInterface> Interface(const wchar_t* id)
+    {
+        ComRef<IMbnInterface> result;
+        ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+        if (manager)
+            manager->GetInterface(id, result.Address());
+        return result;
+    }
+    ComRef<IMbnConnection> Connection(const wchar_t* id)
+    {
+        ComRef<IMbnConnection> result;
+        ComRef<IMbnConnectionManager> manager(
+            static_cast<IMbnConnectionManager*>(CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
+        if (manager)
+            manager->GetConnection(id, result.Address());
+        return result;
+    }
+    ComRef<IMbnConnectionProfileManager> ProfileManager()
+    {
+        return ComRef<IMbnConnectionProfileManager>(static_cast<IMbnConnectionProfileManager*>(
+            CreateComObject(CLSID_MbnConnectionProfileManager, IID_IMbnConnectionProfileManager)));
+    }
+    // Advises the sink on the container's connection point for iid; returns the point (cookie out).
+    ComRef<IConnectionPoint> Advise(IUnknown* containerOwner, REFIID iid, IUnknown* sink, DWORD& cookie)
+    {
+        ComRef<IConnectionPointContainer> container;
+        ComRef<IConnectionPoint> point;
+        if (SUCCEEDED(containerOwner->QueryInterface(IID_IConnectionPointContainer, container.VoidAddress())) &&
+            SUCCEEDED(container->FindConnectionPoint(iid, point.Address())))
+            EXPECT_EQ(S_OK, point->Advise(sink, &cookie));
+        return point;
+    }
+
+    TestScenario scenario;
+};
+
+TEST_F(MbnSimTest, EachServiceClassIsFoundByCoCreateInstance)
+{
+    const struct
+    {
+        const CLSID* clsid;
+        const IID* iid;
+    } classes[] = {{&CLSID_MbnInterfaceManager, &IID_IMbnInterfaceManager},
+                   {&CLSID_MbnConnectionManager, &IID_IMbnConnectionManager},
+                   {&CLSID_MbnConnectionProfileManager, &IID_IMbnConnectionProfileManager}};
+    for (const auto& entry : classes)
+    {
+        IUnknown* object = nullptr;
+        EXPECT_EQ(S_OK, CoCreateInstance(*entry.clsid, nullptr, CLSCTX_ALL, *entry.iid, reinterpret_cast<void**>(&object)));
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(1, StandInLiveObjects());
+        object->Release();
+        EXPECT_EQ(0, StandInLiveObjects());
+    }
+}
+
+TEST_F(MbnSimTest, UnregisteredOrUnavailableClassGivesNullThroughCreateComObject)
+{
+    const CLSID unknown = {0x0BADC0DE, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_EQ(nullptr, CreateComObject(unknown, IID_IUnknown));
+    scenario.Write(std::string("[Service]\r\nUnavailable=MbnInterfaceManager\r\n") + TWO_MODEMS);
+    EXPECT_EQ(nullptr, CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager));
+    void* other = CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager);
+    EXPECT_NE(nullptr, other);
+    if (other)
+        static_cast<IUnknown*>(other)->Release();
+}
+
+TEST_F(MbnSimTest, InterfacesListInScenarioOrderWithEveryStatusValue)
+{
+    ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+    ASSERT_TRUE(manager);
+    SAFEARRAY* array = nullptr;
+    ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
+    LONG lower = 1, upper = 0;
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    ASSERT_EQ(0, lower);
+    ASSERT_EQ(1, upper);
+    const struct
+    {
+        const wchar_t* id;
+        const wchar_t* manufacturer;
+        const wchar_t* provider;
+        ULONG ready, registration, signal;
+        const wchar_t* iccid;
+        const wchar_t* imsi;
+        const wchar_t* connection;
+    } expected[] = {
+        {L"{11111111-0000-0000-0000-000000000001}", L"Other Vendor", L"First Net", 1, 4, 99, L"8901", L"26201",
+         L"{11111111-0000-0000-0000-000000000001}"},
+        {MODEM2, L"QUALCOMM INCORPORATED", L"Second Net", 6, 3, 31, L"8902", L"26202", L"conn-2"}};
+    for (LONG i = lower; i <= upper; ++i)
+    {
+        IMbnInterface* raw = nullptr;
+        ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
+        ComRef<IMbnInterface> item(raw);
+        const auto& want = expected[i];
+        BSTR id = nullptr;
+        EXPECT_EQ(S_OK, item->get_InterfaceID(&id));
+        EXPECT_EQ(want.id, TakeString(id));
+        MBN_READY_STATE ready = MBN_READY_STATE_OFF;
+        EXPECT_EQ(S_OK, item->GetReadyState(&ready));
+        EXPECT_EQ(want.ready, static_cast<ULONG>(ready));
+        MBN_INTERFACE_CAPS caps;
+        ASSERT_EQ(S_OK, item->GetInterfaceCapability(&caps));
+        EXPECT_EQ(want.manufacturer, TakeString(caps.manufacturer));
+        SysFreeString(caps.customDataClass);
+        SysFreeString(caps.customBandClass);
+        SysFreeString(caps.deviceID);
+        SysFreeString(caps.model);
+        SysFreeString(caps.firmwareInfo);
+
+        ComRef<IMbnSignal> signal;
+        ASSERT_EQ(S_OK, item.QueryTo(IID_IMbnSignal, signal));
+        ULONG strength = 0;
+        EXPECT_EQ(S_OK, signal->GetSignalStrength(&strength));
+        EXPECT_EQ(want.signal, strength);
+
+        ComRef<IMbnRegistration> registration;
+        ASSERT_EQ(S_OK, item.QueryTo(IID_IMbnRegistration, registration));
+        BSTR provider = nullptr;
+        EXPECT_EQ(S_OK, registration->GetProviderName(&provider));
+        EXPECT_EQ(want.provider, TakeString(provider));
+        MBN_REGISTER_STATE registerState = MBN_REGISTER_STATE_NONE;
+        EXPECT_EQ(S_OK, registration->GetRegisterState(&registerState));
+        EXPECT_EQ(want.registration, static_cast<ULONG>(registerState));
+
+        ComRef<IMbnSubscriberInformation> subscriber;
+        ASSERT_EQ(S_OK, item->GetSubscriberInformation(subscriber.Address()));
+        BSTR text = nullptr;
+        EXPECT_EQ(S_OK, subscriber->get_SimIccID(&text));
+        EXPECT_EQ(want.iccid, TakeString(text));
+        EXPECT_EQ(S_OK, subscriber->get_SubscriberID(&text));
+        EXPECT_EQ(want.imsi, TakeString(text));
+
+        ComRef<IMbnConnection> connection;
+        ASSERT_EQ(S_OK, item->GetConnection(connection.Address()));
+        EXPECT_EQ(S_OK, connection->get_ConnectionID(&text));
+        EXPECT_EQ(want.connection, TakeString(text));
+    }
+    SafeArrayDestroy(array);
+
+    // A change of the scenario is seen by the next call.
+    std::string changed = TWO_MODEMS;
+    changed.replace(changed.find("Signal=31"), 9, "Signal=12");
+    scenario.Write(changed);
+    ComRef<IMbnInterface> modem = Interface(MODEM2);
+    ASSERT_TRUE(modem);
+    ComRef<IMbnSignal> signal;
+    ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnSignal, signal));
+    ULONG strength = 0;
+    EXPECT_EQ(S_OK, signal->GetSignalStrength(&strength));
+    EXPECT_EQ(12u, strength);
+}
+
+TEST_F(MbnSimTest, EmptyListFailedListAndUnknownInterface)
+{
+    scenario.Write("[Service]\r\n");
+    ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+    ASSERT_TRUE(manager);
+    SAFEARRAY* array = nullptr;
+    ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
+    LONG lower = 1, upper = 1;
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    EXPECT_EQ(0, lower);
+    EXPECT_EQ(-1, upper);
+    SafeArrayDestroy(array);
+
+    scenario.Write("[Fail]\r\nIMbnInterfaceManager.GetInterfaces=E_FAIL\r\n");
+    array = reinterpret_cast<SAFEARRAY*>(1);
+    EXPECT_EQ(E_FAIL, manager->GetInterfaces(&array));
+    EXPECT_EQ(nullptr, array);
+
+    scenario.Write(TWO_MODEMS);
+    IMbnInterface* none = reinterpret_cast<IMbnInterface*>(1);
+    EXPECT_TRUE(FAILED(manager->GetInterface(L"{no-such-modem}", &none)));
+    EXPECT_EQ(nullptr, none);
+}
+
+TEST_F(MbnSimTest, MissingInterfacesAndInjectedFailures)
+{
+    scenario.Write(std::string(TWO_MODEMS) +
+                   "Missing=IMbnSignal, IMbnSubscriberInformation\r\nConnection=0\r\n"
+                   "Fail.IMbnInterface.GetReadyState=0x80004005\r\n"
+                   "Fail.IMbnRegistration.GetProviderName=E_ACCESSDENIED\r\n");
+    ComRef<IMbnInterface> modem = Interface(MODEM2);
+    ASSERT_TRUE(modem);
+    ComRef<IMbnSignal> signal;
+    EXPECT_EQ(E_NOINTERFACE, modem.QueryTo(IID_IMbnSignal, signal));
+    EXPECT_FALSE(signal);
+    ComRef<IMbnSubscriberInformation> subscriber;
+    EXPECT_TRUE(FAILED(modem->GetSubscriberInformation(subscriber.Address())));
+    EXPECT_FALSE(subscriber);
+    ComRef<IMbnConnection> connection;
+    EXPECT_TRUE(FAILED(modem->GetConnection(connection.Address())));
+    EXPECT_FALSE(connection);
+    MBN_READY_STATE ready = MBN_READY_STATE_OFF;
+    EXPECT_EQ(E_FAIL, modem->GetReadyState(&ready));
+    ComRef<IMbnRegistration> registration;
+    ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnRegistration, registration));
+    BSTR provider = nullptr;
+    EXPECT_EQ(E_ACCESSDENIED, registration->GetProviderName(&provider));
+    EXPECT_EQ(nullptr, provider);
+    // The other modem is untouched by these entries.
+    ComRef<IMbnInterface> first = Interface(L"{11111111-0000-0000-0000-000000000001}");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(S_OK, first->GetReadyState(&ready));
+    EXPECT_EQ(S_OK, first.QueryTo(IID_IMbnSignal, signal));
+}
+
+struct PinCase
+{
+    const char* name;
+    long startMode;
+    const wchar_t* pin;
+    int kind;  // 0 Enable, 1 Disable, 2 Enter
+    HRESULT status;
+    const wchar_t* modeAfter;
+    const wchar_t* readyAfter;
+};
+
+TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
+{
+    const PinCase cases[] = {
+        {"enable with the right PIN", 2, L"1234", 0, S_OK, L"1", L"6"},
+        {"enable with a wrong PIN", 2, L"9999", 0, E_ACCESSDENIED, L"2", L"6"},
+        {"disable with the right PIN", 1, L"1234", 1, S_OK, L"2", L"6"},
+        {"enter unlocks the SIM", 1, L"1234", 2, S_OK, L"1", L"1"},
+        {"enter with a wrong PIN keeps it locked", 1, L"4321", 2, E_ACCESSDENIED, L"1", L"6"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string ini = TWO_MODEMS;
+        ini.replace(ini.find("PinMode=2"), 9, "PinMode=" + std::to_string(c.startMode));
+        scenario.Write(ini);
+        ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+        ASSERT_TRUE(manager);
+        RecordingSink* sink = new RecordingSink();
+        DWORD cookie = 0;
+        ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
+        ASSERT_TRUE(point);
+        ComRef<IMbnInterface> modem;
+        ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
+        ComRef<IMbnPinManager> pins;
+        ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
+        ComRef<IMbnPin> pin;
+        ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+        ULONG request = 0;
+        HRESULT sent = c.kind == 0 ? pin->Enable(c.pin, &request) : c.kind == 1 ? pin->Disable(c.pin, &request) : pin->Enter(c.pin, &request);
+        ASSERT_EQ(S_OK, sent);
+        EXPECT_NE(0u, request);
+        ASSERT_TRUE(sink->WaitForCompletion(5000));
+        EXPECT_EQ(request, sink->lastRequest);
+        EXPECT_EQ(c.status, sink->lastStatus);
+        EXPECT_NE(GetCurrentThreadId(), sink->lastThread);
+        EXPECT_EQ(MBN_PIN_TYPE_PIN1, sink->lastPinInfo.pinType);
+        EXPECT_EQ(c.modeAfter, scenario.Value(L"Modem2", L"PinMode"));
+        EXPECT_EQ(c.readyAfter, scenario.Value(L"Modem2", L"ReadyState"));
+        EXPECT_EQ(std::wstring(sink->lastKind) + L" " + c.pin + (c.status == S_OK ? L" ok" : L" failed"),
+                  scenario.Value(L"Modem2", L"LastPinRequest"));
+        MBN_PIN_MODE mode = MBN_PIN_MODE_ENABLED;
+        EXPECT_EQ(S_OK, pin->get_PinMode(&mode));
+        EXPECT_EQ(c.modeAfter, std::to_wstring(mode));
+        EXPECT_EQ(S_OK, point->Unadvise(cookie));
+        sink->Release();
+    }
+}
+
+TEST_F(MbnSimTest, PinOfTheWrongLengthIsRefusedAtOnceAndANeverDelayNeverCompletes)
+{
+    std::string ini = TWO_MODEMS;
+    ini.replace(ini.find("PinDelayMs=100"), 14, "PinDelayMs=never");
+    scenario.Write(ini);
+    ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+    RecordingSink* sink = new RecordingSink();
+    DWORD cookie = 0;
+    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
+    ComRef<IMbnInterface> modem;
+    ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
+    ComRef<IMbnPinManager> pins;
+    ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
+    ComRef<IMbnPin> pin;
+    ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+    ULONG request = 7;
+    EXPECT_EQ(E_INVALIDARG, pin->Enter(L"12", &request));
+    EXPECT_EQ(0u, request);
+    EXPECT_EQ(S_OK, pin->Enter(L"1234", &request));
+    EXPECT_FALSE(sink->WaitForCompletion(1000));
+    EXPECT_EQ(0, sink->completions);
+    EXPECT_EQ(L"6", scenario.Value(L"Modem2", L"ReadyState"));
+    EXPECT_EQ(S_OK, point->Unadvise(cookie));
+    EXPECT_EQ(CONNECT_E_NOCONNECTION, point->Unadvise(cookie));
+    sink->Release();
+}
+
+TEST_F(MbnSimTest, ConnectActivatesAndDisconnectDeactivatesWithEventsFromAnotherThread)
+{
+    std::string ini = TWO_MODEMS;
+    ini.replace(ini.find("ReadyState=6"), 12, "ReadyState=1");
+    scenario.Write(ini);
+    scenario.AddProfile("001.xml", Profile("My Profile", "26202"));
+    ComRef<IMbnConnectionManager> manager(
+        static_cast<IMbnConnectionManager*>(CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
+    ASSERT_TRUE(manager);
+    RecordingSink* sink = new RecordingSink();
+    DWORD cookie = 0;
+    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnConnectionEvents, static_cast<IMbnConnectionEvents*>(sink), cookie);
+    ASSERT_TRUE(point);
+    // The subscription keeps working when the manager itself has been released.
+    manager.Reset();
+    ComRef<IMbnConnection> connection = Connection(L"conn-2");
+    ASSERT_TRUE(connection);
+
+    MBN_ACTIVATION_STATE state = MBN_ACTIVATION_STATE_NONE;
+    BSTR profile = nullptr;
+    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+    EXPECT_EQ(L"", TakeString(profile));
+
+    ULONG request = 0;
+    ASSERT_EQ(S_OK, connection->Connect(MBN_CONNECTION_MODE_PROFILE, L"My Profile", &request));
+    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
+    EXPECT_EQ(MBN_ACTIVATION_STATE_ACTIVATING, state);
+    EXPECT_EQ(L"My Profile", TakeString(profile));
+    ASSERT_TRUE(sink->WaitForCompletion(5000));
+    EXPECT_STREQ(L"Connect", sink->lastKind);
+    EXPECT_EQ(request, sink->lastRequest);
+    EXPECT_EQ(S_OK, sink->lastStatus);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_ACTIVATED, sink->stateAtCompletion);
+    EXPECT_NE(GetCurrentThreadId(), sink->lastThread);
+    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
+    EXPECT_EQ(MBN_ACTIVATION_STATE_ACTIVATED, state);
+    EXPECT_EQ(L"My Profile", TakeString(profile));
+    EXPECT_EQ(L"1", scenario.Value(L"Modem2", L"ActivationState"));
+
+    ASSERT_EQ(S_OK, connection->Disconnect(&request));
+    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
+    SysFreeString(profile);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATING, state);
+    ASSERT_TRUE(sink->WaitForCompletion(5000));
+    EXPECT_STREQ(L"Disconnect", sink->lastKind);
+    EXPECT_EQ(S_OK, sink->lastStatus);
+    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
+    SysFreeString(profile);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+
+    EXPECT_EQ(S_OK, point->Unadvise(cookie));
+    sink->Release();
+}
+
+TEST_F(MbnSimTest, RefusedConnectReturnsToDeactivatedAndUnknownProfileIsRejected)
+{
+    std::string ini = TWO_MODEMS;
+    ini.replace(ini.find("ReadyState=6"), 12, "ReadyState=1");
+    scenario.Write(ini + "ConnectOutcome=refuse\r\n");
+    scenario.AddProfile("001.xml", Profile("My Profile", "26202"));
+    ComRef<IMbnConnectionManager> manager(
+        static_cast<IMbnConnectionManager*>(CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
+    RecordingSink* sink = new RecordingSink();
+    DWORD cookie = 0;
+    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnConnectionEvents, static_cast<IMbnConnectionEvents*>(sink), cookie);
+    ComRef<IMbnConnection> connection = Connection(L"conn-2");
+    ASSERT_TRUE(connection);
+    ULONG request = 0;
+    EXPECT_TRUE(FAILED(connection->Connect(MBN_CONNECTION_MODE_PROFILE, L"my profile", &request)));
+    ASSERT_EQ(S_OK, connection->Connect(MBN_CONNECTION_MODE_PROFILE, L"My Profile", &request));
+    ASSERT_TRUE(sink->WaitForCompletion(5000));
+    EXPECT_TRUE(FAILED(sink->lastStatus));
+    MBN_ACTIVATION_STATE state = MBN_ACTIVATION_STATE_NONE;
+    BSTR profile = nullptr;
+    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
+    SysFreeString(profile);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+    EXPECT_EQ(S_OK, point->Unadvise(cookie));
+    sink->Release();
+}
+
+TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
+{
+    scenario.AddProfile("001.xml", Profile("First", "26201"));
+    scenario.AddProfile("002.xml", Profile("Second &amp; more", "26202"));
+    ComRef<IMbnConnectionProfileManager> manager = ProfileManager();
+    ASSERT_TRUE(manager);
+
+    SAFEARRAY* array = nullptr;
+    ASSERT_EQ(S_OK, manager->GetConnectionProfiles(nullptr, &array));
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    ASSERT_EQ(1, upper - lower);
+    for (LONG i = lower; i <= upper; ++i)
+    {
+        IMbnConnectionProfile* raw = nullptr;
+        ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
+        ComRef<IMbnConnectionProfile> item(raw);
+        BSTR xml = nullptr;
+        ASSERT_EQ(S_OK, item->GetProfileXmlData(&xml));
+        EXPECT_EQ(Wide(i == lower ? Profile("First", "26201") : Profile("Second &amp; more", "26202")), TakeString(xml));
+    }
+    SafeArrayDestroy(array);
+
+    const std::string created = Profile("Mine", "26202");
+    EXPECT_EQ(S_OK, manager->CreateConnectionProfile(Wide(created).c_str()));
+    EXPECT_TRUE(FAILED(manager->CreateConnectionProfile(Wide(created).c_str())));  // same name again
+    const std::string rejected[] = {
+        "<?xml version=\"1.0\"?><MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\"><Name>X</Name>",
+        "<MBNProfile><Name>X</Name><IsDefault>true</IsDefault><SubscriberID>1</SubscriberID></MBNProfile>",
+        "<MBNProfile xmlns=\"http://example.com/v1\"><Name>X</Name><IsDefault>true</IsDefault><SubscriberID>1</SubscriberID></MBNProfile>",
+        "<MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\"><IsDefault>true</IsDefault><SubscriberID>1</SubscriberID></MBNProfile>",
+        "<MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\"><Name>X</Name><IsDefault>true</IsDefault></MBNProfile>",
+        "<MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\"><Name>A & B</Name><IsDefault>true</IsDefault><SubscriberID>1</SubscriberID></MBNProfile>",
+    };
+    for (const auto& xml : rejected)
+        EXPECT_TRUE(FAILED(manager->CreateConnectionProfile(Wide(xml).c_str()))) << xml;
+    std::vector<std::string> stored = scenario.ProfileFiles();
+    ASSERT_EQ(3u, stored.size());
+    EXPECT_EQ(created, stored[2]);
+
+    // Looked up by its resolved name, and replaced in place.
+    ComRef<IMbnConnectionProfile> second;
+    ASSERT_EQ(S_OK, manager->GetConnectionProfile(nullptr, L"Second & more", second.Address()));
+    const std::string updated = Profile("Second &amp; more", "99999");
+    EXPECT_TRUE(FAILED(second->UpdateProfile(L"<MBNProfile/>")));
+    EXPECT_EQ(S_OK, second->UpdateProfile(Wide(updated).c_str()));
+    stored = scenario.ProfileFiles();
+    ASSERT_EQ(3u, stored.size());
+    EXPECT_EQ(updated, stored[1]);
+
+    // Asked for one interface, only the profiles of its subscriber come back.
+    ComRef<IMbnInterface> modem = Interface(MODEM2);
+    ASSERT_TRUE(modem);
+    ASSERT_EQ(S_OK, manager->GetConnectionProfiles(modem.Get(), &array));
+    SafeArrayGetLBound(array, 1, &lower);
+    SafeArrayGetUBound(array, 1, &upper);
+    EXPECT_EQ(0, upper - lower);  // only "Mine" still has subscriber 26202
+    SafeArrayDestroy(array);
+}
+
+}  // namespace
