@@ -25,7 +25,8 @@ public:
     // Waits (dispatching this thread's messages) until the routine has returned; 0 means no limit.
     // 1 when it ended within the time, 0 when it was not running or did not end.
     int Join(DWORD milliseconds);
-    // Forced end of a thread that is still running; also forgets the result.
+    // Forced end of a thread that is still running (TerminateThread: only for a routine that holds
+    // no lock and has really started); also forgets the result.
     void Terminate();
 
     DWORD Result() const { return static_cast<DWORD>(result); }

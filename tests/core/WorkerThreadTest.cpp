@@ -43,9 +43,17 @@ TEST(WorkerThread, RunsTheRoutineAndKeepsItsResult)
 
     // The object can run again.
     ASSERT_EQ(1, thread.Start(ReturnDoubled, nullptr, 5));
-    EXPECT_EQ(1, thread.Join(BOUND_MS));
+    thread.Join(BOUND_MS);  // 1 or, when it has already ended, 0
+    ASSERT_TRUE(EndsSoon(thread));
     EXPECT_EQ(10u, thread.Result());
-    EXPECT_FALSE(thread.IsRunning());
+}
+
+SyncEvent* releaseOnTimer = nullptr;
+
+void CALLBACK ReleaseFromTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    releaseOnTimer->Set();
 }
 
 TEST(WorkerThread, OneRunAtATimeAndJoinTimesOut)
@@ -58,20 +66,42 @@ TEST(WorkerThread, OneRunAtATimeAndJoinTimesOut)
     EXPECT_EQ(0, thread.Join(30)) << "still running: the join times out";
     EXPECT_EQ(1, thread.RequestStop());
     EXPECT_EQ(1, thread.StopRequested());
-    release.Set();
+    // The routine is released from a timer of this thread, which only Join's pumping dispatches:
+    // Join starts while the thread runs and sees it end.
+    releaseOnTimer = &release;
+    ASSERT_NE(0u, SetTimer(nullptr, 0, 20, ReleaseFromTimer));
     EXPECT_EQ(1, thread.Join(BOUND_MS));
+    EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(3u, thread.Result());
     EXPECT_EQ(0, thread.StopRequested());
 }
 
+struct Gate
+{
+    SyncEvent entered;
+    SyncEvent never;
+};
+
+DWORD EnterAndWaitForever(void* context, DWORD argument)
+{
+    Gate* gate = static_cast<Gate*>(context);
+    gate->entered.Set();
+    gate->never.Wait(INFINITE);
+    return argument;
+}
+
 TEST(WorkerThread, DestroyingARunningThreadEndsIt)
 {
-    SyncEvent never;
-    ASSERT_EQ(1, never.Create(1, 0));
+    Gate gate;
+    ASSERT_EQ(1, gate.entered.Create(1, 0));
+    ASSERT_EQ(1, gate.never.Create(1, 0));
     HANDLE observed = nullptr;
     {
         WorkerThread thread;
-        ASSERT_EQ(1, thread.Start(WaitForRelease, &never, 0));
+        ASSERT_EQ(1, thread.Start(EnterAndWaitForever, &gate, 0));
+        // Terminated only once it runs its routine: a thread killed while the system is still
+        // starting it would leave the loader's lock held.
+        ASSERT_EQ(1, gate.entered.Wait(BOUND_MS));
         observed = OpenThread(SYNCHRONIZE, FALSE, thread.ThreadId());
         ASSERT_NE(nullptr, observed);
     }

@@ -1,0 +1,39 @@
+// The program's registry settings: where they live, their names and their defaults.
+#pragma once
+
+#include <windows.h>
+
+struct IntSetting
+{
+    const wchar_t* name;
+    DWORD defaultValue;
+};
+
+struct TextSetting
+{
+    const wchar_t* name;
+    const wchar_t* defaultText;
+    int isProtected; // stored encrypted (the password)
+};
+
+#define SETTINGS_ROOT HKEY_CURRENT_USER
+#define SETTINGS_KEY_PATH L"Software\\VeromarkNetwork\\Corvina"
+
+// Data limit: 0 unlimited, 1 monthly, 2 one time.
+const IntSetting SETTING_DATA_LIMIT_TYPE = {L"DataLimitType", 0};
+// Day of the month the monthly period starts (1-28).
+const IntSetting SETTING_DATA_LIMIT_RESET_DATE = {L"DataLimitResetDate", 1};
+// Days until a one-time limit expires (0-60).
+const IntSetting SETTING_DATA_LIMIT_DAYS_UNTIL = {L"DataLimitDaysUntil", 1};
+const IntSetting SETTING_DATA_LIMIT = {L"DataLimit", 5};
+// Unit of the limit: 1 GB, 0 MB.
+const IntSetting SETTING_DATA_LIMIT_UNIT = {L"DataLimitUnit", 1};
+// Start of the current period; 0 when none has begun.
+const IntSetting SETTING_DATA_LIMIT_LAST_TICK = {L"DataLimitLastTick", 0};
+const IntSetting SETTING_USE_PROFILE = {L"UseProfile", 0};
+
+const TextSetting SETTING_PROFILE = {L"Profile", L"My Profile", 0};
+const TextSetting SETTING_APN = {L"APN", L"", 0};
+const TextSetting SETTING_USER = {L"User", L"", 0};
+const TextSetting SETTING_PASSWORD = {L"Password", L"", 1};
+const TextSetting SETTING_TYPE = {L"Type", L"NONE", 0};
