@@ -33,13 +33,52 @@ int WindowSubclass::Install(HWND target, SubclassCallback handler, void* data)
     return 1;
 }
 
+namespace {
+
+// Looks for the subclass record of this library that was installed on top of `procedure`.
+struct AboveSearch
+{
+    WNDPROC procedure;
+    WindowSubclass* found;
+};
+
+BOOL CALLBACK FindRecordAbove(HWND, LPWSTR name, HANDLE data, ULONG_PTR context)
+{
+    static const wchar_t PREFIX[] = L"_C_SubClassing_Property_";
+    AboveSearch* search = reinterpret_cast<AboveSearch*>(context);
+    if (IS_INTRESOURCE(name) || !data)
+        return TRUE;
+    for (unsigned i = 0; PREFIX[i]; ++i) {
+        if (name[i] != PREFIX[i])
+            return TRUE;
+    }
+    WindowSubclass* record = static_cast<WindowSubclass*>(data);
+    if (record->PreviousProcedure() == search->procedure) {
+        search->found = record;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 int WindowSubclass::Remove()
 {
     if (!previousProc)
         return 0;
     wchar_t name[40];
     PropertyName(tag, name);
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc));
+    WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    AboveSearch search = {tagProcedure, nullptr};
+    if (current != tagProcedure)
+        EnumPropsExW(window, FindRecordAbove, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+        // Removed out of order: the subclass installed after this one now chains past it, so the
+        // window keeps every other subclass and never reaches a procedure without its record.
+        search.found->previousProc = previousProc;
+    } else {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc));
+    }
     RemovePropW(window, name);
     previousProc = nullptr;
     return 1;

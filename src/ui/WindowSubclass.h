@@ -30,9 +30,11 @@ public:
 
     // 0 when the window already carries this tag's property.
     int Install(HWND window, SubclassCallback callback, void* userData);
-    // 0 when not installed; safe to call twice.
+    // 0 when not installed; safe to call twice. Subclasses of one window may be removed in any
+    // order: one removed from under a later one is unlinked from the chain.
     int Remove();
     bool IsInstalled() const { return previousProc != nullptr; }
+    WNDPROC PreviousProcedure() const { return previousProc; }
     HWND Window() const { return window; }
     DWORD Tag() const { return tag; }
 

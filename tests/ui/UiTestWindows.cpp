@@ -1,0 +1,132 @@
+#include "UiTestWindows.h"
+
+#include <stdlib.h>
+#include <vector>
+
+#include "support/WineApp.h"
+
+namespace uitest {
+
+namespace {
+
+const wchar_t HOST_CLASS[] = L"VeromarkUiTestHost";
+const wchar_t READY_EVENT[] = L"Local\\VeromarkUiTestChildReady";
+
+LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterHost()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = HostProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = HOST_CLASS;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    RegisterClassW(&windowClass);
+    registered = true;
+}
+
+} // namespace
+
+StaticHost::StaticHost(int width, int height, const wchar_t* text, DWORD style, DWORD exStyle)
+{
+    RegisterHost();
+    // Shown without activation: destroying an active window costs Wine two seconds without a
+    // window manager.
+    parent = CreateWindowExW(WS_EX_TOPMOST, HOST_CLASS, L"UI test host", WS_POPUP, 20, 20, width + 40, height + 40,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    control = CreateWindowExW(exStyle, L"STATIC", text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent,
+                              reinterpret_cast<HMENU>(1041), GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    Repaint();
+}
+
+StaticHost::~StaticHost()
+{
+    DestroyWindow(parent);
+}
+
+void StaticHost::Repaint() const
+{
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+bool IsChild(const wchar_t* role)
+{
+    wchar_t value[64] = {};
+    if (!GetEnvironmentVariableW(L"VEROMARK_UI_CHILD", value, 64))
+        return false;
+    return lstrcmpW(value, role) == 0;
+}
+
+void ReportSettingsRead()
+{
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, READY_EVENT);
+    if (ready) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
+}
+
+int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wchar_t* keyPath,
+                            const wchar_t* valueName, DWORD type, const void* data, DWORD size)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return -1;
+    DWORD oldType = 0;
+    DWORD oldSize = 0;
+    bool hadValue = RegQueryValueExW(key, valueName, nullptr, &oldType, nullptr, &oldSize) == ERROR_SUCCESS;
+    std::vector<BYTE> old(oldSize + 2);
+    if (hadValue)
+        RegQueryValueExW(key, valueName, nullptr, &oldType, old.data(), &oldSize);
+
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, READY_EVENT);
+    RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
+
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", role);
+    int exitCode = -1;
+    {
+        testsupport::ChildProcess child;
+        bool started = child.Start(exe, std::wstring(L"--gtest_filter=") + filter);
+        SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
+        if (started)
+            WaitForSingleObject(ready, 20000);
+        // Put the setting back at once: other tests of this prefix may start meanwhile.
+        if (hadValue)
+            RegSetValueExW(key, valueName, 0, oldType, old.data(), oldSize);
+        else
+            RegDeleteValueW(key, valueName);
+        if (started) {
+            DWORD code = child.WaitForExit(60000);
+            exitCode = code == STILL_ACTIVE ? -1 : static_cast<int>(code);
+        }
+    }
+    SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
+    CloseHandle(ready);
+    RegCloseKey(key);
+    return exitCode;
+}
+
+bool NearColor(COLORREF actual, COLORREF expected, int tolerance)
+{
+    return abs(GetRValue(actual) - GetRValue(expected)) <= tolerance &&
+           abs(GetGValue(actual) - GetGValue(expected)) <= tolerance &&
+           abs(GetBValue(actual) - GetBValue(expected)) <= tolerance;
+}
+
+} // namespace uitest
