@@ -1,6 +1,8 @@
 #include "app/ModemController.h"
 
 #include "core/Clock.h"
+#include "core/SettingsStore.h"
+#include "mbn/MbnPin.h"
 #include "platform/NetworkApi.h"
 
 const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
@@ -88,3 +90,73 @@ void ModemController::ResetCounters()
 }
 
 void ModemController::WakeWorker() { wakeEvent.Set(); }
+
+int AcceptConnectionClick(ULONGLONG now, ULONGLONG* lastClick)
+{
+    if (now - *lastClick <= CONNECTION_CLICK_INTERVAL_MS)
+        return 0;
+    *lastClick = now;
+    return 1;
+}
+
+void ModemController::ChooseProfileName(const SettingsStore& settings, const MbnDevice& device, WString& name) const
+{
+    if (settings.Read(SETTING_USE_PROFILE) == 1)
+    {
+        settings.Read(SETTING_PROFILE, name);
+        return;
+    }
+    if (device.profiles.FindProfile(PROVISIONED_PROFILE_NAME))
+        name = PROVISIONED_PROFILE_NAME;
+    else
+        name.Format(PROVISIONED_PROFILE_FORMAT, static_cast<const wchar_t*>(device.simIccId));
+}
+
+ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, PinPrompt* prompt)
+{
+    MbnDevice* device = selectedDevice;
+    if (!device || !device->connection)
+        return TOGGLE_NOTHING;
+    ULONG state = GetConnectionState();
+    if (state == MBN_ACTIVATION_STATE_ACTIVATED)
+    {
+        device->connection->Disconnect();
+        lastStateQuery = 0;
+        return TOGGLE_DISCONNECT_REQUESTED;
+    }
+    if (state != MBN_ACTIVATION_STATE_DEACTIVATED)
+        return TOGGLE_NOTHING;
+
+    device->profiles.ListProfiles();
+    WString name;
+    ChooseProfileName(settings, *device, name);
+    MbnProfileEntry* entry = device->profiles.FindProfile(name);
+    if (!entry)
+        return TOGGLE_NOTHING;
+    if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED)
+    {
+        WString pin;
+        if (!prompt || !prompt->AskPin(pin))
+            return TOGGLE_NOTHING;
+        int entered = PinOperation(*device, PIN_OPERATION_ENTER, pin);
+        // The PIN is not kept in memory longer than the request needs it.
+        SecureZeroMemory(pin.Text(), pin.Capacity() * sizeof(wchar_t));
+        if (!entered)
+            return TOGGLE_PIN_REJECTED;
+    }
+    device->connection->Connect(entry->name);
+    lastStateQuery = 0;
+    return TOGGLE_CONNECT_REQUESTED;
+}
+
+int ModemController::SaveProfile(const wchar_t* name, const wchar_t* xml)
+{
+    MbnDevice* device = selectedDevice;
+    if (!device)
+        return 0;
+    device->profiles.ListProfiles();
+    MbnProfileEntry* entry = device->profiles.FindProfile(name);
+    if (entry)
+        return entry->Update(xml);
+    return device->profiles.CreateProfile(xml);
+}

@@ -10,6 +10,9 @@
 #include "core/SyncEvent.h"
 #include "core/WorkerThread.h"
 #include "mbn/MbnManager.h"
+#include "text/WString.h"
+
+class SettingsStore;
 
 // The manufacturer the program's modem reports (compared ignoring ASCII case).
 extern const wchar_t* const MODEM_MANUFACTURER;
@@ -18,6 +21,30 @@ extern const wchar_t* const MODEM_MANUFACTURER;
 const ULONGLONG CONNECTION_STATE_MAX_AGE_MS = 500;
 
 typedef ULONGLONG (*TickClock)();
+
+// The connection button is honoured at most once within this time of the last accepted click.
+const ULONGLONG CONNECTION_CLICK_INTERVAL_MS = 1000;
+// 1 (and `lastClick` becomes `now`) when a click at `now` is more than the interval after the
+// last accepted one; 0 otherwise.
+int AcceptConnectionClick(ULONGLONG now, ULONGLONG* lastClick);
+
+// Asks the user for the PIN of a locked SIM before connecting.
+class PinPrompt
+{
+public:
+    virtual ~PinPrompt() {}
+    // 1 with the PIN as typed when the user confirmed; 0 when cancelled.
+    virtual int AskPin(WString& pin) = 0;
+};
+
+// What the connection button did.
+enum ToggleOutcome
+{
+    TOGGLE_NOTHING = 0,          // no device, no connection, a changing state, no such profile, or a cancelled PIN
+    TOGGLE_CONNECT_REQUESTED,    // connect asked for (the service may still refuse it later)
+    TOGGLE_DISCONNECT_REQUESTED, // disconnect asked for
+    TOGGLE_PIN_REJECTED          // the SIM's PIN was not accepted: the caller says so; no connect
+};
 
 class ModemController : public MbnManager
 {
@@ -41,6 +68,17 @@ public:
     void ForgetConnectionState() { lastStateQuery = 0; }
 
     MbnDevice* SelectedDevice() const { return selectedDevice; }
+
+    // The connection button's action: connects a deactivated connection with the chosen profile
+    // (the user's own with "UseProfile" 1, else the modem-provisioned one), entering the PIN of a
+    // locked SIM first, and disconnects an activated one. Without a prompt a locked SIM ends the
+    // sequence as a cancelled prompt would.
+    ToggleOutcome ToggleConnection(const SettingsStore& settings, PinPrompt* prompt);
+    // The profile name the connect sequence looks for, from the settings and the listed profiles.
+    void ChooseProfileName(const SettingsStore& settings, const MbnDevice& device, WString& name) const;
+    // Writes the profile document to the service: updates the profile of that name when the
+    // listing has it, else creates it. 0 without a selected device.
+    int SaveProfile(const wchar_t* name, const wchar_t* xml);
 
     // Counters, callable from any thread.
     void GetCounters(ULONGLONG* upload, ULONGLONG* download);
