@@ -1,0 +1,290 @@
+// The PIN and connection sinks, alone and as the stand-in service calls them on its thread.
+#include <gtest/gtest.h>
+
+#include "core/SyncEvent.h"
+#include "mbn/ComObject.h"
+#include "mbn/MbnApi.h"
+#include "mbn/MbnEventSinks.h"
+#include "mbn/StandIn.h"
+#include "mbn/SystemInformationQuery.h"
+#include "platform/ComApartment.h"
+#include "platform/Handles.h"
+#include "support/WineApp.h"
+
+namespace {
+
+LONG pinSinksDeleted = 0;
+LONG connectionSinksDeleted = 0;
+
+class CountedPinSink : public PinEventSink
+{
+public:
+    CountedPinSink(SyncEvent* event, HRESULT* status) : PinEventSink(event, status) {}
+    ~CountedPinSink() override { InterlockedIncrement(&pinSinksDeleted); }
+};
+
+class CountedConnectionSink : public ConnectionEventSink
+{
+public:
+    ~CountedConnectionSink() override { InterlockedIncrement(&connectionSinksDeleted); }
+};
+
+TEST(PinEventSink, AnswersOnlyForItsOwnInterface)
+{
+    SyncEvent event;
+    HRESULT status = E_FAIL;
+    PinEventSink* sink = new PinEventSink(&event, &status);
+    struct Row
+    {
+        const IID* iid;
+        HRESULT result;
+    } rows[] = {{&IID_IUnknown, S_OK}, {&IID_IMbnPinEvents, S_OK}, {&IID_IMbnConnectionEvents, E_NOINTERFACE},
+                {&IID_IMbnPin, E_NOINTERFACE}};
+    for (const Row& row : rows)
+    {
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(row.result, sink->QueryInterface(*row.iid, &out));
+        if (row.result == S_OK)
+        {
+            EXPECT_EQ(static_cast<IMbnPinEvents*>(sink), out);
+            EXPECT_EQ(1u, sink->Release());  // the reference QueryInterface added
+        }
+        else
+            EXPECT_EQ(nullptr, out);
+    }
+    EXPECT_EQ(0u, sink->Release());
+}
+
+TEST(ConnectionEventSink, AnswersOnlyForItsOwnInterfaceAndIgnoresEvents)
+{
+    ConnectionEventSink* sink = new ConnectionEventSink;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, sink->QueryInterface(IID_IMbnPinEvents, &out));
+    EXPECT_EQ(nullptr, out);
+    ASSERT_EQ(S_OK, sink->QueryInterface(IID_IMbnConnectionEvents, &out));
+    EXPECT_EQ(static_cast<IMbnConnectionEvents*>(sink), out);
+    EXPECT_EQ(S_OK, sink->OnConnectComplete(nullptr, 1, E_FAIL));
+    EXPECT_EQ(S_OK, sink->OnDisconnectComplete(nullptr, 2, S_OK));
+    EXPECT_EQ(S_OK, sink->OnConnectStateChange(nullptr));
+    EXPECT_EQ(S_OK, sink->OnVoiceCallStateChange(nullptr));
+    EXPECT_EQ(1u, sink->Release());
+    EXPECT_EQ(0u, sink->Release());
+}
+
+TEST(EventSinks, LastReleaseDeletesExactlyOnce)
+{
+    pinSinksDeleted = 0;
+    connectionSinksDeleted = 0;
+    SyncEvent event;
+    HRESULT status = E_FAIL;
+    CountedPinSink* pin = new CountedPinSink(&event, &status);
+    EXPECT_EQ(2u, pin->AddRef());
+    EXPECT_EQ(1u, pin->Release());
+    EXPECT_EQ(0, pinSinksDeleted);
+    EXPECT_EQ(0u, pin->Release());
+    EXPECT_EQ(1, pinSinksDeleted);
+
+    CountedConnectionSink* connection = new CountedConnectionSink;
+    EXPECT_EQ(0u, connection->Release());
+    EXPECT_EQ(1, connectionSinksDeleted);
+}
+
+TEST(PinEventSink, OnlyEnableDisableAndEnterCompleteTheWait)
+{
+    SyncEvent event;
+    ASSERT_EQ(1, event.Create(1, 0));
+    HRESULT status = E_FAIL;
+    PinEventSink* sink = new PinEventSink(&event, &status);
+    MBN_PIN_INFO info = {};
+    EXPECT_EQ(S_OK, sink->OnChangeComplete(nullptr, &info, 1, S_OK));
+    EXPECT_EQ(S_OK, sink->OnUnblockComplete(nullptr, &info, 1, S_OK));
+    EXPECT_EQ(E_FAIL, status);
+    EXPECT_EQ(0, event.Wait(0));
+
+    typedef HRESULT (STDMETHODCALLTYPE PinEventSink::*Completion)(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT);
+    Completion completions[] = {&PinEventSink::OnEnableComplete, &PinEventSink::OnDisableComplete,
+                                &PinEventSink::OnEnterComplete};
+    HRESULT reported = static_cast<HRESULT>(0x80040001);
+    for (Completion completion : completions)
+    {
+        status = E_FAIL;
+        event.Reset();
+        EXPECT_EQ(S_OK, (sink->*completion)(nullptr, &info, 7, reported));
+        EXPECT_EQ(reported, status);
+        EXPECT_EQ(1, event.Wait(0));
+        ++reported;
+    }
+    sink->Release();
+}
+
+// Records that the service called it; advised after the sink under test, so the service has
+// already called that one when this one is called (it calls sinks in the order of advising).
+class ProbeSink : public IMbnPinEvents
+{
+public:
+    ProbeSink() : refs(1) { done.Create(1, 0); }
+    virtual ~ProbeSink() {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IMbnPinEvents)
+            return E_NOINTERFACE;
+        *out = static_cast<IMbnPinEvents*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG n = InterlockedDecrement(&refs);
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    HRESULT STDMETHODCALLTYPE OnEnableComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) override { return Seen(); }
+    HRESULT STDMETHODCALLTYPE OnDisableComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) override { return Seen(); }
+    HRESULT STDMETHODCALLTYPE OnEnterComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) override { return Seen(); }
+    HRESULT STDMETHODCALLTYPE OnChangeComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnUnblockComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) override { return S_OK; }
+    SyncEvent done;
+
+private:
+    HRESULT Seen()
+    {
+        done.Set();
+        return S_OK;
+    }
+    LONG refs;
+};
+
+// One PIN request against the stand-in, with the sink under test advised on the interface
+// manager's connection point, as a PIN operation does it.
+class PinRequestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(1, apartment.Initialize(1));
+        ASSERT_EQ(1, completion.Create(1, 0));
+    }
+
+    void Prepare(const wchar_t* delay)
+    {
+        scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+                                      std::wstring(L"Pin=1234\r\nPinMode=2\r\nPinDelayMs=") + delay + L"\r\n"));
+        manager.Reset(static_cast<IMbnInterfaceManager*>(
+            CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+        ASSERT_TRUE(manager);
+        ComRef<IConnectionPointContainer> container;
+        ASSERT_EQ(S_OK, manager.QueryTo(IID_IConnectionPointContainer, container));
+        ASSERT_EQ(S_OK, container->FindConnectionPoint(IID_IMbnPinEvents, point.Address()));
+        sink = new PinEventSink(&completion, &status);
+        ASSERT_EQ(S_OK, point->Advise(static_cast<IMbnPinEvents*>(sink), &sinkCookie));
+        probe = new ProbeSink;
+        ASSERT_EQ(S_OK, point->Advise(probe, &probeCookie));
+        ComRef<IMbnInterface> mbnInterface;
+        ASSERT_EQ(S_OK, manager->GetInterface(L"{A1}", mbnInterface.Address()));
+        ComRef<IMbnPinManager> pins;
+        ASSERT_EQ(S_OK, mbnInterface.QueryTo(IID_IMbnPinManager, pins));
+        ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+    }
+
+    void TearDown() override
+    {
+        if (point)
+        {
+            point->Unadvise(sinkCookie);
+            point->Unadvise(probeCookie);
+        }
+        if (sink)
+            sink->Release();
+        if (probe)
+            probe->Release();
+        pin.Reset();
+        point.Reset();
+        manager.Reset();
+        EXPECT_EQ(0, standin::AdvisedSinks());
+        // The service thread lets go of the PIN object it passed to the sinks after calling them.
+        EXPECT_TRUE(testsupport::WaitUntil([] { return standin::LiveObjects() == 0; }, 5000));
+    }
+
+    ComApartment apartment;
+    standin::Scenario scenario;
+    SyncEvent completion;
+    HRESULT status = E_FAIL;
+    ComRef<IMbnInterfaceManager> manager;
+    ComRef<IConnectionPoint> point;
+    ComRef<IMbnPin> pin;
+    PinEventSink* sink = nullptr;
+    ProbeSink* probe = nullptr;
+    DWORD sinkCookie = 0;
+    DWORD probeCookie = 0;
+};
+
+TEST_F(PinRequestTest, CompletionOnTheServiceThreadSetsStatusAndEvent)
+{
+    Prepare(L"50");
+    ULONG request = 0;
+    ASSERT_EQ(S_OK, pin->Enable(L"1234", &request));
+    ASSERT_EQ(1, completion.Wait(10000));
+    EXPECT_EQ(S_OK, status);
+}
+
+TEST_F(PinRequestTest, FailedCompletionLeavesItsStatus)
+{
+    Prepare(L"50");
+    ULONG request = 0;
+    ASSERT_EQ(S_OK, pin->Enter(L"9999", &request));
+    ASSERT_EQ(1, completion.Wait(10000));
+    EXPECT_EQ(E_ACCESSDENIED, status);
+}
+
+TEST_F(PinRequestTest, CompletionThatNeverComesLeavesTheInitialFailure)
+{
+    Prepare(L"never");
+    ULONG request = 0;
+    ASSERT_EQ(S_OK, pin->Disable(L"1234", &request));
+    int timedOut = 0;
+    EXPECT_EQ(0, completion.Wait(300, &timedOut));
+    EXPECT_EQ(1, timedOut);
+    EXPECT_EQ(E_FAIL, status);
+}
+
+TEST_F(PinRequestTest, LateCompletionAfterDetachTouchesNothing)
+{
+    Prepare(L"100");
+    // The operation has given up (as after its time-out) while the sink is still advised; the
+    // service completes the request afterwards on its own thread.
+    sink->Detach();
+    ULONG request = 0;
+    ASSERT_EQ(S_OK, pin->Enable(L"1234", &request));
+    ASSERT_EQ(1, probe->done.Wait(10000));
+    EXPECT_EQ(E_FAIL, status);
+    EXPECT_EQ(0, completion.Wait(0));
+}
+
+TEST(SystemInformationQuery, PassesArgumentsToTheNativeCall)
+{
+    SystemInformationQuery query;
+    unsigned char buffer[44] = {};  // the basic information record of a 32-bit process
+    ULONG returned = 0;
+    EXPECT_EQ(0, query.Query(0, buffer, sizeof(buffer), &returned));
+    EXPECT_EQ(sizeof(buffer), returned);
+    // A wrong length comes back as the native call's own status (length mismatch).
+    EXPECT_EQ(static_cast<LONG>(0xC0000004), query.Query(0, buffer, 1, &returned));
+}
+
+TEST(SystemInformationQuery, MissingEntryPointGivesTheSameStatusOnEveryCall)
+{
+    const wchar_t* libraries[] = {L"kernel32.dll", L"no-such-library.dll"};
+    for (const wchar_t* library : libraries)
+    {
+        SystemInformationQuery query(library);
+        unsigned char buffer[44] = {};
+        ULONG returned = 0;
+        EXPECT_EQ(STATUS_ENTRY_POINT_MISSING, query.Query(0, buffer, sizeof(buffer), &returned)) << library;
+        EXPECT_EQ(STATUS_ENTRY_POINT_MISSING, query.Query(0, buffer, sizeof(buffer), &returned)) << library;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The modem list against the stand-in service, through real COM activation.
+#include <gtest/gtest.h>
+
+#include "mbn/ComObject.h"
+#include "mbn/MbnApi.h"
+#include "mbn/MbnManager.h"
+#include "mbn/StandIn.h"
+#include "platform/ComApartment.h"
+#include "platform/Handles.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class MbnManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(1, apartment.Initialize(1)); }
+
+    std::vector<MbnDevice*> Devices(const MbnManager& manager)
+    {
+        std::vector<MbnDevice*> list;
+        for (MbnDevice* device = manager.FirstDevice(); device; device = manager.NextDevice(device))
+            list.push_back(device);
+        return list;
+    }
+
+    ComApartment apartment;
+    standin::Scenario scenario;
+};
+
+TEST_F(MbnManagerTest, NoModemGivesOneAndAnEmptyList)
+{
+    scenario.Write(L"[Service]\r\n");
+    MbnManager manager;
+    EXPECT_EQ(1, manager.Refresh());
+    EXPECT_EQ(nullptr, manager.FirstDevice());
+    EXPECT_EQ(0u, manager.DeviceCount());
+}
+
+TEST_F(MbnManagerTest, FailingInterfaceListGivesZeroAndEmptiesTheList)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    ASSERT_EQ(1u, manager.DeviceCount());
+
+    scenario.Set(L"Fail", L"IMbnInterfaceManager.GetInterfaces", L"E_FAIL");
+    EXPECT_EQ(0, manager.Refresh());
+    EXPECT_EQ(nullptr, manager.FirstDevice());
+}
+
+TEST_F(MbnManagerTest, MissingServiceGivesZeroAndAnEmptyList)
+{
+    scenario.Write(L"[Service]\r\nUnavailable=MbnInterfaceManager\r\n" +
+                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    EXPECT_EQ(0, manager.Refresh());
+    EXPECT_EQ(0u, manager.DeviceCount());
+}
+
+TEST_F(MbnManagerTest, RecordsFollowTheServiceOrderWithEveryValue)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"Other Vendor",
+                                  L"Provider=First Net\r\nRegisterState=5\r\nReadyState=6\r\nSignal=7\r\n"
+                                  L"IccId=8949001\r\nImsi=262010001\r\nConnectionId=conn-a\r\n") +
+                   standin::Modem(L"Modem2", L"{B2}", L"qualcomm incorporated",
+                                  L"Provider=Second Net\r\nRegisterState=3\r\nReadyState=1\r\nSignal=20\r\n"
+                                  L"IccId=8949002\r\nImsi=262010002\r\n"));
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    std::vector<MbnDevice*> devices = Devices(manager);
+    ASSERT_EQ(2u, devices.size());
+
+    EXPECT_STREQ(L"{A1}", devices[0]->interfaceId);
+    EXPECT_STREQ(L"Other Vendor", devices[0]->manufacturer);
+    EXPECT_STREQ(L"First Net", devices[0]->providerName);
+    EXPECT_EQ(5u, devices[0]->registerState);
+    EXPECT_EQ(6u, devices[0]->readyState);
+    EXPECT_EQ(7u, devices[0]->signalStrength);
+    EXPECT_STREQ(L"8949001", devices[0]->simIccId);
+    EXPECT_STREQ(L"262010001", devices[0]->subscriberId);
+    ASSERT_NE(nullptr, devices[0]->connection);
+    EXPECT_STREQ(L"conn-a", devices[0]->connection->connectionId);
+    EXPECT_EQ(nullptr, devices[0]->profiles.First());
+
+    EXPECT_STREQ(L"{B2}", devices[1]->interfaceId);
+    EXPECT_STREQ(L"qualcomm incorporated", devices[1]->manufacturer);
+    EXPECT_STREQ(L"Second Net", devices[1]->providerName);
+    EXPECT_EQ(3u, devices[1]->registerState);
+    EXPECT_EQ(20u, devices[1]->signalStrength);
+    ASSERT_NE(nullptr, devices[1]->connection);
+    EXPECT_STREQ(L"{B2}", devices[1]->connection->connectionId);
+}
+
+TEST_F(MbnManagerTest, SignalOutsideTheScaleIsStoredAsZero)
+{
+    struct Row
+    {
+        const wchar_t* reported;
+        ULONG stored;
+    } rows[] = {{L"99", 0}, {L"0xFFFFFFFF", 0}, {L"32", 0}, {L"31", 31}, {L"0", 0}, {L"12", 12}};
+    std::wstring ini;
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i)
+    {
+        std::wstring n = std::to_wstring(i);
+        ini += standin::Modem((L"Modem" + n).c_str(), (L"{S" + n + L"}").c_str(), L"QUALCOMM INCORPORATED",
+                              std::wstring(L"Signal=") + rows[i].reported + L"\r\n");
+    }
+    scenario.Write(ini);
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    std::vector<MbnDevice*> devices = Devices(manager);
+    ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), devices.size());
+    for (size_t i = 0; i < devices.size(); ++i)
+        EXPECT_EQ(rows[i].stored, devices[i]->signalStrength) << "reported " << rows[i].reported;
+}
+
+TEST_F(MbnManagerTest, InterfaceWithoutConnectionObjectHasNoConnection)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\n") +
+                   standin::Modem(L"Modem2", L"{B2}", L"QUALCOMM INCORPORATED", L"Missing=IMbnConnection\r\n") +
+                   standin::Modem(L"Modem3", L"{C3}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    std::vector<MbnDevice*> devices = Devices(manager);
+    ASSERT_EQ(3u, devices.size());
+    EXPECT_EQ(nullptr, devices[0]->connection);
+    EXPECT_EQ(nullptr, devices[1]->connection);
+    EXPECT_NE(nullptr, devices[2]->connection);
+}
+
+TEST_F(MbnManagerTest, FailedQueriesStillGiveARecordWithEmptyValues)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+                                  L"Provider=Net\r\nSignal=20\r\nImsi=1\r\nIccId=2\r\n"
+                                  L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n"
+                                  L"Fail.IMbnInterface.GetReadyState=E_FAIL\r\n"
+                                  L"Missing=IMbnSignal,IMbnRegistration,IMbnSubscriberInformation\r\n"));
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    MbnDevice* device = manager.FirstDevice();
+    ASSERT_NE(nullptr, device);
+    EXPECT_STREQ(L"{A1}", device->interfaceId);
+    EXPECT_TRUE(device->manufacturer.IsEmpty());
+    EXPECT_TRUE(device->providerName.IsEmpty());
+    EXPECT_TRUE(device->simIccId.IsEmpty());
+    EXPECT_TRUE(device->subscriberId.IsEmpty());
+    EXPECT_EQ(0u, device->readyState);
+    EXPECT_EQ(0u, device->registerState);
+    EXPECT_EQ(0u, device->signalStrength);
+}
+
+TEST_F(MbnManagerTest, EveryReferenceIsReleasedByTheOperationThatTookIt)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED") +
+                   standin::Modem(L"Modem2", L"{B2}", L"Other"));
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    EXPECT_EQ(0, standin::LiveObjects());
+    ASSERT_EQ(1, manager.Refresh());
+    EXPECT_EQ(0, standin::LiveObjects());
+
+    {
+        ComRef<IMbnInterface> live(manager.FirstDevice()->GetInterface());
+        ASSERT_TRUE(live);
+        BSTR id = nullptr;
+        ASSERT_EQ(S_OK, live->get_InterfaceID(&id));
+        EXPECT_STREQ(L"{A1}", id);
+        SysFreeString(id);
+    }
+    EXPECT_EQ(0, standin::LiveObjects());
+
+    ULONG state = 99;
+    WString profile;
+    EXPECT_EQ(1, manager.FirstDevice()->connection->GetState(&state, &profile));
+    EXPECT_EQ(static_cast<ULONG>(MBN_ACTIVATION_STATE_DEACTIVATED), state);
+    EXPECT_EQ(0, standin::LiveObjects());
+}
+
+TEST_F(MbnManagerTest, SubscriptionIsTheOnlyReferenceKeptAndItsReleaseLeavesNothing)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    manager.SubscribeConnectionEvents();
+    EXPECT_EQ(1, manager.IsSubscribed());
+    EXPECT_EQ(1, standin::AdvisedSinks());
+    LONG subscribed = standin::LiveObjects();
+    EXPECT_GT(subscribed, 0);
+
+    ASSERT_EQ(1, manager.Refresh());
+    ASSERT_EQ(1, manager.Refresh());
+    EXPECT_EQ(subscribed, standin::LiveObjects());
+
+    manager.UnsubscribeConnectionEvents();
+    EXPECT_EQ(0, manager.IsSubscribed());
+    EXPECT_EQ(0, standin::AdvisedSinks());
+    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0u, manager.DeviceCount());
+}
+
+TEST_F(MbnManagerTest, RefusedAdviseKeepsNoConnectionPoint)
+{
+    scenario.Write(L"[Fail]\r\nIConnectionPoint.Advise=E_FAIL\r\n" +
+                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    manager.SubscribeConnectionEvents();
+    EXPECT_EQ(0, manager.IsSubscribed());
+    EXPECT_EQ(0, standin::AdvisedSinks());
+    EXPECT_EQ(0, standin::LiveObjects());
+    manager.UnsubscribeConnectionEvents();
+    EXPECT_EQ(0, standin::LiveObjects());
+}
+
+TEST_F(MbnManagerTest, DestructionReleasesTheSubscription)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    {
+        MbnManager manager;
+        manager.SubscribeConnectionEvents();
+        ASSERT_EQ(1, standin::AdvisedSinks());
+    }
+    EXPECT_EQ(0, standin::AdvisedSinks());
+    EXPECT_EQ(0, standin::LiveObjects());
+}
+
+TEST_F(MbnManagerTest, InterfaceOfARemovedModemIsNull)
+{
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    ASSERT_EQ(1, manager.Refresh());
+    scenario.Write(L"[Service]\r\n");
+    ComRef<IMbnInterface> live(manager.FirstDevice()->GetInterface());
+    EXPECT_FALSE(live);
+    ULONG state = 42;
+    EXPECT_EQ(0, manager.FirstDevice()->connection->GetState(&state, nullptr));
+    EXPECT_EQ(42u, state);
+    EXPECT_EQ(0, standin::LiveObjects());
+}
+
+TEST(ComObject, UnregisteredClassGivesNull)
+{
+    ComApartment apartment;
+    ASSERT_EQ(1, apartment.Initialize(1));
+    const CLSID unknown = {0x0BADC0DE, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_EQ(nullptr, CreateComObject(unknown, IID_IUnknown));
+}
+
+}  // namespace
