@@ -1,0 +1,397 @@
+// The main window's signal and connection pictures: which picture each modem state selects, what
+// the running program shows at 96 and 144 dots per inch with and without the stand-in's modem
+// (compared with the program's own icon resources, and saved as screenshots), and that a thousand
+// refreshes leave no GDI object behind.
+#include "app/MainDialog.h"
+#include "app/MainPictures.h"
+#include "mbn/MbnApi.h"
+#include "support/GdiObjectCount.h"
+#include "support/WineApp.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ChildProcess;
+
+// ---------------------------------------------------------------------------------------------
+// Picture choice
+
+struct SignalCase
+{
+    ULONG strength;
+    int item;
+};
+
+TEST(PictureChoice, SignalLevelFollowsTheStrength)
+{
+    const SignalCase cases[] = {
+        {0, 0}, {2, 0}, {3, 1}, {11, 4}, {12, 5}, {31, 5},
+        // Readings outside 0-31 still show the top level, never a wrapped-around weak one.
+        {99, 5}, {0xFFFFFFFFu, 5},
+    };
+    for (const SignalCase& c : cases)
+        EXPECT_EQ(SignalPictureItem(1, c.strength), c.item) << "S = " << c.strength;
+}
+
+struct ConnectionCase
+{
+    ULONG state;
+    int item;
+};
+
+TEST(PictureChoice, ConnectionItemFollowsTheActivationState)
+{
+    const ConnectionCase cases[] = {
+        {MBN_ACTIVATION_STATE_NONE, 2},        {MBN_ACTIVATION_STATE_ACTIVATED, 1},
+        {MBN_ACTIVATION_STATE_ACTIVATING, 2},  {MBN_ACTIVATION_STATE_DEACTIVATED, 0},
+        {MBN_ACTIVATION_STATE_DEACTIVATING, 3}, {77, 2},
+    };
+    for (const ConnectionCase& c : cases)
+        EXPECT_EQ(ConnectionPictureItem(1, c.state), c.item) << "state " << c.state;
+}
+
+TEST(PictureChoice, WithoutDeviceTheNoDevicePicturesAreShown)
+{
+    for (ULONG strength : {0u, 12u, 31u})
+        EXPECT_EQ(SignalPictureItem(0, strength), 6);
+    for (ULONG state : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(ConnectionPictureItem(0, state), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers for the running program
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t ch : text)
+        out += static_cast<char>(ch);
+    return out;
+}
+
+// A scenario file for the Mobile Broadband stand-in, named to it (and to the programs this test
+// starts) by VEROMARK_MBN_SCENARIO.
+class Scenario
+{
+public:
+    explicit Scenario(const std::string& ini)
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"mainpictures-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(++counter);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\scenario.profiles").c_str(), nullptr);
+        path = folder + L"\\scenario.ini";
+        std::ofstream(Narrow(path).c_str(), std::ios::binary | std::ios::trunc) << ini;
+        SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", path.c_str());
+    }
+    ~Scenario()
+    {
+        SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", nullptr);
+        DeleteFileW(path.c_str());
+        RemoveDirectoryW((folder + L"\\scenario.profiles").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+
+private:
+    static int counter;
+    std::wstring folder;
+    std::wstring path;
+};
+int Scenario::counter = 0;
+
+const char* const NO_MODEM = "[Service]\r\n";
+
+std::string ModemScenario(int signal, int activationState)
+{
+    char ini[512];
+    std::snprintf(ini, sizeof(ini),
+                  "[Service]\r\n\r\n[Modem1]\r\nInterfaceId={6F1D3A52-9C0B-4E55-8A31-0D6C2B7E4F10}\r\n"
+                  "Manufacturer=QUALCOMM INCORPORATED\r\nModel=EC25\r\nProvider=Veromark Mobile\r\n"
+                  "RegisterState=3\r\nReadyState=1\r\nSignal=%d\r\nIccId=89490200001234567890\r\n"
+                  "Imsi=262011234567890\r\nPinMode=2\r\nActivationState=%d\r\n",
+                  signal, activationState);
+    return ini;
+}
+
+// HKCU\Control Panel\Desktop LogPixels for the processes started while the object lives; the
+// previous setting comes back when it goes.
+class ScreenResolution
+{
+public:
+    explicit ScreenResolution(DWORD dpi)
+    {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key, nullptr);
+        DWORD size = sizeof(previous);
+        DWORD type = 0;
+        hadValue = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&previous), &size) ==
+                       ERROR_SUCCESS && type == REG_DWORD;
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    }
+    ~ScreenResolution() { Restore(); }
+    void Restore()
+    {
+        if (!key)
+            return;
+        if (hadValue)
+            RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof(previous));
+        else
+            RegDeleteValueW(key, L"LogPixels");
+        RegCloseKey(key);
+        key = nullptr;
+    }
+
+private:
+    HKEY key = nullptr;
+    DWORD previous = 0;
+    bool hadValue = false;
+};
+
+// 32-bit pixels (0x00RRGGBB) of a rectangle, taken from the screen or drawn.
+struct Pixels
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> values;
+};
+
+class DibSurface
+{
+public:
+    DibSurface(int width, int height)
+    {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        previous = SelectObject(dc, bitmap);
+        ReleaseDC(nullptr, screen);
+        pixels.width = width;
+        pixels.height = height;
+    }
+    ~DibSurface()
+    {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    const Pixels& Read()
+    {
+        GdiFlush();
+        const unsigned* source = static_cast<const unsigned*>(bits);
+        pixels.values.assign(source, source + static_cast<size_t>(pixels.width) * pixels.height);
+        for (unsigned& value : pixels.values)
+            value &= 0xFFFFFF;
+        return pixels;
+    }
+    HDC dc = nullptr;
+
+private:
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    void* bits = nullptr;
+    Pixels pixels;
+};
+
+Pixels CaptureScreen(const RECT& area)
+{
+    DibSurface surface(area.right - area.left, area.bottom - area.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(surface.dc, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return surface.Read();
+}
+
+// Icon group `iconId` of `module` as it looks at width x height over `background`.
+Pixels RenderIcon(HMODULE module, int iconId, int width, int height, COLORREF background)
+{
+    DibSurface surface(width, height);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all = {0, 0, width, height};
+    FillRect(surface.dc, &all, brush);
+    DeleteObject(brush);
+    HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
+    if (icon) {
+        DrawIconEx(surface.dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+        DestroyIcon(icon);
+    }
+    return surface.Read();
+}
+
+double MeanDifference(const Pixels& a, const Pixels& b)
+{
+    if (a.width != b.width || a.height != b.height || a.values.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.values.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(static_cast<int>((a.values[i] >> shift) & 0xFF) - static_cast<int>((b.values[i] >> shift) & 0xFF));
+    }
+    return sum / (a.values.size() * 3.0);
+}
+
+// The icon group among `candidates` that the control's picture on screen resembles most.
+int ClosestIcon(HMODULE module, HWND control, const std::vector<int>& candidates, COLORREF background)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    Pixels shown = CaptureScreen(rect);
+    int best = -1;
+    double bestDifference = 1e9;
+    for (int icon : candidates) {
+        double difference = MeanDifference(shown, RenderIcon(module, icon, shown.width, shown.height, background));
+        if (difference < bestDifference) {
+            bestDifference = difference;
+            best = icon;
+        }
+    }
+    return best;
+}
+
+SIZE SizeOf(HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    SIZE size = {rect.right - rect.left, rect.bottom - rect.top};
+    return size;
+}
+
+// The product's resources, read from its file.
+class ProductModule
+{
+public:
+    ProductModule()
+    {
+        module = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }
+    ~ProductModule()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+    HMODULE module;
+};
+
+const std::vector<int> SIGNAL_ICONS = {109, 110, 111, 112, 113, 108, 118};
+const std::vector<int> CONNECTION_ICONS = {115, 114, 117, 116};
+
+struct ShownCase
+{
+    const char* name;     // screenshot name
+    DWORD dpi;
+    bool modem;
+    int signal;           // scenario values with a modem
+    int activationState;
+    int signalIcon;       // icon groups expected on screen
+    int connectionIcon;
+};
+
+class MainWindowPictures : public ::testing::TestWithParam<ShownCase>
+{
+};
+
+TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
+{
+    const ShownCase& c = GetParam();
+    ProductModule product;
+    ASSERT_NE(product.module, nullptr);
+    Scenario scenario(c.modem ? ModemScenario(c.signal, c.activationState) : std::string(NO_MODEM));
+
+    ChildProcess program;
+    HWND window = nullptr;
+    {
+        // The resolution is read when a process starts: the setting is put back as soon as the
+        // program's window exists.
+        ScreenResolution resolution(c.dpi);
+        ASSERT_TRUE(program.StartProduct());
+        window = program.WaitForWindow(L"");
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(testsupport::WindowText(window).rfind(L"Veromark 4G Utility", 0), 0u);
+    WaitForInputIdle(program.Handle(), 5000);
+    SetForegroundWindow(window);
+
+    HWND signal = GetDlgItem(window, IDC_SIGNAL_PICTURE);
+    HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
+    ASSERT_NE(signal, nullptr);
+    ASSERT_NE(button, nullptr);
+
+    // The icon statics take the size of their pictures: the logical sizes scaled to the resolution.
+    const double scale = c.dpi / 96.0;
+    const int signalSide = static_cast<int>(192 * scale);
+    const SIZE buttonSize = {static_cast<int>(200 * scale), static_cast<int>(46 * scale)};
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return SizeOf(signal).cx == signalSide; }, 5000))
+        << "signal picture " << SizeOf(signal).cx << " wide";
+    EXPECT_EQ(SizeOf(signal).cy, signalSide);
+    EXPECT_EQ(SizeOf(button).cx, buttonSize.cx);
+    EXPECT_EQ(SizeOf(button).cy, buttonSize.cy);
+
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    const std::string name(c.name);
+    EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
+
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(ClosestIcon(product.module, signal, SIGNAL_ICONS, face), c.signalIcon);
+    EXPECT_EQ(ClosestIcon(product.module, button, CONNECTION_ICONS, face), c.connectionIcon);
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+// Without a modem: the no-device signal (118) and the unavailable button (117). With the
+// stand-in's modem at strength 22, disconnected: the top level (108) and the connect button (115).
+const ShownCase SHOWN_CASES[] = {
+    {"main-96dpi-no-modem", 96, false, 0, 0, 118, 117},
+    {"main-144dpi-no-modem", 144, false, 0, 0, 118, 117},
+    {"main-96dpi-modem", 96, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, 108, 115},
+    {"main-144dpi-modem", 144, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, 108, 115},
+    {"main-96dpi-modem-connected-weak", 96, true, 3, MBN_ACTIVATION_STATE_ACTIVATED, 110, 114},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, MainWindowPictures, ::testing::ValuesIn(SHOWN_CASES),
+                         [](const ::testing::TestParamInfo<ShownCase>& info) { return std::to_string(info.index); });
+
+// ---------------------------------------------------------------------------------------------
+// GDI objects over many refreshes
+
+TEST(MainWindowRefresh, AThousandRefreshesLeaveTheGdiObjectCountFlat)
+{
+    ProductModule product;
+    ASSERT_NE(product.module, nullptr);
+    Scenario scenario(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
+
+    MainDialog dialog;
+    ASSERT_NE(dialog.CreateModeless(reinterpret_cast<HINSTANCE>(product.module), IDD_MAIN, 0, nullptr), nullptr);
+    ASSERT_NE(dialog.Controller().SelectedDevice(), nullptr) << "the stand-in's modem is not selected";
+
+    dialog.Refresh();
+    const int afterFirst = testsupport::GdiObjectCount();
+    for (int i = 1; i < 1000; ++i)
+        dialog.Refresh();
+    const int afterThousand = testsupport::GdiObjectCount();
+    std::printf("GDI objects after the first refresh: %d, after 1000 refreshes: %d\n", afterFirst, afterThousand);
+    EXPECT_EQ(afterThousand, afterFirst);
+
+    // The same with the pictures changing on every refresh.
+    for (int i = 0; i < 1000; ++i)
+        dialog.ShowPictures(i % 2, static_cast<ULONG>(i % 32), static_cast<ULONG>(i % 5));
+    EXPECT_EQ(testsupport::GdiObjectCount(), afterFirst);
+
+    dialog.Close(0);
+}
+
+} // namespace
