@@ -2,6 +2,7 @@
 
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
+#include "core/SettingsStore.h"
 #include "ui/BitmapSurface.h"
 
 const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
@@ -27,7 +28,11 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
 } // namespace
 
-MainDialog::MainDialog() : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT) {}
+MainDialog::MainDialog()
+    : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
+      statusPage(*this, strings), lastClickTime(0), clickClock(TickCount64)
+{
+}
 
 MainDialog::~MainDialog() {}
 
@@ -84,9 +89,10 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
 {
     if (request != TAB_REQUEST_CREATE)
         return nullptr;
+    MainDialog* self = static_cast<MainDialog*>(context);
     // The pages join here as they are built; a tab without its page stays empty.
-    (void)context;
-    (void)index;
+    if (index == 0)
+        return self->statusPage.CreateModeless(self->instance, IDD_STATUS_PAGE, DLG_MODELESS, self->window);
     return nullptr;
 }
 
@@ -118,7 +124,7 @@ void MainDialog::Refresh()
     controller.SelectDevice();
     // The Status page's refresh tells whether the connection is changing once the page exists;
     // until then the controller's state does.
-    int changing = IsConnectionChanging(controller.GetConnectionState());
+    int changing = statusPage.Window() ? statusPage.Refresh() : IsConnectionChanging(controller.GetConnectionState());
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
 }
@@ -146,3 +152,42 @@ int MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     return DialogBase::WindowProc(message, wParam, lParam);
 }
+
+int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
+{
+    if (id != IDC_CONNECTION_BUTTON)
+        return DialogBase::OnCommand(id, wParam, lParam);
+    if (!AcceptConnectionClick(clickClock(), &lastClickTime))
+        return 1;
+    SettingsStore settings;
+    settings.OpenApplicationKey();
+    // The PIN dialog is not there yet: a locked SIM ends the sequence as a cancelled dialog would.
+    if (controller.ToggleConnection(settings, nullptr) == TOGGLE_PIN_REJECTED)
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
+    Refresh();
+    return 1;
+}
+
+void MainDialog::ReadStatus(StatusReading& reading)
+{
+    MbnDevice* device = controller.SelectedDevice();
+    reading.hasDevice = device ? 1 : 0;
+    if (!device)
+        return;
+    reading.providerName = device->providerName;
+    reading.subscriberId = device->subscriberId;
+    reading.activationState = controller.GetConnectionState();
+    reading.registerState = device->registerState;
+    reading.readyState = device->readyState;
+    controller.GetCounters(&reading.uploadBytes, &reading.downloadBytes);
+    // The data limit as stored; the page shows the share of it once a limit is in force.
+    SettingsStore settings;
+    settings.OpenApplicationKey();
+    reading.limitType = settings.Read(SETTING_DATA_LIMIT_TYPE);
+    reading.limit = settings.Read(SETTING_DATA_LIMIT);
+    reading.limitUnit = settings.Read(SETTING_DATA_LIMIT_UNIT);
+}
+
+void MainDialog::ResetCounters() { controller.ResetCounters(); }
+
+SolidBrush* MainDialog::ThemedPageBrush() { return visualStyles.IsActive() ? &pageBrush : nullptr; }

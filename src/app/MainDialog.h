@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/ModemController.h"
+#include "app/StatusPage.h"
 #include "core/DialogBase.h"
 #include "core/TabStrip.h"
 #include "ui/ImageList.h"
@@ -20,7 +21,7 @@ const int IDC_CONNECTION_BUTTON = 1022;
 
 extern const wchar_t* const APPLICATION_NAME;
 
-class MainDialog : public DialogBase
+class MainDialog : public DialogBase, public StatusPageHost
 {
 public:
     MainDialog();
@@ -41,10 +42,20 @@ public:
     VisualStyles& Styles() { return visualStyles; }
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
+    StatusPage& Status() { return statusPage; }
+
+    // The time source of the connection button's once-per-second guard; tests set their own.
+    void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
+
+    // What the Status page shows (StatusPageHost).
+    void ReadStatus(StatusReading& reading) override;
+    void ResetCounters() override;
+    SolidBrush* ThemedPageBrush() override;
 
 protected:
     int OnInitDialog() override;
     int OnClosing(INT_PTR result) override;
+    int OnCommand(int id, WPARAM wParam, LPARAM lParam) override;
     int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -62,4 +73,7 @@ private:
     VisualStyles visualStyles;
     SolidBrush pageBrush;
     ModemController controller;
+    StatusPage statusPage;
+    ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
+    TickClock clickClock;
 };

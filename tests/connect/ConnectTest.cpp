@@ -1,0 +1,302 @@
+// The connection button's action against the Mobile Broadband stand-in: the profile choice, the
+// states in which it does nothing, the locked SIM, disconnecting, profile saving, and the
+// once-per-second guard of the main window.
+#include <gtest/gtest.h>
+
+#include "app/MainDialog.h"
+#include "app/ModemController.h"
+#include "core/SettingsStore.h"
+#include "mbn/MbnPin.h"
+#include "mbn/MbnProfiles.h"
+#include "profiles/ScenarioFile.h"
+#include "support/WineApp.h"
+
+#include <string>
+
+using testsupport::MinimalProfile;
+using testsupport::ScenarioFile;
+
+namespace {
+
+const wchar_t MODEM[] = L"Modem1";
+const wchar_t ICCID[] = L"89490200001234567890";
+const wchar_t IMSI[] = L"262011234567890";
+
+std::wstring IccidProfileName() { return std::wstring(L"!!##MBIMModemProvisionedContextInternetProfile##") + ICCID; }
+
+void WriteModem(const ScenarioFile& scenario)
+{
+    scenario.Set(MODEM, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    scenario.Set(MODEM, L"Provider", L"Veromark Mobile");
+    scenario.Set(MODEM, L"RegisterState", 3);
+    scenario.Set(MODEM, L"ReadyState", 1);
+    scenario.Set(MODEM, L"IccId", ICCID);
+    scenario.Set(MODEM, L"Imsi", IMSI);
+    scenario.Set(MODEM, L"Pin", L"1234");
+    scenario.Set(MODEM, L"PinDelayMs", 100);
+    scenario.Set(MODEM, L"ConnectDelayMs", L"never");
+    scenario.Set(MODEM, L"DisconnectDelayMs", L"never");
+    scenario.Set(MODEM, L"ActivationState", 3);
+}
+
+class FixedPin : public PinPrompt
+{
+public:
+    FixedPin(const wchar_t* text, int confirm) : text(text), confirm(confirm), asked(0) {}
+    int AskPin(WString& pin) override
+    {
+        ++asked;
+        pin = text;
+        return confirm;
+    }
+    const wchar_t* text;
+    int confirm;
+    int asked;
+};
+
+class ConnectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        WriteModem(scenario);
+        // Settings of this test only, not the program's own key.
+        swprintf(keyPath, 128, L"Software\\VeromarkNetwork\\ConnectTest-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        settings.Open(HKEY_CURRENT_USER, keyPath);
+    }
+    void TearDown() override
+    {
+        controller.Clear();
+        RegDeleteKeyW(HKEY_CURRENT_USER, keyPath);
+        CoUninitialize();
+    }
+    void Select()
+    {
+        controller.SelectDevice();
+        ASSERT_NE(nullptr, controller.SelectedDevice());
+    }
+    std::wstring LastConnect() { return scenario.Get(MODEM, L"LastConnectProfile"); }
+    long State() { return scenario.GetInt(MODEM, L"ActivationState", -1); }
+
+    ScenarioFile scenario{L"connect"};
+    wchar_t keyPath[128] = {};
+    SettingsStore settings;
+    ModemController controller;
+};
+
+TEST_F(ConnectTest, TheFixedProvisionedProfileWinsOverTheIccidOne)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.AddProfile(L"002.xml", MinimalProfile(std::wstring(L"<Name>") + PROVISIONED_PROFILE_NAME + L"</Name>", IMSI));
+    Select();
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(PROVISIONED_PROFILE_NAME, LastConnect());
+    EXPECT_EQ(2, State());
+}
+
+TEST_F(ConnectTest, WithoutTheFixedOneTheIccidProfileIsUsed)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>My Profile</Name>", IMSI));
+    scenario.AddProfile(L"002.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    Select();
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(IccidProfileName(), LastConnect());
+}
+
+TEST_F(ConnectTest, TheUsersOwnProfileWithUseProfileAndNothingForAnUnknownName)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.AddProfile(L"002.xml", MinimalProfile(L"<Name>Work &amp; Home</Name>", IMSI));
+    settings.Write(SETTING_USE_PROFILE, 1);
+    settings.Write(SETTING_PROFILE, L"Somebody Else's");
+    Select();
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(L"", LastConnect());
+    EXPECT_EQ(3, State());
+
+    settings.Write(SETTING_PROFILE, L"Work & Home");
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(L"Work & Home", LastConnect());
+}
+
+TEST_F(ConnectTest, WhileActivatingOrDeactivatingTheButtonDoesNothing)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    for (long state : {2L, 4L, 0L})
+    {
+        SCOPED_TRACE(state);
+        scenario.Set(MODEM, L"ActivationState", state);
+        Select();
+        controller.ForgetConnectionState();
+        EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, nullptr));
+        EXPECT_EQ(state, State());
+        EXPECT_EQ(L"", LastConnect());
+    }
+}
+
+TEST_F(ConnectTest, AnActivatedConnectionIsDisconnected)
+{
+    scenario.Set(MODEM, L"ActivationState", 1);
+    Select();
+    EXPECT_EQ(TOGGLE_DISCONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(4, State());
+    EXPECT_EQ(4u, controller.GetConnectionState());  // asked again right after the request
+}
+
+TEST_F(ConnectTest, NoDeviceOrNoConnectionObjectDoesNothing)
+{
+    scenario.Set(MODEM, L"Manufacturer", L"Another Vendor");
+    controller.SelectDevice();
+    EXPECT_EQ(nullptr, controller.SelectedDevice());
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(0, controller.SaveProfile(L"P", BuildProfileXml(L"P", L"a", L"", L"", L"NONE", IMSI)));
+
+    scenario.Set(MODEM, L"Manufacturer", L"qualcomm incorporated");
+    scenario.Set(MODEM, L"Missing", L"IMbnConnection");
+    Select();
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, nullptr));
+}
+
+TEST_F(ConnectTest, ALockedSimNeedsItsPinBeforeConnecting)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ReadyState", 6);
+    Select();
+
+    // No prompt, or a cancelled one: nothing.
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, nullptr));
+    FixedPin cancelled(L"1234", 0);
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, &cancelled));
+    EXPECT_EQ(1, cancelled.asked);
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+
+    // A wrong PIN: rejected, no connect.
+    FixedPin wrong(L"9999", 1);
+    EXPECT_EQ(TOGGLE_PIN_REJECTED, controller.ToggleConnection(settings, &wrong));
+    EXPECT_EQ(L"Enter 9999 failed", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(L"", LastConnect());
+    EXPECT_EQ(3, State());
+
+    // The right one: entered, then connected.
+    FixedPin right(L"1234", 1);
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, &right));
+    EXPECT_EQ(L"Enter 1234 ok", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(IccidProfileName(), LastConnect());
+}
+
+TEST_F(ConnectTest, SavingCreatesOnceAndThenUpdates)
+{
+    Select();
+    const wchar_t name[] = L"R&D <Lab>";
+    ASSERT_EQ(1, controller.SaveProfile(name, BuildProfileXml(name, L"first", L"", L"", L"NONE", IMSI)));
+    ASSERT_EQ(1, controller.SaveProfile(name, BuildProfileXml(name, L"second", L"u", L"p", L"PAP", IMSI)));
+    EXPECT_EQ(1, scenario.ProfileCount());
+    MbnProfileEntry* entry = controller.SelectedDevice()->profiles.FindProfile(name);
+    ASSERT_NE(nullptr, entry);
+    controller.SelectedDevice()->profiles.ListProfiles();
+    entry = controller.SelectedDevice()->profiles.FindProfile(name);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_NE(nullptr, wcsstr(entry->xml, L"<AccessString>second</AccessString>"));
+}
+
+TEST(ConnectionClick, AtMostOncePerSecond)
+{
+    struct
+    {
+        ULONGLONG now;
+        int accepted;
+        ULONGLONG lastAfter;
+    } const steps[] = {
+        {500, 0, 0},        // within a second of the start value 0
+        {1001, 1, 1001},
+        {1500, 0, 1001},
+        {2001, 0, 1001},    // exactly 1000 ms later
+        {2002, 1, 2002},    // 1001 ms later
+        {2002, 0, 2002},
+    };
+    ULONGLONG last = 0;
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(step.accepted, AcceptConnectionClick(step.now, &last)) << step.now;
+        EXPECT_EQ(step.lastAfter, last) << step.now;
+    }
+}
+
+// PIN operations on their own.
+class PinTest : public ConnectTest
+{
+protected:
+    MbnDevice& Device() { return *controller.SelectedDevice(); }
+};
+
+TEST_F(PinTest, EnableWithTheRightPinThenTheModeReadsEnabled)
+{
+    scenario.Set(MODEM, L"PinMode", 2);
+    Select();
+    EXPECT_EQ(2u, GetPinMode(Device()));
+    EXPECT_EQ(1, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
+    EXPECT_EQ(1u, GetPinMode(Device()));
+    EXPECT_EQ(1, PinOperation(Device(), PIN_OPERATION_DISABLE, L"1234"));
+    EXPECT_EQ(2u, GetPinMode(Device()));
+    EXPECT_EQ(0, PinOperation(Device(), 3, L"1234"));  // not a kind
+}
+
+TEST_F(PinTest, AWrongPinFailsAfterTheCompletion)
+{
+    scenario.Set(MODEM, L"PinDelayMs", 300);
+    Select();
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"4321"));
+    EXPECT_GE(GetTickCount64() - start, 250u);  // it waited for the service's answer
+    EXPECT_EQ(L"Enable 4321 failed", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(2u, GetPinMode(Device()));
+}
+
+TEST_F(PinTest, ARequestRefusedAtOnceFailsWithoutWaiting)
+{
+    scenario.Set(MODEM, L"PinDelayMs", L"never");
+    Select();
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENTER, L"12"));  // too short
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+}
+
+TEST_F(PinTest, WithoutAnInterfaceTheModeCountsAsEnabled)
+{
+    scenario.Set(MODEM, L"PinMode", 2);
+    Select();
+    scenario.Set(MODEM, L"InterfaceId", L"{gone}");
+    EXPECT_EQ(1u, GetPinMode(Device()));
+    EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
+}
+
+LONG StandInAdvisedSinks()
+{
+    typedef LONG(WINAPI * Counter)();
+    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
+    Counter counter = module ? reinterpret_cast<Counter>(GetProcAddress(module, "SimMbnAdvisedSinks")) : nullptr;
+    return counter ? counter() : -1;
+}
+
+TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
+{
+    scenario.Set(MODEM, L"PinDelayMs", 10600);
+    Select();
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
+    ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_GE(waited, 9900u);
+    EXPECT_LT(waited, 10600u);
+    EXPECT_EQ(0, StandInAdvisedSinks());
+    // The service completes later, successfully; the operation has already said 0 and its sink
+    // is gone, so the completion reaches nobody.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return scenario.Get(MODEM, L"LastPinRequest") == L"Enable 1234 ok"; }, 5000));
+    EXPECT_EQ(1u, GetPinMode(Device()));
+    // The next operation gets its own answer.
+    scenario.Set(MODEM, L"PinDelayMs", 50);
+    EXPECT_EQ(1, PinOperation(Device(), PIN_OPERATION_DISABLE, L"1234"));
+}
+
+}  // namespace
