@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 
 #include "platform/DynamicLibrary.h"
+#include "platform/SystemApiTable.h"
 
 namespace {
 
@@ -8,17 +9,6 @@ typedef ULONGLONG(WINAPI* TickCount64Function)();
 
 // 1601-01-01 to 1970-01-01 in 100-ns units.
 const ULONGLONG EPOCH_OFFSET = 116444736000000000ULL;
-
-struct TickCountBinding
-{
-    TickCountBinding()
-    {
-        library.Load(L"kernel32.dll");
-        function = library.GetFunction<TickCount64Function>("GetTickCount64");
-    }
-    DynamicLibrary library;
-    TickCount64Function function;
-};
 
 ULONGLONG FileTimeValue(const FILETIME& time)
 {
@@ -29,11 +19,8 @@ ULONGLONG FileTimeValue(const FILETIME& time)
 
 ULONGLONG TickCount64()
 {
-    // Bound once: the clock is read often, and kernel32 never goes away.
-    static TickCountBinding binding;
-    if (binding.function)
-        return binding.function();
-    return GetTickCount();
+    // Bound once in the process-wide table: the clock is read often.
+    return SystemApi().GetTickCount64();
 }
 
 ULONGLONG TickCount64Using(const wchar_t* libraryName)

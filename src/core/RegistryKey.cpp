@@ -34,7 +34,10 @@ struct NameNode
 
 REGSAM RegistryKey::EffectiveView(REGSAM view)
 {
-    static const int wow64 = RunsUnderWow64();
+    // Asked once; two threads asking at the same time store the same answer.
+    static volatile LONG wow64 = -1;
+    if (wow64 < 0)
+        InterlockedExchange(&wow64, RunsUnderWow64());
     return wow64 ? (view & (KEY_WOW64_64KEY | KEY_WOW64_32KEY)) : 0;
 }
 

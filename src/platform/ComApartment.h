@@ -12,7 +12,7 @@ HRESULT InitializeCom(DWORD coinitFlags);
 class ComApartment
 {
 public:
-    ComApartment() : initialized(0) {}
+    constexpr ComApartment() : initialized(0) {}
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
     ~ComApartment() { Uninitialize(); }

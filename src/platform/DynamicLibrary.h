@@ -6,7 +6,7 @@
 class DynamicLibrary
 {
 public:
-    DynamicLibrary() : module(nullptr) {}
+    constexpr DynamicLibrary() : module(nullptr) {}
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
     ~DynamicLibrary() { Unload(); }

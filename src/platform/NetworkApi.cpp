@@ -11,8 +11,12 @@ void NetworkApi::Stop()
     apartment.Uninitialize();
 }
 
+namespace {
+// Constant-initialised: exists before any constructor of the program runs.
+NetworkApi theNetworkApi;
+}
+
 NetworkApi& TheNetworkApi()
 {
-    static NetworkApi api;
-    return api;
+    return theNetworkApi;
 }

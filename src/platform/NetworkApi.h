@@ -7,7 +7,7 @@
 class NetworkApi
 {
 public:
-    NetworkApi() {}
+    constexpr NetworkApi() : apartment() {}
     NetworkApi(const NetworkApi&) = delete;
     NetworkApi& operator=(const NetworkApi&) = delete;
 

@@ -10,6 +10,7 @@ struct FunctionBinding
 
 // Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex.
 const FunctionBinding BINDINGS[] = {
+    {0, "GetTickCount64"},
     {0, "GetUserDefaultUILanguage"},
     {0, "GetSystemDefaultUILanguage"},
     {1, "wine_get_version"},
@@ -21,6 +22,7 @@ const FunctionBinding BINDINGS[] = {
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
 
+typedef ULONGLONG(WINAPI* TickCount64Function)();
 typedef LANGID(WINAPI* LanguageFunction)();
 typedef const char*(__cdecl* WineVersionFunction)();
 typedef HRESULT(WINAPI* CoInitializeSecurityFunction)(PSECURITY_DESCRIPTOR, LONG, SOLE_AUTHENTICATION_SERVICE*,
@@ -38,28 +40,8 @@ F As(void* entry)
 
 } // namespace
 
-SystemApiTable::Libraries SystemApiTable::SystemLibraries()
-{
-    Libraries names = {L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"comctl32.dll"};
-    return names;
-}
-
-SystemApiTable::SystemApiTable() : SystemApiTable(SystemLibraries()) {}
-
-SystemApiTable::SystemApiTable(const Libraries& names)
-{
-    libraryNames[KERNEL] = names.kernel;
-    libraryNames[NTDLL] = names.ntdll;
-    libraryNames[OLE] = names.ole;
-    libraryNames[COMMON_CONTROLS] = names.commonControls;
-    for (int i = 0; i < FUNCTION_COUNT; ++i)
-        entries[i] = nullptr;
-    InitializeCriticalSection(&bindLock);
-}
-
-SystemApiTable::~SystemApiTable()
-{
-    DeleteCriticalSection(&bindLock);
+namespace {
+SystemApiTable theSystemApiTable;
 }
 
 void* SystemApiTable::Entry(FunctionIndex function)
@@ -69,7 +51,8 @@ void* SystemApiTable::Entry(FunctionIndex function)
         return entry;
     // Binding loads a library and stores a pointer: one thread at a time, so that two callers
     // never unload each other's library.
-    EnterCriticalSection(&bindLock);
+    while (InterlockedCompareExchange(&bindLock, 1, 0) != 0)
+        Sleep(0);
     entry = entries[function];
     if (!entry) {
         DynamicLibrary& library = libraries[BINDINGS[function].library];
@@ -79,8 +62,14 @@ void* SystemApiTable::Entry(FunctionIndex function)
         if (entry)
             InterlockedExchangePointer(const_cast<void**>(&entries[function]), entry);
     }
-    LeaveCriticalSection(&bindLock);
+    InterlockedExchange(&bindLock, 0);
     return entry;
+}
+
+ULONGLONG SystemApiTable::GetTickCount64()
+{
+    void* entry = Entry(TICK_COUNT_64);
+    return entry ? As<TickCount64Function>(entry)() : static_cast<ULONGLONG>(::GetTickCount());
 }
 
 LANGID SystemApiTable::GetUserDefaultUILanguage()
@@ -142,6 +131,5 @@ HRESULT SystemApiTable::LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, i
 
 SystemApiTable& SystemApi()
 {
-    static SystemApiTable table;
-    return table;
+    return theSystemApiTable;
 }

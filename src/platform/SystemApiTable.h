@@ -19,14 +19,22 @@ public:
         const wchar_t* ole;            // CoInitializeSecurity, CoSetProxyBlanket
         const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown
     };
-    static Libraries SystemLibraries();
+    static constexpr Libraries SystemLibraries()
+    {
+        return Libraries{L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"comctl32.dll"};
+    }
 
-    SystemApiTable();
-    explicit SystemApiTable(const Libraries& names);
+    // Constant-initialised, so that the process-wide table exists before any constructor runs.
+    constexpr SystemApiTable() : SystemApiTable(SystemLibraries()) {}
+    explicit constexpr SystemApiTable(const Libraries& names)
+        : libraryNames{names.kernel, names.ntdll, names.ole, names.commonControls}, libraries(), entries(), bindLock(0)
+    {
+    }
     SystemApiTable(const SystemApiTable&) = delete;
     SystemApiTable& operator=(const SystemApiTable&) = delete;
-    ~SystemApiTable();
 
+    // Milliseconds since system start; fallback GetTickCount widened (wraps after 49.7 days).
+    ULONGLONG GetTickCount64();
     // Fallback 9 (LANG_ENGLISH).
     LANGID GetUserDefaultUILanguage();
     LANGID GetSystemDefaultUILanguage();
@@ -47,6 +55,7 @@ public:
 private:
     enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, LIBRARY_COUNT };
     enum FunctionIndex {
+        TICK_COUNT_64,
         USER_UI_LANGUAGE,
         SYSTEM_UI_LANGUAGE,
         WINE_VERSION,
@@ -62,8 +71,9 @@ private:
     const wchar_t* libraryNames[LIBRARY_COUNT];
     DynamicLibrary libraries[LIBRARY_COUNT];
     void* volatile entries[FUNCTION_COUNT];
-    CRITICAL_SECTION bindLock;
+    // A spin lock (binding is rare and short) that needs no constructor to run.
+    volatile LONG bindLock;
 };
 
-// The process-wide table, made on first use.
+// The process-wide table.
 SystemApiTable& SystemApi();

@@ -16,6 +16,10 @@ SystemApiTable::Libraries AllNamed(const wchar_t* name)
 TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
 {
     SystemApiTable& table = SystemApi();
+    ULONGLONG before = ::GetTickCount64();
+    ULONGLONG ticks = table.GetTickCount64();
+    EXPECT_LE(before, ticks);
+    EXPECT_LE(ticks, ::GetTickCount64());
     EXPECT_EQ(::GetUserDefaultUILanguage(), table.GetUserDefaultUILanguage());
     EXPECT_EQ(::GetSystemDefaultUILanguage(), table.GetSystemDefaultUILanguage());
     const char* wine = table.WineGetVersion();
@@ -46,6 +50,10 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_EQ(9, table.GetUserDefaultUILanguage());
     EXPECT_EQ(9, table.GetSystemDefaultUILanguage());
     EXPECT_EQ(nullptr, table.WineGetVersion());
+    DWORD before = GetTickCount();
+    ULONGLONG ticks = table.GetTickCount64();
+    EXPECT_LE(before, ticks);
+    EXPECT_LE(ticks, GetTickCount());
     EXPECT_EQ(E_FAIL, table.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 0, nullptr, 0, nullptr));
     EXPECT_EQ(E_FAIL, table.CoSetProxyBlanket(nullptr, 0, 0, nullptr, 0, 0, nullptr, 0));
     HICON icon = nullptr;
