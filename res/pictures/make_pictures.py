@@ -195,39 +195,50 @@ def draw_app(size):
 # Hand cursor: pointing hand, fingertip at the hotspot
 # ---------------------------------------------------------------------------------------------
 
-HAND_HOTSPOT = (11, 1)
+CURSOR_SIZES = (32, 48)  # SM_CXCURSOR at 96 and 144 DPI
 
 
-def draw_hand(size=32):
-    """Laid out in whole pixels: finger edges fall on pixel borders, so the outline is sharp."""
+def hand_layout(size):
+    """Finger edges, outline and hotspot in whole pixels for a cursor of `size` (designed at 32),
+    so that the outline stays sharp at each size."""
+    u = size / 32.0
+    finger = int(round(5 * u))       # width of each finger
+    line = max(1, int(round(u)))     # outline width
+    left = int(round(9 * u))         # left edge of the index finger
+    hotspot = (left + (finger - 1) // 2, line)
+    return u, finger, line, left, hotspot
+
+
+def draw_hand(size):
     canvas = Canvas(size, size)
-    r = 2.5
-    tip = HAND_HOTSPOT[0] + 0.5
-    parts = [
-        Capsule(tip, 1.0 + r, tip, 17.0, r),                 # index finger, 9..14
-        Capsule(tip + 5, 10.0 + r, tip + 5, 18.0, r),        # middle finger, 14..19
-        Capsule(tip + 10, 11.0 + r, tip + 10, 19.0, r),      # ring finger, 19..24
-        Capsule(tip + 15, 13.0 + r, tip + 15, 20.0, r),      # little finger, 24..29
-        RoundRect(9, 16, 29, 29, 4.0),                       # palm
-        Capsule(6.5, 18.0, 10.5, 23.5, r),                   # thumb
-    ]
+    u, finger, line, left, hotspot = hand_layout(size)
+    r = finger / 2.0
+    columns = [left + i * finger for i in range(5)]  # edges of index, middle, ring, little
+    tops = [line, round(10 * u), round(11 * u), round(13 * u)]
+    lows = [17 * u, 18 * u, 19 * u, 20 * u]
+    parts = [Capsule(columns[i] + r, tops[i] + r, columns[i] + r, lows[i], r) for i in range(4)]
+    parts.append(RoundRect(columns[0], round(16 * u), columns[4], round(29 * u), 4 * u))  # palm
+    parts.append(Capsule(6.5 * u, 18 * u, columns[0] + 1.5 * u, 23.5 * u, 2.5 * u))        # thumb
     hand = Union(parts)
-    canvas.fill(Grown(hand, 1.0), (0, 0, 0, 255))
+    canvas.fill(Grown(hand, line), (0, 0, 0, 255))
     canvas.fill(hand, WHITE)
     ink = (0, 0, 0, 255)
-    for column, top in ((14, 12), (19, 13), (24, 15)):  # creases between the folded fingers
-        canvas.fill(RoundRect(column, top, column + 1, top + 4, 0.0), ink)
-    return canvas
+    for i in range(1, 4):  # creases between the folded fingers
+        top = tops[i] + round(2 * u)
+        canvas.fill(RoundRect(columns[i], top, columns[i] + 1, top + round(4 * u), 0.0), ink)
+    return canvas, hotspot
 
 
 # ---------------------------------------------------------------------------------------------
 # Output
 # ---------------------------------------------------------------------------------------------
 
-def entry(canvas):
+def entry(canvas, cursor):
     rgba = canvas.rgba_bytes()
     w, h = canvas.width, canvas.height
-    payload = bmp_entry_bytes(w, h, rgba) if max(w, h) <= 32 else png_bytes(w, h, rgba)
+    # Cursors stay DIBs at every size: older loaders read PNG only in icons.
+    dib = cursor or max(w, h) <= 32
+    payload = bmp_entry_bytes(w, h, rgba) if dib else png_bytes(w, h, rgba)
     return (w, h, payload), rgba
 
 
@@ -251,7 +262,7 @@ SIGNAL_FILES = {  # file: drawing
 
 
 def pictures():
-    """(file name, [canvas per size], hotspot or None)."""
+    """(file name, [canvas per size], [hotspot per size] or None)."""
     out = []
     out.append(("app.ico", [draw_app(n) for n in APP_SIZES], None))
     for name, draw in SIGNAL_FILES.items():
@@ -261,7 +272,8 @@ def pictures():
                     [draw_button(scaled(BUTTON_W, f), scaled(BUTTON_H, f), state) for f in DPI_FACTORS], None))
     out.append(("warning_nearly.ico", [draw_warning_nearly(n) for n in WARNING_SIZES], None))
     out.append(("warning_reached.ico", [draw_warning_reached(n) for n in WARNING_SIZES], None))
-    out.append(("hand.cur", [draw_hand(32)], HAND_HOTSPOT))
+    hands = [draw_hand(n) for n in CURSOR_SIZES]
+    out.append(("hand.cur", [canvas for canvas, _ in hands], [hotspot for _, hotspot in hands]))
     return out
 
 
@@ -270,16 +282,16 @@ def main(argv):
     if len(argv) >= 2 and argv[0] == "--preview":
         preview = argv[1]
         os.makedirs(preview, exist_ok=True)
-    for name, canvases, hotspot in pictures():
+    for name, canvases, hotspots in pictures():
         entries = []
         for canvas in canvases:
-            item, rgba = entry(canvas)
+            item, rgba = entry(canvas, hotspots is not None)
             entries.append(item)
             if preview:
                 base = os.path.splitext(name)[0]
                 with open(os.path.join(preview, "%s_%dx%d.png" % (base, canvas.width, canvas.height)), "wb") as f:
                     f.write(png_bytes(canvas.width, canvas.height, rgba))
-        data = icon_file_bytes(entries, hotspot)
+        data = icon_file_bytes(entries, hotspots)
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)
         print("%-24s %7d bytes  %s" % (name, len(data), ", ".join("%dx%d" % (c.width, c.height) for c in canvases)))

@@ -149,8 +149,10 @@ class Grown(Shape):
 
 def polyline(points, r):
     """Stroke through the points with round joins and caps."""
+    if len(points) == 1:
+        return [Capsule(points[0][0], points[0][1], points[0][0], points[0][1], r)]
     return [Capsule(points[i][0], points[i][1], points[i + 1][0], points[i + 1][1], r)
-            for i in range(len(points) - 1)] if len(points) > 1 else [Capsule(points[0][0], points[0][1], points[0][0], points[0][1], r)]
+            for i in range(len(points) - 1)]
 
 
 def arc_points(cx, cy, rx, ry, start_deg, end_deg, steps=None):
@@ -345,17 +347,14 @@ def directory_byte(size):
     return min(size, 255)
 
 
-def icon_file_bytes(images, cursor_hotspot=None):
-    """images: list of (width, height, payload bytes). Writes an .ico, or a .cur when a hotspot
-    (x, y) is given (the same hotspot for every image)."""
-    kind = 2 if cursor_hotspot else 1
+def icon_file_bytes(images, hotspots=None):
+    """images: list of (width, height, payload bytes). Writes an .ico, or a .cur when a list of
+    hotspots (x, y), one per image, is given."""
+    kind = 2 if hotspots else 1
     out = bytearray(struct.pack("<HHH", 0, kind, len(images)))
     offset = 6 + 16 * len(images)
-    for width, height, payload in images:
-        if cursor_hotspot:
-            fields = (cursor_hotspot[0], cursor_hotspot[1])
-        else:
-            fields = (1, 32)
+    for index, (width, height, payload) in enumerate(images):
+        fields = hotspots[index] if hotspots else (1, 32)  # cursor: hotspot; icon: planes, bits
         out += struct.pack("<BBBBHHII", directory_byte(width), directory_byte(height), 0, 0,
                            fields[0], fields[1], len(payload), offset)
         offset += len(payload)

@@ -45,13 +45,11 @@ SPACING = 0.22  # gap between glyphs, besides the stroke itself
 
 
 def text_width(text, weight):
-    """Width in cap-height units, including the round stroke ends."""
-    total = 0.0
-    for i, ch in enumerate(text):
-        total += GLYPHS[ch][0]
-        if i + 1 < len(text):
-            total += SPACING
-    return total - (GLYPHS[text[-1]][0] if text else 0) + _ink_width(text[-1]) + weight if text else 0.0
+    """Width in cap-height units from the first ink to the last, round stroke ends included."""
+    if not text:
+        return 0.0
+    advances = sum(GLYPHS[ch][0] for ch in text[:-1]) + SPACING * (len(text) - 1)
+    return advances + _ink_width(text[-1]) + weight
 
 
 def _ink_width(ch):

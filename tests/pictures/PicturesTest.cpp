@@ -105,15 +105,19 @@ Picture ColourPixels(HICON icon, POINT* hotspot = nullptr)
     return picture;
 }
 
-// Width and height of a stored RT_ICON image: PNG header, or the DIB header (whose height
-// counts the colour and mask halves).
-Size StoredImageSize(HMODULE module, int iconId)
+const int TYPE_CURSOR = 1, TYPE_ICON = 3, TYPE_GROUP_CURSOR = 12, TYPE_GROUP_ICON = 14;
+
+// Width and height of a stored RT_ICON or RT_CURSOR image: PNG header, or the DIB header (whose
+// height counts the colour and mask halves). A cursor image starts with its hotspot.
+Size StoredImageSize(HMODULE module, int imageId, int type = TYPE_ICON)
 {
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(iconId), MAKEINTRESOURCEW(3));
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(imageId), MAKEINTRESOURCEW(type));
     const unsigned char* bytes = found ? static_cast<const unsigned char*>(LockResource(LoadResource(module, found))) : nullptr;
     DWORD length = found ? SizeofResource(module, found) : 0;
-    if (!bytes || length < 40)
+    int skip = type == TYPE_CURSOR ? 4 : 0;
+    if (!bytes || length < 40u + skip)
         return {0, 0};
+    bytes += skip;
     auto big = [&](int at) { return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]; };
     if (bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
         return {big(16), big(20)};
@@ -136,11 +140,11 @@ protected:
     }
 
     // The RT_ICON id that the system picks from the group for the size, 0 when none.
-    int ChosenEntry(int groupId, Size size) const
+    int ChosenEntry(int groupId, Size size, bool icon = true) const
     {
-        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(groupId), MAKEINTRESOURCEW(14));
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(groupId), MAKEINTRESOURCEW(icon ? TYPE_GROUP_ICON : TYPE_GROUP_CURSOR));
         BYTE* directory = found ? static_cast<BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
-        return directory ? LookupIconIdFromDirectoryEx(directory, TRUE, size.width, size.height, LR_DEFAULTCOLOR) : 0;
+        return directory ? LookupIconIdFromDirectoryEx(directory, icon ? TRUE : FALSE, size.width, size.height, LR_DEFAULTCOLOR) : 0;
     }
 
     Picture Load(int groupId, Size size) const
@@ -152,7 +156,7 @@ protected:
     // The stored image decoded at its own size, without the group's choice in between.
     Picture Decode(int iconId, Size size) const
     {
-        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(iconId), MAKEINTRESOURCEW(3));
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(iconId), MAKEINTRESOURCEW(TYPE_ICON));
         BYTE* bytes = found ? static_cast<BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
         if (!bytes)
             return Picture();
@@ -274,37 +278,40 @@ TEST_F(Pictures, WarningSymbolsDiffer)
 
 TEST_F(Pictures, HandCursorPointsWithItsFingertip)
 {
-    IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(107), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE)));
-    ASSERT_TRUE(cursor);
-    ICONINFO info = {};
-    ASSERT_TRUE(GetIconInfo(cursor.Get(), &info));
-    GdiObject<HBITMAP> colour(info.hbmColor), mask(info.hbmMask);
-    EXPECT_FALSE(info.fIcon);
+    // The system cursor size is 32 at 96 DPI and 48 at 144 DPI.
+    for (double scale : DPI_SCALES) {
+        int size = static_cast<int>(32 * scale);
+        SCOPED_TRACE(testing::Message() << "cursor at " << size);
+        Size stored = StoredImageSize(module, ChosenEntry(107, {size, size}, false), TYPE_CURSOR);
+        EXPECT_EQ(size, stored.width);
+        EXPECT_EQ(size, stored.height);
 
-    POINT hotspot = {};
-    Picture picture = ColourPixels(cursor.Get(), &hotspot);
-    ASSERT_EQ(32, picture.width);
-    ASSERT_EQ(32, picture.height);
-    int top = picture.height;
-    for (int y = 0; y < picture.height && top == picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.Opaque(x, y)) {
-                top = y;
-                break;
-            }
-    ASSERT_LT(top, picture.height) << "the cursor is empty";
-    // The hotspot sits on the topmost drawn row (the fingertip), on or next to the drawing.
-    EXPECT_LE(std::abs(hotspot.y - top), 1);
-    bool touches = false;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            int x = hotspot.x + dx, y = hotspot.y + dy;
-            if (x >= 0 && y >= 0 && x < picture.width && y < picture.height && picture.Opaque(x, y))
-                touches = true;
-        }
-    EXPECT_TRUE(touches);
-    // A hand is more than a finger: the drawing spreads well beyond the hotspot's column.
-    EXPECT_GT(picture.Share(&Picture::Opaque), 0.2);
+        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(107), IMAGE_CURSOR, size, size, 0)));
+        ASSERT_TRUE(cursor);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(cursor.Get(), &info));
+        GdiObject<HBITMAP> colour(info.hbmColor), mask(info.hbmMask);
+        EXPECT_FALSE(info.fIcon);
+
+        POINT hotspot = {};
+        Picture picture = ColourPixels(cursor.Get(), &hotspot);
+        ASSERT_EQ(size, picture.width);
+        ASSERT_EQ(size, picture.height);
+        int top = picture.height;
+        for (int y = 0; y < picture.height && top == picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (picture.Opaque(x, y)) {
+                    top = y;
+                    break;
+                }
+        ASSERT_LT(top, picture.height) << "the cursor is empty";
+        // The hotspot sits at the topmost drawn rows (the fingertip), on the drawing.
+        EXPECT_GE(hotspot.y, top);
+        EXPECT_LE(hotspot.y - top, 2);
+        EXPECT_TRUE(picture.Opaque(hotspot.x, hotspot.y));
+        // A hand is more than a finger: the drawing spreads well beyond the hotspot's column.
+        EXPECT_GT(picture.Share(&Picture::Opaque), 0.2);
+    }
 }
 
 // Every picture at both resolutions on the dialog background, saved for review.
@@ -360,8 +367,11 @@ TEST_F(Pictures, ContactSheet)
     for (double scale : DPI_SCALES)
         for (const Group& group : WARNING_ITEMS)
             place(group.id, Scaled(group, scale));
-    IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(107), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE)));
-    DrawIconEx(memory.Get(), x, y, cursor.Get(), 0, 0, 0, nullptr, DI_NORMAL);
+    for (int size : {32, 48}) {
+        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(107), IMAGE_CURSOR, size, size, 0)));
+        DrawIconEx(memory.Get(), x, y, cursor.Get(), size, size, 0, nullptr, DI_NORMAL);
+        x += size + gap;
+    }
     newRow();
     ASSERT_LE(y, height) << "the sheet is too small";
     GdiFlush();
