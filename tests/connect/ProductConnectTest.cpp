@@ -1,0 +1,106 @@
+// The running program against the stand-in: a click on the connection button connects the modem,
+// and the Status page walks from "Connecting" to "Connected" on its one-second refresh.
+#include <gtest/gtest.h>
+
+#include "profiles/ScenarioFile.h"
+#include "support/WineApp.h"
+
+#include <string>
+
+using testsupport::ChildProcess;
+using testsupport::ScenarioFile;
+
+namespace {
+
+const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+
+struct Search
+{
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
+{
+    Search* search = reinterpret_cast<Search*>(data);
+    // The state line of the Status page: control 1019 beside the page's gauge 1041.
+    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), 1041))
+    {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND StatusLineOf(HWND mainWindow)
+{
+    Search search = {1019, nullptr};
+    EnumChildWindows(mainWindow, FindStatusLine, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
+{
+    ScenarioFile scenario(L"product-connect");
+    const wchar_t modem[] = L"Modem1";
+    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    scenario.Set(modem, L"Provider", L"Veromark Mobile");
+    scenario.Set(modem, L"RegisterState", 3);
+    scenario.Set(modem, L"ReadyState", 1);
+    scenario.Set(modem, L"Signal", 22);
+    scenario.Set(modem, L"IccId", L"89490200001234567890");
+    scenario.Set(modem, L"Imsi", L"262011234567890");
+    scenario.Set(modem, L"ConnectDelayMs", 2500);
+    scenario.Set(modem, L"ActivationState", 3);
+    scenario.AddProfile(L"001.xml",
+                        testsupport::MinimalProfile(
+                            L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
+                            L"262011234567890"));
+
+    ChildProcess product;
+    ASSERT_TRUE(product.StartProduct());
+    HWND window = product.WaitForWindow(TITLE);
+    ASSERT_NE(nullptr, window);
+    HWND line = nullptr;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (line = StatusLineOf(window)) != nullptr; }, 10000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Disconnected, Home Network"; }, 5000))
+        << testing::PrintToString(testsupport::WindowText(line));
+    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(GetParent(line), 1017));
+    EXPECT_EQ(L"262011234567890", testsupport::ControlText(GetParent(line), 1021));
+
+    // A mouse click on the connection picture.
+    HWND button = GetDlgItem(window, 1022);
+    ASSERT_NE(nullptr, button);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connecting, Home Network"; }, 5000))
+        << testing::PrintToString(testsupport::WindowText(line));
+    ULONGLONG connectingSeen = GetTickCount64();
+    EXPECT_EQ(L"!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890",
+              scenario.Get(modem, L"LastConnectProfile"));
+    testsupport::WaitUntil([&] { return false; }, 300);  // let the page paint
+    EXPECT_FALSE(testsupport::SaveScreenshot(window, L"connect-connecting").empty());
+
+    // The service finishes after 2.5 s; the one-second refresh shows it soon after, long before
+    // the one-minute period would.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connected, Home Network"; }, 8000))
+        << testing::PrintToString(testsupport::WindowText(line));
+    EXPECT_LT(GetTickCount64() - connectingSeen, 6000u);
+    testsupport::WaitUntil([&] { return false; }, 300);
+    EXPECT_FALSE(testsupport::SaveScreenshot(window, L"connect-connected").empty());
+
+    // A second click more than a second later disconnects.
+    testsupport::WaitUntil([&] { return false; }, 1100);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        std::wstring text = testsupport::WindowText(line);
+        return text == L"Disconnecting, Home Network" || text == L"Disconnected, Home Network";
+    }, 8000)) << testing::PrintToString(testsupport::WindowText(line));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, product.WaitForExit(10000));
+}
+
+}  // namespace
