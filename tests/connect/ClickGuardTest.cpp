@@ -1,0 +1,55 @@
+// The main window's connection button with the click clock set by the test: a second click within
+// 1000 ms of the last accepted one is ignored, one 1001 ms after it is honoured.
+#include <gtest/gtest.h>
+
+#include "app/MainDialog.h"
+#include "profiles/ScenarioFile.h"
+#include "support/WineApp.h"
+
+namespace {
+
+ULONGLONG clickNow = 0;
+ULONGLONG TestClock() { return clickNow; }
+
+TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
+{
+    testsupport::ScenarioFile scenario(L"click-guard");
+    const wchar_t modem[] = L"Modem1";
+    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    scenario.Set(modem, L"RegisterState", 3);
+    scenario.Set(modem, L"ReadyState", 1);
+    scenario.Set(modem, L"IccId", L"8949");
+    scenario.Set(modem, L"Imsi", L"262");
+    scenario.Set(modem, L"ConnectDelayMs", 0);
+    scenario.Set(modem, L"DisconnectDelayMs", L"never");
+    scenario.Set(modem, L"ActivationState", 3);
+    scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(
+                                        L"<Name>!!##MBIMModemProvisionedContextInternetProfile##8949</Name>", L"262"));
+
+    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, product);
+    {
+        MainDialog dialog;
+        dialog.SetClickClock(TestClock);
+        ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, 0, nullptr));
+        HWND window = dialog.Window();
+        auto click = [&](ULONGLONG at) {
+            clickNow = at;
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_CONNECTION_BUTTON, STN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_CONNECTION_BUTTON)));
+        };
+        auto state = [&] { return scenario.GetInt(modem, L"ActivationState", -1); };
+
+        click(50000);  // connects; the stand-in activates at once
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return state() == 1; }, 5000)) << state();
+        click(51000);  // 1000 ms later: ignored, so no disconnect
+        EXPECT_EQ(1, state());
+        click(51001);  // 1001 ms after the accepted click: disconnects
+        EXPECT_EQ(4, state());
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(nullptr, dialog.Window());
+    }
+    FreeLibrary(product);
+}
+
+}  // namespace
