@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(States, MainWindowPictures, ::testing::ValuesIn(SHOWN_C
 // ---------------------------------------------------------------------------------------------
 // GDI objects over many refreshes
 
-TEST(MainWindowRefresh, AThousandRefreshesLeaveTheGdiObjectCountFlat)
+TEST(RefreshGdiObjects, AThousandRefreshesLeaveTheCountFlat)
 {
     ProductModule product;
     ASSERT_NE(product.module, nullptr);
