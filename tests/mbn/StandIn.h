@@ -59,36 +59,116 @@ public:
     void Write(const std::wstring& ini)
     {
         ScenarioLock hold;
+        WriteAll(ini);
+    }
+    // Sets one value and keeps the rest of the file (such as the stand-in's call counts). The
+    // file is edited as text: the system's profile functions keep a per-process copy that may
+    // be older than what the program under test wrote.
+    void Set(const wchar_t* section, const wchar_t* key, const std::wstring& value)
+    {
+        ScenarioLock hold;
+        std::wstring text = ReadAll();
+        std::wstring line = std::wstring(key) + L"=" + value + L"\r\n";
+        size_t start = 0, end = 0;
+        if (!FindSection(text, section, start, end))
+        {
+            if (!text.empty() && text[text.size() - 1] != L'\n')
+                text += L"\r\n";
+            text += std::wstring(L"[") + section + L"]\r\n" + line;
+        }
+        else
+        {
+            size_t at = 0, length = 0;
+            if (FindKey(text, start, end, key, at, length))
+                text.replace(at, length, line);
+            else
+                text.insert(end, line);
+        }
+        WriteAll(text);
+    }
+    std::wstring Value(const wchar_t* section, const wchar_t* key) const
+    {
+        ScenarioLock hold;
+        std::wstring text = ReadAll();
+        size_t start = 0, end = 0, at = 0, length = 0;
+        if (!FindSection(text, section, start, end) || !FindKey(text, start, end, key, at, length))
+            return std::wstring();
+        std::wstring line = text.substr(at, length);
+        size_t equals = line.find(L'=');
+        size_t stop = line.find_last_not_of(L"\r\n \t");
+        return stop == std::wstring::npos || stop <= equals ? std::wstring() : line.substr(equals + 1, stop - equals);
+    }
+    // How often the program made the call (the scenario needs [Service] CountCalls=1).
+    long Calls(const wchar_t* call) const { return wcstol(Value(L"Calls", call).c_str(), nullptr, 10); }
+    const std::wstring& Path() const { return path; }
+
+private:
+    std::wstring ReadAll() const
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return std::wstring();
+        std::string bytes;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+            bytes.append(buffer, got);
+        CloseHandle(file);
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+            static_cast<unsigned char>(bytes[1]) == 0xFE)
+            return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+        std::wstring wide(bytes.size(), L'\0');  // written by someone else in the ANSI code page
+        int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
+                                    static_cast<int>(wide.size()));
+        wide.resize(n > 0 ? n : 0);
+        return wide;
+    }
+    void WriteAll(const std::wstring& text)
+    {
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return;
         DWORD written = 0;
         const wchar_t bom = 0xFEFF;
         WriteFile(file, &bom, sizeof(bom), &written, nullptr);
-        WriteFile(file, ini.c_str(), static_cast<DWORD>(ini.size() * sizeof(wchar_t)), &written, nullptr);
+        WriteFile(file, text.c_str(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
         CloseHandle(file);
     }
-    void Set(const wchar_t* section, const wchar_t* key, const std::wstring& value)
+    static size_t LineEnd(const std::wstring& text, size_t from)
     {
-        ScenarioLock hold;
-        WritePrivateProfileStringW(section, key, value.c_str(), path.c_str());
+        size_t newline = text.find(L'\n', from);
+        return newline == std::wstring::npos ? text.size() : newline + 1;
     }
-    std::wstring Value(const wchar_t* section, const wchar_t* key) const
+    // The lines after "[section]" up to the next section (names ignoring case).
+    static bool FindSection(const std::wstring& text, const wchar_t* section, size_t& start, size_t& end)
     {
-        ScenarioLock hold;
-        wchar_t buffer[1024];
-        GetPrivateProfileStringW(section, key, L"", buffer, 1024, path.c_str());
-        return buffer;
+        std::wstring header = std::wstring(L"[") + section + L"]";
+        for (size_t at = 0; at < text.size(); at = LineEnd(text, at))
+            if (_wcsnicmp(text.c_str() + at, header.c_str(), header.size()) == 0)
+            {
+                start = LineEnd(text, at);
+                for (end = start; end < text.size() && text[end] != L'['; end = LineEnd(text, end))
+                {
+                }
+                return true;
+            }
+        return false;
     }
-    // How often the program made the call (the scenario needs [Service] CountCalls=1).
-    long Calls(const wchar_t* call) const
+    static bool FindKey(const std::wstring& text, size_t start, size_t end, const wchar_t* key, size_t& at,
+                        size_t& length)
     {
-        ScenarioLock hold;
-        return static_cast<long>(GetPrivateProfileIntW(L"Calls", call, 0, path.c_str()));
+        std::wstring prefix = std::wstring(key) + L"=";
+        for (size_t line = start; line < end; line = LineEnd(text, line))
+            if (_wcsnicmp(text.c_str() + line, prefix.c_str(), prefix.size()) == 0)
+            {
+                at = line;
+                length = LineEnd(text, line) - line;
+                return true;
+            }
+        return false;
     }
-    const std::wstring& Path() const { return path; }
 
-private:
     std::wstring path;
 };
 
