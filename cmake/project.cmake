@@ -11,6 +11,9 @@ if(MSVC)
 else()
   # DWARF 4: Wine's dbghelp does not read gcc 12's default DWARF 5, and crash reports need names.
   add_compile_options(-gdwarf-4)
+  # The system's own printf conventions (%s wide in wide functions, %I64u), as with MSVC, instead
+  # of mingw's C99 replacements that libstdc++ would otherwise select.
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
   add_link_options(-static -static-libgcc -static-libstdc++)
   set(PRODUCT_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
   set(UNICODE_ENTRY_OPTION -municode)

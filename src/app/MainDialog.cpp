@@ -30,7 +30,10 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
 MainDialog::MainDialog()
     : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), lastClickTime(0), clickClock(TickCount64)
+      statusPage(*this, strings), lastClickTime(0), clickClock(TickCount64),
+      dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
+                SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
+                SETTING_DATA_LIMIT_UNIT.defaultValue}
 {
 }
 
@@ -42,6 +45,12 @@ int MainDialog::OnInitDialog()
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
     visualStyles.Load(nullptr, nullptr);
     pageBrush.Create(visualStyles.ListViewFillColor());
+    settings.OpenApplicationKey();
+    dataLimit.type = settings.Read(SETTING_DATA_LIMIT_TYPE);
+    dataLimit.resetDate = settings.Read(SETTING_DATA_LIMIT_RESET_DATE);
+    dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);
+    dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
+    dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
 
@@ -81,6 +90,7 @@ int MainDialog::OnClosing(INT_PTR)
     signalImages.Release();
     connectionImages.Release();
     connectionButton = nullptr;
+    settings.Close();
     visualStyles.Unload();
     return 1;
 }
@@ -159,8 +169,6 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
         return DialogBase::OnCommand(id, wParam, lParam);
     if (!AcceptConnectionClick(clickClock(), &lastClickTime))
         return 1;
-    SettingsStore settings;
-    settings.OpenApplicationKey();
     // The PIN dialog is not there yet: a locked SIM ends the sequence as a cancelled dialog would.
     if (controller.ToggleConnection(settings, nullptr) == TOGGLE_PIN_REJECTED)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
@@ -180,12 +188,10 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.registerState = device->registerState;
     reading.readyState = device->readyState;
     controller.GetCounters(&reading.uploadBytes, &reading.downloadBytes);
-    // The data limit as stored; the page shows the share of it once a limit is in force.
-    SettingsStore settings;
-    settings.OpenApplicationKey();
-    reading.limitType = settings.Read(SETTING_DATA_LIMIT_TYPE);
-    reading.limit = settings.Read(SETTING_DATA_LIMIT);
-    reading.limitUnit = settings.Read(SETTING_DATA_LIMIT_UNIT);
+    // The page shows the share of the limit once one is in force.
+    reading.limitType = dataLimit.type;
+    reading.limit = dataLimit.limit;
+    reading.limitUnit = dataLimit.unit;
 }
 
 void MainDialog::ResetCounters() { controller.ResetCounters(); }

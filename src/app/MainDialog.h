@@ -4,6 +4,7 @@
 #include "app/ModemController.h"
 #include "app/StatusPage.h"
 #include "core/DialogBase.h"
+#include "core/SettingsStore.h"
 #include "core/TabStrip.h"
 #include "ui/ImageList.h"
 #include "ui/SolidBrush.h"
@@ -21,6 +22,17 @@ const int IDC_CONNECTION_BUTTON = 1022;
 
 extern const wchar_t* const APPLICATION_NAME;
 
+// In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
+// limit page, the worker's countdown) holds the controller's lock while writing.
+struct DataLimitValues
+{
+    DWORD type;       // 0 unlimited, 1 monthly, 2 one time
+    DWORD resetDate;  // day of the month a monthly period starts
+    DWORD daysUntil;  // days until a one-time limit expires
+    DWORD limit;
+    DWORD unit;       // 1 GB, 0 MB
+};
+
 class MainDialog : public DialogBase, public StatusPageHost
 {
 public:
@@ -30,6 +42,8 @@ public:
     // The program's one string loader: the program's module, the user's default language.
     StringLoader& Strings() { return strings; }
     ModemController& Controller() { return controller; }
+    SettingsStore& Settings() { return settings; }
+    DataLimitValues& DataLimit() { return dataLimit; }
 
     // Reads the modem state again and re-arms the refresh timer for the connection's state.
     void Refresh();
@@ -74,6 +88,8 @@ private:
     SolidBrush pageBrush;
     ModemController controller;
     StatusPage statusPage;
+    SettingsStore settings;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
+    DataLimitValues dataLimit;
 };

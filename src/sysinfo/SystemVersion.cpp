@@ -121,7 +121,7 @@ int ReadLocalMachineText(const wchar_t* path, const wchar_t* name, wchar_t* out,
 // Reads "%u.%u"; 1 when both numbers are there.
 int ParseTwoNumbers(const wchar_t* text, unsigned& first, unsigned& second)
 {
-    return swscanf(text, L"%u.%u", &first, &second) == 2 ? 1 : 0;
+    return ScanUnsignedPair(text, &first, &second) == 2 ? 1 : 0;
 }
 
 } // namespace

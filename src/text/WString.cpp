@@ -151,6 +151,27 @@ int WideToNarrow(const wchar_t* text, char* out, int outBytes)
     return (written > 0 && written <= outBytes) ? 1 : 0;
 }
 
+int ScanUnsignedPair(const wchar_t* text, unsigned* first, unsigned* second)
+{
+    if (!text)
+        return 0;
+    wchar_t* end = nullptr;
+    unsigned long value = wcstoul(text, &end, 10);
+    if (end == text)
+        return 0;
+    if (first)
+        *first = static_cast<unsigned>(value);
+    if (*end != L'.')
+        return 1;
+    const wchar_t* rest = end + 1;
+    value = wcstoul(rest, &end, 10);
+    if (end == rest)
+        return 1;
+    if (second)
+        *second = static_cast<unsigned>(value);
+    return 2;
+}
+
 wchar_t* SystemErrorText(DWORD code, wchar_t* out)
 {
     if (!out)

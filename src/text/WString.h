@@ -123,6 +123,9 @@ void LineBreaksToSpaces(wchar_t* text);
 void CutExtension(wchar_t* text, unsigned maxExtension);
 const wchar_t* FileNamePart(const wchar_t* path);
 int WideToNarrow(const wchar_t* text, char* out, int outBytes);
+// Reads "<number>.<number>" as swscanf's "%u.%u" would: the count of numbers read (0, 1 or 2);
+// a number not there leaves its variable unchanged.
+int ScanUnsignedPair(const wchar_t* text, unsigned* first, unsigned* second);
 // `out` holds at least 260 code units.
 wchar_t* SystemErrorText(DWORD code, wchar_t* out);
 

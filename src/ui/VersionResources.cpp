@@ -95,12 +95,7 @@ int ReadFileVersion(const wchar_t* path, unsigned* major, unsigned* minor, WStri
         return 0;
     const wchar_t* version = block.StringValue(L"FileVersion");
     if (version) {
-        unsigned first = 0, second = 0;
-        int read = swscanf(version, L"%u.%u", &first, &second);
-        if (read >= 1 && major)
-            *major = first;
-        if (read >= 2 && minor)
-            *minor = second;
+        ScanUnsignedPair(version, major, minor);
         if (text)
             text->Assign(version);
         return 1;

@@ -313,6 +313,20 @@ TEST(TextFunctions, PathPiecesAndBlanks)
     EXPECT_EQ(0, IsSpaceChar(L'x'));
 }
 
+TEST(TextFunctions, ScanUnsignedPairReadsLikePercentUDotPercentU)
+{
+    struct { const wchar_t* text; int count; unsigned first, second; } cases[] = {
+        {L"1.04", 2, 1, 4}, {L" 2.5.7", 2, 2, 5}, {L"3", 1, 3, 77}, {L"3.", 1, 3, 77}, {L"3.x", 1, 3, 77},
+        {L"x.1", 0, 77, 77}, {L"", 0, 77, 77}, {L"10.0.19045", 2, 10, 0},
+    };
+    for (auto& c : cases) {
+        unsigned first = 77, second = 77;
+        EXPECT_EQ(c.count, ScanUnsignedPair(c.text, &first, &second)) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(c.first, first) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(c.second, second) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
 TEST(TextFunctions, SystemErrorText)
 {
     wchar_t out[260];
