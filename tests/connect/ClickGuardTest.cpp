@@ -31,6 +31,9 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
     {
         MainDialog dialog;
         dialog.SetClickClock(TestClock);
+        // The connection state throttle runs on the same clock, so a state cached by the refresh
+        // after the first click is not reused by the click 1001 ms later.
+        dialog.Controller().SetClock(TestClock);
         ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, 0, nullptr));
         HWND window = dialog.Window();
         auto click = [&](ULONGLONG at) {
