@@ -4,27 +4,9 @@
 
 #include "mbn/ComObject.h"
 #include "mbn/MbnEventSinks.h"
+#include "platform/Handles.h"
 
 namespace {
-
-// Owns the array the service returned.
-class SafeArrayOwner
-{
-public:
-    SafeArrayOwner() : array(nullptr) {}
-    SafeArrayOwner(const SafeArrayOwner&) = delete;
-    SafeArrayOwner& operator=(const SafeArrayOwner&) = delete;
-    ~SafeArrayOwner()
-    {
-        if (array)
-            SafeArrayDestroy(array);
-    }
-    SAFEARRAY** Address() { return &array; }
-    SAFEARRAY* Get() const { return array; }
-
-private:
-    SAFEARRAY* array;
-};
 
 void FreeCapabilityStrings(MBN_INTERFACE_CAPS& caps)
 {

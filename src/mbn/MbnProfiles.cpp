@@ -19,25 +19,6 @@ ComRef<IMbnConnectionProfileManager> NewProfileManager()
         CreateComObject(CLSID_MbnConnectionProfileManager, IID_IMbnConnectionProfileManager)));
 }
 
-// Destroys the array when the walk ends, however it ends.
-class SafeArrayOwner
-{
-public:
-    SafeArrayOwner() : array(nullptr) {}
-    SafeArrayOwner(const SafeArrayOwner&) = delete;
-    SafeArrayOwner& operator=(const SafeArrayOwner&) = delete;
-    ~SafeArrayOwner()
-    {
-        if (array)
-            SafeArrayDestroy(array);
-    }
-    SAFEARRAY** Address() { return &array; }
-    SAFEARRAY* Get() const { return array; }
-
-private:
-    SAFEARRAY* array;
-};
-
 bool MatchesAt(const wchar_t* text, const wchar_t* word)
 {
     for (; *word; ++text, ++word)

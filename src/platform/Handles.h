@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 #include <unknwn.h>
 
 // Kernel object handle (event, thread, process, file, mapping). Null and INVALID_HANDLE_VALUE
@@ -261,4 +262,24 @@ public:
 
 private:
     HKEY key;
+};
+
+// An OLE Automation array handed out by a COM method (the caller owns it), destroyed with
+// SafeArrayDestroy, which also frees the BSTRs and releases the interfaces it holds.
+class SafeArrayOwner
+{
+public:
+    SafeArrayOwner() : array(nullptr) {}
+    SafeArrayOwner(const SafeArrayOwner&) = delete;
+    SafeArrayOwner& operator=(const SafeArrayOwner&) = delete;
+    ~SafeArrayOwner()
+    {
+        if (array)
+            SafeArrayDestroy(array);
+    }
+    SAFEARRAY** Address() { return &array; }
+    SAFEARRAY* Get() const { return array; }
+
+private:
+    SAFEARRAY* array;
 };
