@@ -369,6 +369,9 @@ TEST_F(MbnSimTest, ConnectActivatesAndDisconnectDeactivatesWithEventsFromAnother
 {
     std::string ini = TWO_MODEMS;
     ini.replace(ini.find("ReadyState=6"), 12, "ReadyState=1");
+    // Delays long enough that the in-between states are still there when read back on a busy machine.
+    ini.replace(ini.find("ConnectDelayMs=300"), 18, "ConnectDelayMs=1500");
+    ini.replace(ini.find("DisconnectDelayMs=100"), 21, "DisconnectDelayMs=1500");
     scenario.Write(ini);
     scenario.AddProfile("001.xml", Profile("My Profile", "26202"));
     ComRef<IMbnConnectionManager> manager(
