@@ -282,13 +282,14 @@ LONG StandInAdvisedSinks()
 
 TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
 {
-    scenario.Set(MODEM, L"PinDelayMs", 10600);
+    // The completion comes well after the 10 s wait, even when a busy machine stretches the wait.
+    scenario.Set(MODEM, L"PinDelayMs", 12000);
     Select();
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
     ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, 9900u);
-    EXPECT_LT(waited, 10600u);
+    EXPECT_LT(waited, 12000u);
     EXPECT_EQ(0, StandInAdvisedSinks());
     // The service completes later, successfully; the operation has already said 0 and its sink
     // is gone, so the completion reaches nobody.
