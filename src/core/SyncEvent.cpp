@@ -24,6 +24,10 @@ int GlobalNamesPossible()
 // wait for it and set it. No access for everyone else, and never a null DACL.
 const wchar_t GLOBAL_EVENT_SDDL[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100002;;;IU)";
 
+// Every kind of input, and any posted message (QS_ALLINPUT of these headers lacks
+// QS_ALLPOSTMESSAGE): 0x5FF.
+const DWORD PUMPING_WAKE_MASK = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
+
 } // namespace
 
 int SyncEvent::Create(int manualReset, int initiallySet, const wchar_t* name, int global)
@@ -126,7 +130,7 @@ int SyncEvent::WaitPumping(DWORD milliseconds, HANDLE extra)
             ULONGLONG now = TickCount64();
             left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
         }
-        DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_ALLINPUT);
+        DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, left, PUMPING_WAKE_MASK);
         if (result < WAIT_OBJECT_0 + count)
             return 1;
         if (result != WAIT_OBJECT_0 + count)
