@@ -84,8 +84,12 @@ int TabStrip::InsertTab(int index, const wchar_t* text, int iconId, LPARAM param
         item.iImage = image;
     }
     int inserted = static_cast<int>(SendMessageW(tabControl, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item)));
-    if (inserted < 0)
+    if (inserted < 0) {
+        // A refused tab leaves no picture of its own behind in the control's list.
+        if ((item.mask & TCIF_IMAGE) && item.iImage >= 0 && images)
+            ImageList_Remove(images, item.iImage);
         return 0;
+    }
     if (insertedIndex)
         *insertedIndex = inserted;
     return 1;

@@ -17,6 +17,7 @@ const int PAGE_TEMPLATE = 401;
 const int ID_TABS = 1004;
 const int ID_OTHER_TABS = 1005;
 const int ID_PAGE_EDIT = 1006;
+const int TAB_ICON = 402;
 
 class PageDialog : public DialogBase
 {
@@ -307,6 +308,34 @@ TEST_F(TabStripTest, TabsReadBackWithTextAndParameter)
     EXPECT_STREQ(text, L"Second");
     EXPECT_EQ(text.Length(), 6u);
     EXPECT_EQ(host.strip.GetTab(9, &parameter, nullptr), 0);
+}
+
+TEST_F(TabStripTest, ATabPictureGoesIntoTheListAndARefusedTabLeavesNone)
+{
+    Open(TABS_KEEP_PAGES);
+    HIMAGELIST list = reinterpret_cast<HIMAGELIST>(SendMessageW(tabs, TCM_GETIMAGELIST, 0, 0));
+    ASSERT_NE(list, nullptr);
+    const int before = ImageList_GetImageCount(list);
+
+    int inserted = -1;
+    ASSERT_EQ(host.strip.InsertTab(3, L"Pictured", TAB_ICON, 8, &inserted), 1);
+    EXPECT_EQ(ImageList_GetImageCount(list), before + 1);
+    TCITEMW item = {};
+    item.mask = TCIF_IMAGE;
+    ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMW, inserted, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.iImage, before);
+
+    // The control refuses a negative position: neither a tab nor a picture is added.
+    const int tabCount = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    inserted = -7;
+    EXPECT_EQ(host.strip.InsertTab(-1, L"Refused", TAB_ICON, 9, &inserted), 0);
+    EXPECT_EQ(inserted, -7);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), tabCount);
+    EXPECT_EQ(ImageList_GetImageCount(list), before + 1);
+
+    // Detach takes every picture out of the control.
+    host.strip.Detach();
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETIMAGELIST, 0, 0), 0);
 }
 
 TEST_F(TabStripTest, OwnerDrawnTabsAreFilledAndOthersLeftAlone)
