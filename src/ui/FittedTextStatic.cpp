@@ -220,8 +220,9 @@ int FittedTextStatic::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         Invalidate(true);
         return 1;
     case WM_KILLFOCUS:
+        // A transparent control paints no background: the parent must erase the old focus mark.
         flags &= ~static_cast<DWORD>(FTS_FOCUSED);
-        Invalidate(true);
+        Invalidate(false);
         return 1;
     case WM_ENABLE:
         if (wParam)

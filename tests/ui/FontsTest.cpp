@@ -187,4 +187,38 @@ TEST(FittedTextStatic, DisabledDrawsInGreyText)
     EXPECT_TRUE(HasPixelOf(host.Control(), GetSysColor(COLOR_GRAYTEXT)));
 }
 
+
+// A transparent control has no background of its own: changes that can leave old pixels behind
+// (a focus mark taken away, a click, a new text) have the parent repaint underneath; gaining the
+// focus or being enabled only adds to what is drawn, so the control repaints itself.
+TEST(FittedTextStatic, TransparentControlHasItsParentRepaintUnderneath)
+{
+    uitest::StaticHost host(160, 30, L"Link", WS_TABSTOP, WS_EX_TRANSPARENT);
+    FittedTextStatic label;
+    label.Attach(host.Control(), L"Tahoma", 16, RGB(0, 0, 255), 0);
+    ASSERT_TRUE(label.Flags() & FTS_TRANSPARENT);
+    const struct
+    {
+        UINT message;
+        WPARAM wParam;
+        bool parentRepaints;
+    } cases[] = {
+        {WM_SETFOCUS, 0, false},
+        {WM_KILLFOCUS, 0, true},
+        {WM_ENABLE, FALSE, false},
+        {WM_ENABLE, TRUE, false},
+        {WM_LBUTTONDOWN, 0, true},
+        {WM_SETTEXT, 0, true},
+    };
+    for (const auto& c : cases) {
+        host.Repaint();
+        RECT pending;
+        ASSERT_FALSE(GetUpdateRect(host.Parent(), &pending, FALSE));
+        LPARAM lParam = c.message == WM_SETTEXT ? reinterpret_cast<LPARAM>(L"Other") : 0;
+        SendMessageW(host.Control(), c.message, c.wParam, lParam);
+        EXPECT_EQ(c.parentRepaints, GetUpdateRect(host.Parent(), &pending, FALSE) != FALSE)
+            << "message 0x" << std::hex << c.message;
+    }
+}
+
 } // namespace
