@@ -132,8 +132,11 @@ int StatusPage::OnInitDialog()
     warningImages.AddIcon(instance, IDI_WARNING_NEARLY);
     warningImages.AddIcon(instance, IDI_WARNING_REACHED);
     SetItemText(IDC_STATUS_WARNING, L"");
-    // A plain static until the link control takes it over.
+    // A plain static until the link control takes it over; SS_NOTIFY makes a click arrive here
+    // as a command of the control, as the link would send it.
     SetItemText(IDC_STATUS_RESET_COUNTERS, strings.Load(STRING_RESET_COUNTERS));
+    if (HWND link = GetItemWindow(IDC_STATUS_RESET_COUNTERS))
+        SetWindowLongW(link, GWL_STYLE, GetWindowLongW(link, GWL_STYLE) | SS_NOTIFY);
     gauge.Attach(GetItemWindow(IDC_STATUS_GAUGE));
     Refresh();
     return 1;

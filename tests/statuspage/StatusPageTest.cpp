@@ -247,8 +247,13 @@ TEST_F(StatusPageWindow, UsageMessageRefreshesAndResetShowsZeroAtOnce)
     SendMessageW(page.Window(), MSG_USAGE_CHANGED, 0, 0);
     EXPECT_EQ(L"3 MB", Text(IDC_STATUS_DOWNLOAD));
 
-    SendMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_STATUS_RESET_COUNTERS, STN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS)));
+    // A click on the link itself: the mouse reaches the control and its command the page.
+    HWND link = GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS);
+    RECT box;
+    GetWindowRect(link, &box);
+    EXPECT_EQ(HTCLIENT, SendMessageW(link, WM_NCHITTEST, 0, MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2)));
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     EXPECT_EQ(1, host.resets);
     EXPECT_EQ(L"0 MB", Text(IDC_STATUS_DOWNLOAD));
 }
