@@ -133,18 +133,25 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
     MbnProfileEntry* entry = device->profiles.FindProfile(name);
     if (!entry)
         return TOGGLE_NOTHING;
+    // The entry belongs to the device list, which a refresh may rebuild while the PIN is asked.
+    WString profileName(entry->name);
     if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED)
     {
         WString pin;
         if (!prompt || !prompt->AskPin(pin))
             return TOGGLE_NOTHING;
-        int entered = PinOperation(*device, PIN_OPERATION_ENTER, pin);
+        // The PIN dialog keeps the main window's messages flowing, and its refresh replaces every
+        // device record: go on only with the modem selected now.
+        device = selectedDevice;
+        int entered = device && device->connection ? PinOperation(*device, PIN_OPERATION_ENTER, pin) : -1;
         // The PIN is not kept in memory longer than the request needs it.
         SecureZeroMemory(pin.Text(), pin.Capacity() * sizeof(wchar_t));
+        if (entered < 0)
+            return TOGGLE_NOTHING;
         if (!entered)
             return TOGGLE_PIN_REJECTED;
     }
-    device->connection->Connect(entry->name);
+    device->connection->Connect(profileName);
     lastStateQuery = 0;
     return TOGGLE_CONNECT_REQUESTED;
 }

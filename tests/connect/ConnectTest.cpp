@@ -185,6 +185,51 @@ TEST_F(ConnectTest, ALockedSimNeedsItsPinBeforeConnecting)
     EXPECT_EQ(IccidProfileName(), LastConnect());
 }
 
+// The main window keeps refreshing while the PIN dialog is open; every refresh rebuilds the
+// device records.
+class RefreshingPin : public PinPrompt
+{
+public:
+    RefreshingPin(ModemController& controller, ScenarioFile& scenario, const wchar_t* manufacturer)
+        : controller(controller), scenario(scenario), manufacturer(manufacturer)
+    {
+    }
+    int AskPin(WString& pin) override
+    {
+        scenario.Set(MODEM, L"Manufacturer", manufacturer);
+        controller.SelectDevice();
+        pin = L"1234";
+        return 1;
+    }
+    ModemController& controller;
+    ScenarioFile& scenario;
+    const wchar_t* manufacturer;
+};
+
+TEST_F(ConnectTest, ARefreshWhileThePinIsAskedIsSurvived)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ReadyState", 6);
+    Select();
+
+    // The modem is still there after the refresh: its new record is used.
+    RefreshingPin kept(controller, scenario, L"QUALCOMM INCORPORATED");
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, &kept));
+    EXPECT_EQ(L"Enter 1234 ok", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(IccidProfileName(), LastConnect());
+
+    // The modem went away meanwhile: nothing more is sent.
+    scenario.Set(MODEM, L"ActivationState", 3);
+    scenario.Set(MODEM, L"LastPinRequest", L"");
+    scenario.Set(MODEM, L"LastConnectProfile", L"");
+    controller.ForgetConnectionState();
+    RefreshingPin gone(controller, scenario, L"Another Vendor");
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, &gone));
+    EXPECT_EQ(nullptr, controller.SelectedDevice());
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(L"", LastConnect());
+}
+
 TEST_F(ConnectTest, SavingCreatesOnceAndThenUpdates)
 {
     Select();
