@@ -154,6 +154,9 @@ int StatusPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
     if (id == IDC_STATUS_RESET_COUNTERS)
     {
+        // The static also reports being enabled or disabled; only a click resets.
+        if (HIWORD(wParam) == STN_ENABLE || HIWORD(wParam) == STN_DISABLE)
+            return 1;
         host.ResetCounters();
         Refresh();
         return 1;

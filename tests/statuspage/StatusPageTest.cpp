@@ -235,6 +235,14 @@ TEST_F(StatusPageWindow, WithDeviceShowsValuesGaugeAndChangingState)
     EXPECT_EQ(L"No device detected...", Text(IDC_STATUS_LINE));
     EXPECT_EQ(L"", Text(IDC_STATUS_DOWNLOAD));
     EXPECT_FALSE(Visible(IDC_STATUS_GAUGE));
+    EXPECT_FALSE(Enabled(IDC_STATUS_RESET_COUNTERS));
+
+    // It comes back: the link is enabled again, and that alone resets nothing.
+    host.reading.hasDevice = 1;
+    page.Refresh();
+    EXPECT_TRUE(Enabled(IDC_STATUS_RESET_COUNTERS));
+    EXPECT_EQ(L"2560 MB", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_EQ(0, host.resets);
 }
 
 TEST_F(StatusPageWindow, UsageMessageRefreshesAndResetShowsZeroAtOnce)
