@@ -390,11 +390,15 @@ int SystemVersion::IsVersionOrLaterFor(const OSVERSIONINFOW& info, DWORD flags, 
                 break;
             }
         }
-        // Downwards, so that the lowest flagged release decides.
+        // Downwards, so that the lowest flagged release decides. The service pack counts for the
+        // running release, and for any newer one visited when the running one is not in the table.
         for (int i = running; i >= 0; --i) {
             if (!(flags & NT_RELEASES[i].bit))
                 continue;
-            result = (i == running) ? MeetsServicePack(info.szCSDVersion, servicePackRequirement) : 1;
+            const NtRelease& visited = NT_RELEASES[i];
+            bool notOlder = visited.major > info.dwMajorVersion ||
+                            (visited.major == info.dwMajorVersion && visited.minor >= info.dwMinorVersion);
+            result = notOlder ? MeetsServicePack(info.szCSDVersion, servicePackRequirement) : 1;
         }
         return result;
     }

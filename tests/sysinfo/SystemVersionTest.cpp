@@ -169,6 +169,11 @@ TEST(SystemVersion, VersionOrLater)
         {NT, 5, 1, L"Service Pack 2", VERSION_WINXP, VERSION_EX_SP3, 0},
         {NT, 6, 1, L"", VERSION_WINXP, VERSION_EX_SP3, 1},  // an older release needs no service pack
         {NT, 6, 4, L"", VERSION_WIN10, 0, 1},                // unknown: visited from Windows 10 down
+        {NT, 6, 4, L"", VERSION_WIN10, VERSION_EX_SP1, 0},   // a newer release needs the service pack
+        {NT, 6, 4, L"", VERSION_WIN81, VERSION_EX_SP1, 1},   // an older one does not
+        {NT, 3, 50, L"", VERSION_WINXP, VERSION_EX_SP2, 0},
+        {NT, 3, 50, L"Service Pack 2", VERSION_WINXP, VERSION_EX_SP2, 1},
+        {NT, 11, 0, L"", VERSION_WIN10, VERSION_EX_SP1, 1},
         {NT, 6, 1, L"", VERSION_FAMILY_NT, 0, 1},
         {NT, 6, 1, L"", VERSION_FAMILY_9X, 0, 0},
         {W9X, 4, 10, L"", VERSION_WIN95, 0, 1},
