@@ -5,6 +5,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <new>
+
 namespace {
 
 const unsigned FORMAT_GIVE_UP_CAPACITY = 3145728;
@@ -40,7 +42,12 @@ thread_local wchar_t* tokenPosition = nullptr;
 
 ComString::ComString() : shared(nullptr) {}
 
-ComString::ComString(BSTR adopted) : shared(new Shared{adopted, 1}) {}
+ComString::ComString(BSTR adopted) : shared(new (std::nothrow) Shared{adopted, 1})
+{
+    // Without a holder the copy is freed now; a null BSTR is the empty COM string.
+    if (!shared)
+        SysFreeString(adopted);
+}
 
 ComString::ComString(const ComString& other) : shared(other.shared)
 {
