@@ -47,6 +47,9 @@ ensure_prefix() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
   fi
+  # A crashing test process ends at once instead of waiting in Wine's debugger until ctest's
+  # time limit.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1 || true
   # Stand-ins register themselves in this prefix (COM classes, ports); each script is idempotent.
   local script
   for script in "$TOP"/sim/*/register.sh; do
