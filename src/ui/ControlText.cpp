@@ -41,3 +41,13 @@ unsigned LeadingNumber(const wchar_t* text)
     }
     return value;
 }
+
+int AnswerTextQuery(UINT message, WPARAM wParam, LPARAM lParam, const WString& text, CriticalSection& lock,
+                    LRESULT* result)
+{
+    if (message != WM_GETTEXT && message != WM_GETTEXTLENGTH)
+        return 0;
+    CriticalSectionLock hold(lock);
+    *result = message == WM_GETTEXT ? CopyTextForGetText(text, wParam, lParam) : static_cast<LRESULT>(text.Length());
+    return 1;
+}

@@ -214,6 +214,8 @@ int FittedTextStatic::Callback(HWND, UINT message, WPARAM wParam, LPARAM lParam,
 
 int FittedTextStatic::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (AnswerTextQuery(message, wParam, lParam, text, lock, result))
+        return 1;
     switch (message) {
     case WM_SETFOCUS:
         flags |= FTS_FOCUSED;
@@ -234,14 +236,6 @@ int FittedTextStatic::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_SETTEXT:
         SetText(reinterpret_cast<const wchar_t*>(lParam));
         *result = TRUE;
-        return 1;
-    case WM_GETTEXT: {
-        CriticalSectionLock hold(lock);
-        *result = CopyTextForGetText(text, wParam, lParam);
-        return 1;
-    }
-    case WM_GETTEXTLENGTH:
-        *result = static_cast<LRESULT>(text.Length());
         return 1;
     case WM_PAINT:
         Paint();

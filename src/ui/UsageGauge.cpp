@@ -127,6 +127,8 @@ int UsageGauge::Callback(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESU
 
 int UsageGauge::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (AnswerTextQuery(message, wParam, lParam, text, lock, result))
+        return 1;
     switch (message) {
     case WM_ENABLE:
         Invalidate();
@@ -134,14 +136,6 @@ int UsageGauge::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
     case WM_SETTEXT:
         SetText(reinterpret_cast<const wchar_t*>(lParam));
         *result = TRUE;
-        return 1;
-    case WM_GETTEXT: {
-        CriticalSectionLock hold(lock);
-        *result = CopyTextForGetText(text, wParam, lParam);
-        return 1;
-    }
-    case WM_GETTEXTLENGTH:
-        *result = static_cast<LRESULT>(text.Length());
         return 1;
     case WM_PAINT:
         Paint();
