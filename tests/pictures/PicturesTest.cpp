@@ -376,16 +376,7 @@ TEST_F(Pictures, ContactSheet)
     ASSERT_LE(y, height) << "the sheet is too small";
     GdiFlush();
 
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * y * 3);
-    const unsigned char* source = static_cast<const unsigned char*>(bits);
-    for (size_t i = 0; i < static_cast<size_t>(width) * y; ++i) {
-        rgb[i * 3 + 0] = source[i * 4 + 2];
-        rgb[i * 3 + 1] = source[i * 4 + 1];
-        rgb[i * 3 + 2] = source[i * 4 + 0];
-    }
-    std::wstring folder = BuildDirPath() + L"\\screenshots";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    EXPECT_TRUE(testsupport::WritePng(folder + L"\\pictures.png", width, y, rgb));
+    EXPECT_FALSE(testsupport::SaveBgraAsScreenshot(bits, width, y, L"pictures").empty());
 }
 
 } // namespace

@@ -244,18 +244,23 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name)
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
     GdiFlush();
+    std::wstring path = SaveBgraAsScreenshot(bits, width, height, name);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return path;
+}
+
+std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name)
+{
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    const unsigned char* source = static_cast<const unsigned char*>(bits);
+    const unsigned char* source = static_cast<const unsigned char*>(bgra);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
         rgb[i * 3 + 0] = source[i * 4 + 2];
         rgb[i * 3 + 1] = source[i * 4 + 1];
         rgb[i * 3 + 2] = source[i * 4 + 0];
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-
     std::wstring folder = BuildDirPath() + L"\\screenshots";
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring path = folder + L"\\" + name + L".png";

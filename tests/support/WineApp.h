@@ -48,6 +48,10 @@ std::wstring ControlText(HWND dialog, int id);
 // <build>\screenshots\<name>.png and returns its path, empty on failure.
 std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 
+// Saves top-down 32-bit BGRA pixels (a DIB section's bits) as <build>\screenshots\<name>.png;
+// returns its path, empty on failure.
+std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name);
+
 // Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);
 
