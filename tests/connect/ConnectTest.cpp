@@ -230,6 +230,43 @@ TEST_F(ConnectTest, ARefreshWhileThePinIsAskedIsSurvived)
     EXPECT_EQ(L"", LastConnect());
 }
 
+// The refresh during the prompt leaves another modem of the same maker selected: the PIN was
+// asked for the first one, so neither gets it and nothing connects.
+class SwitchingPin : public PinPrompt
+{
+public:
+    SwitchingPin(ModemController& controller, ScenarioFile& scenario) : controller(controller), scenario(scenario) {}
+    int AskPin(WString& pin) override
+    {
+        scenario.Set(MODEM, L"Manufacturer", L"Another Vendor");
+        scenario.Set(L"Modem2", L"Manufacturer", L"QUALCOMM INCORPORATED");
+        controller.SelectDevice();
+        pin = L"1234";
+        return 1;
+    }
+    ModemController& controller;
+    ScenarioFile& scenario;
+};
+
+TEST_F(ConnectTest, APromptThatEndsWithAnotherModemSelectedEndsTheSequence)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ReadyState", 6);
+    scenario.Set(L"Modem2", L"Manufacturer", L"Somebody");
+    scenario.Set(L"Modem2", L"ReadyState", 6);
+    scenario.Set(L"Modem2", L"IccId", ICCID);
+    scenario.Set(L"Modem2", L"ActivationState", 3);
+    Select();
+    SwitchingPin switching(controller, scenario);
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, &switching));
+    ASSERT_NE(nullptr, controller.SelectedDevice());
+    EXPECT_STREQ(L"{Modem2}", controller.SelectedDevice()->interfaceId);
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(L"", scenario.Get(L"Modem2", L"LastPinRequest"));
+    EXPECT_EQ(L"", scenario.Get(L"Modem2", L"LastConnectProfile"));
+    EXPECT_EQ(L"", LastConnect());
+}
+
 TEST_F(ConnectTest, SavingCreatesOnceAndThenUpdates)
 {
     Select();
