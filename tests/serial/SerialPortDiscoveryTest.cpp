@@ -3,6 +3,7 @@
 #include "serial/SerialPort.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ TEST_F(SerialPortDiscovery, ListsTheModemOnceByItsDeviceNameAndNeverTheParallelP
     Collector collector;
     ASSERT_EQ(1, port.EnumeratePorts(Collect, &collector));
     const std::vector<Offered>& ports = collector.offered;
+    for (const Offered& entry : ports)
+        wprintf(L"port: %s  %s\n", entry.friendlyName.c_str(), entry.path.c_str());
     EXPECT_EQ(ListedPorts(port).size(), ports.size()) << "every listed port is offered when the callback goes on";
 
     std::wstring name;
