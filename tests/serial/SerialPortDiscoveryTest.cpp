@@ -116,7 +116,7 @@ TEST_F(SerialPortDiscovery, ListsTheModemOnceByItsDeviceNameAndNeverTheParallelP
     ASSERT_EQ(1, port.EnumeratePorts(Collect, &collector));
     const std::vector<Offered>& ports = collector.offered;
     for (const Offered& entry : ports)
-        wprintf(L"port: %s  %s\n", entry.friendlyName.c_str(), entry.path.c_str());
+        wprintf(L"port: %ls  %ls\n", entry.friendlyName.c_str(), entry.path.c_str());
     EXPECT_EQ(ListedPorts(port).size(), ports.size()) << "every listed port is offered when the callback goes on";
 
     std::wstring name;
