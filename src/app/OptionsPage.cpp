@@ -35,9 +35,9 @@ int OptionsPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
     return DialogBase::OnCommand(id, wParam, lParam);
 }
 
-int OptionsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR OptionsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int result = 0;
+    INT_PTR result = 0;
     if (HandlePageBackground(window, message, wParam, context.ThemedPageBrush(), &result))
         return result;
     return DialogBase::WindowProc(message, wParam, lParam);

@@ -26,7 +26,7 @@ public:
 protected:
     int OnInitDialog() override;
     int OnCommand(int id, WPARAM wParam, LPARAM lParam) override;
-    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     PageContext& context;

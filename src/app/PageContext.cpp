@@ -2,7 +2,7 @@
 
 #include "ui/SolidBrush.h"
 
-int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* brush, int* result)
+int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* brush, INT_PTR* result)
 {
     if (!brush || !brush->Get())
         return 0;
@@ -17,7 +17,7 @@ int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* b
     }
     if (message == WM_CTLCOLORSTATIC)
     {
-        *result = static_cast<int>(reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam))));
+        *result = reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam)));
         return 1;
     }
     return 0;

@@ -25,4 +25,4 @@ public:
 
 // The themed page background for WM_ERASEBKGND and WM_CTLCOLORSTATIC: 1 when `message` was
 // answered, with the dialog procedure's result in `result`.
-int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* brush, int* result);
+int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* brush, INT_PTR* result);

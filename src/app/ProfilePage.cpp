@@ -77,9 +77,9 @@ int ProfilePage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
     return DialogBase::OnCommand(id, wParam, lParam);
 }
 
-int ProfilePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ProfilePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int result = 0;
+    INT_PTR result = 0;
     if (HandlePageBackground(window, message, wParam, context.ThemedPageBrush(), &result))
         return result;
     return DialogBase::WindowProc(message, wParam, lParam);

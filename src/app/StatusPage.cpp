@@ -224,9 +224,9 @@ void StatusPage::ShowLimitLevel(WPARAM level)
     }
 }
 
-int StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int result = 0;
+    INT_PTR result = 0;
     if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
         return result;
     switch (message)

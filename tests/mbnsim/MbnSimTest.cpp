@@ -96,7 +96,9 @@ protected:
         ComRef<IConnectionPoint> point;
         if (SUCCEEDED(containerOwner->QueryInterface(IID_IConnectionPointContainer, container.VoidAddress())) &&
             SUCCEEDED(container->FindConnectionPoint(iid, point.Address())))
+        {
             EXPECT_EQ(S_OK, point->Advise(sink, &cookie));
+        }
         return point;
     }
 
@@ -498,8 +500,7 @@ TEST_F(MbnSimTest, ProfileDocumentsAreCheckedAgainstTheSchema)
         std::wstring xml = head + L"<Name>" + name + L"</Name>" + c.body + L"</MBNProfile>";
         HRESULT result = manager->CreateConnectionProfile(xml.c_str());
         EXPECT_EQ(c.accepted, SUCCEEDED(result)) << testing::PrintToString(xml);
-        if (!c.accepted)
-            EXPECT_EQ(E_INVALIDARG, result);
+        EXPECT_EQ(c.accepted ? S_OK : E_INVALIDARG, result);
     }
     // A name of 255 characters is the longest one; an empty one is refused.
     std::wstring longest = head + L"<Name>" + std::wstring(255, L'n') + L"</Name>" + core + L"</MBNProfile>";

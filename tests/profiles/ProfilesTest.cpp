@@ -242,8 +242,10 @@ TEST_F(ProfilesTest, FieldCheckAgreesWithTheServicesSchema)
                                       c.type.c_str(), c.subscriber.c_str());
         EXPECT_EQ(c.serviceAccepts, profiles.CreateProfile(xml));
         EXPECT_EQ(before + c.serviceAccepts, scenario.ProfileCount());
-        if (c.serviceAccepts)
+        if (c.serviceAccepts == 1)
+        {
             EXPECT_NE(nullptr, profiles.FindProfile(c.name.c_str()));
+        }
     }
 }
 
