@@ -217,6 +217,14 @@ TEST_F(ProductProfile, ALockedSimAsksForThePinOnConnect)
     }
     {
         testsupport::DialogAnswerer prompt(product.Id(), [](HWND dialog) {
+            if (!GetDlgItem(dialog, 1036))
+                return false;
+            // The prompt over the main window, as the user sees it, with its masked PIN.
+            EXPECT_EQ(L"Please enter the PIN:", testsupport::ControlText(dialog, 1035));
+            SendMessageTimeoutW(GetDlgItem(dialog, 1013), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"4711"),
+                                SMTO_ABORTIFHUNG, 5000, nullptr);
+            testsupport::WaitUntil([] { return false; }, 300);
+            EXPECT_FALSE(testsupport::SaveScreenshot(dialog, L"pin-prompt").empty());
             return testsupport::AnswerPinPrompt(dialog, L"4711", "enter");
         });
         ClickConnectionButton();
