@@ -8,6 +8,7 @@
 #include "core/SettingsStore.h"
 #include "mbn/MbnPin.h"
 #include "mbn/MbnProfiles.h"
+#include "ConnectModem.h"
 #include "profiles/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -18,26 +19,9 @@ using testsupport::ScenarioFile;
 
 namespace {
 
-const wchar_t MODEM[] = L"Modem1";
-const wchar_t ICCID[] = L"89490200001234567890";
-const wchar_t IMSI[] = L"262011234567890";
+using namespace connecttest;
 
-std::wstring IccidProfileName() { return std::wstring(L"!!##MBIMModemProvisionedContextInternetProfile##") + ICCID; }
-
-void WriteModem(const ScenarioFile& scenario)
-{
-    scenario.Set(MODEM, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(MODEM, L"Provider", L"Veromark Mobile");
-    scenario.Set(MODEM, L"RegisterState", 3);
-    scenario.Set(MODEM, L"ReadyState", 1);
-    scenario.Set(MODEM, L"IccId", ICCID);
-    scenario.Set(MODEM, L"Imsi", IMSI);
-    scenario.Set(MODEM, L"Pin", L"1234");
-    scenario.Set(MODEM, L"PinDelayMs", 100);
-    scenario.Set(MODEM, L"ConnectDelayMs", L"never");
-    scenario.Set(MODEM, L"DisconnectDelayMs", L"never");
-    scenario.Set(MODEM, L"ActivationState", 3);
-}
+void WriteModem(const ScenarioFile& scenario) { connecttest::WriteModem(scenario, 100, L"never", L"never"); }
 
 class FixedPin : public PinPrompt
 {

@@ -3,6 +3,7 @@
 // and a locked SIM that asks for its PIN on connect.
 #include <gtest/gtest.h>
 
+#include "ConnectModem.h"
 #include "profiles/ScenarioFile.h"
 #include "support/DialogAnswerer.h"
 #include "support/ProductPages.h"
@@ -17,25 +18,14 @@ using testsupport::ScenarioFile;
 namespace {
 
 const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
-const wchar_t MODEM[] = L"Modem1";
-const wchar_t ICCID[] = L"89490200001234567890";
-const wchar_t IMSI[] = L"262011234567890";
+using namespace connecttest;
 
-std::wstring ProvisionedName() { return std::wstring(L"!!##MBIMModemProvisionedContextInternetProfile##") + ICCID; }
+std::wstring ProvisionedName() { return IccidProfileName(); }
 
 void WriteModem(const ScenarioFile& scenario)
 {
-    scenario.Set(MODEM, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(MODEM, L"Provider", L"Veromark Mobile");
-    scenario.Set(MODEM, L"RegisterState", 3);
-    scenario.Set(MODEM, L"ReadyState", 1);
+    connecttest::WriteModem(scenario, 200, L"1500", L"300");
     scenario.Set(MODEM, L"Signal", 22);
-    scenario.Set(MODEM, L"IccId", ICCID);
-    scenario.Set(MODEM, L"Imsi", IMSI);
-    scenario.Set(MODEM, L"ConnectDelayMs", 1500);
-    scenario.Set(MODEM, L"DisconnectDelayMs", 300);
-    scenario.Set(MODEM, L"PinDelayMs", 200);
-    scenario.Set(MODEM, L"ActivationState", 3);
     scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(L"<Name>" + ProvisionedName() + L"</Name>", IMSI));
 }
 
