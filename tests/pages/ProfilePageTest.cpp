@@ -150,6 +150,13 @@ TEST_F(ProfilePageTest, TheStoredTypeIsSelectedByItsBeginningIgnoringCase)
         EXPECT_EQ(c.shown, Text(IDC_PROFILE_TYPE)) << testing::PrintToString(std::wstring(c.stored));
         DestroyWindow(page.Window());
     }
+    // Saved as it is, the empty choice is stored empty and asks for a user name.
+    Create();
+    Click(IDC_PROFILE_USE);
+    SetWindowTextW(Item(IDC_PROFILE_APN), L"internet");
+    EXPECT_EQ(ENTER_USER, Save());
+    EXPECT_EQ(L"", Registry(L"Type"));
+    EXPECT_EQ(0, scenario.ProfileCount());
 }
 
 TEST_F(ProfilePageTest, FieldsAreUsableOnlyWithAModemAndWhileTheBoxIsTicked)
