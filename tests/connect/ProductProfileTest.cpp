@@ -199,7 +199,7 @@ TEST_F(ProductProfile, ALockedSimAsksForThePinOnConnect)
         });
         ClickConnectionButton();
         ASSERT_TRUE(boxes.WaitForBoxes(1, 15000));
-        EXPECT_EQ(1, prompt.Answered());
+        EXPECT_TRUE(prompt.WaitForAnswers(1, 5000));
         std::vector<std::wstring> texts = boxes.Texts();
         EXPECT_EQ(L"The PIN is not correct...", texts[0].substr(texts[0].find(L'|') + 1));
         EXPECT_EQ(L"Enter 1111 failed", scenario.Get(MODEM, L"LastPinRequest"));

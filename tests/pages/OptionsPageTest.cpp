@@ -38,7 +38,7 @@ protected:
         MessageBoxAnswers boxes;
         DialogAnswerer prompt(GetCurrentProcessId(), [&](HWND window) { return AnswerPinPrompt(window, pin, how); });
         SendMessageW(GetDlgItem(page.Window(), IDC_OPTIONS_TOGGLE_PIN), BM_CLICK, 0, 0);
-        EXPECT_EQ(1, prompt.Answered());
+        EXPECT_TRUE(prompt.WaitForAnswers(1, 5000));
         return boxes.Texts();
     }
     std::wstring PinMode() { return scenario.Get(MODEM, L"PinMode"); }
@@ -192,7 +192,7 @@ TEST_F(OptionsPageTest, APromptThatEndsWithAnotherModemSelectedSendsNothing)
     SendMessageW(GetDlgItem(page.Window(), IDC_OPTIONS_TOGGLE_PIN), BM_CLICK, 0, 0);
     KillTimer(parent, 77);
     RefreshDuringPrompt::Current() = nullptr;
-    EXPECT_EQ(1, prompt.Answered());
+    EXPECT_TRUE(prompt.WaitForAnswers(1, 5000));
     EXPECT_EQ(1, refresh.refreshed);
     ASSERT_NE(nullptr, context.controller.SelectedDevice());
     EXPECT_STREQ(L"{Modem2}", context.controller.SelectedDevice()->interfaceId);

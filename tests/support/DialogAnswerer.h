@@ -20,6 +20,8 @@ public:
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;
 
+    // The count goes up just after a window was answered, so the window may already be gone:
+    // wait for it rather than read it.
     int Answered() const { return answered; }
     // Waits (pumping this thread's messages) until `count` windows were answered.
     bool WaitForAnswers(int count, DWORD timeoutMs);
