@@ -1,11 +1,27 @@
 #include <windows.h>
 
 #include "app/MainDialog.h"
+#include "app/SingleInstance.h"
 
 // The one main window; every other application object lives inside it.
 MainDialog mainDialog;
 
+namespace {
+
+// How long a second start waits for the first one's window while that one is still starting.
+const DWORD RUNNING_WINDOW_WAIT_MS = 5000;
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    SingleInstance instanceClaim;
+    if (!instanceClaim.Claim())
+    {
+        HWND running = SingleInstance::FindMainWindow(RUNNING_WINDOW_WAIT_MS);
+        if (running)
+            SingleInstance::BringToFront(running);
+        return 0;
+    }
     return static_cast<int>(mainDialog.RunModal(instance, IDD_MAIN, 0, nullptr));
 }

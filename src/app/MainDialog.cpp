@@ -2,6 +2,7 @@
 
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
+#include "app/SingleInstance.h"
 #include "core/SettingsStore.h"
 #include "ui/BitmapSurface.h"
 
@@ -42,6 +43,8 @@ MainDialog::~MainDialog() {}
 
 int MainDialog::OnInitDialog()
 {
+    // A second start of the program finds this window by its mark and brings it to the front.
+    SingleInstance::MarkMainWindow(window);
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
     visualStyles.Load(nullptr, nullptr);
@@ -81,6 +84,7 @@ int MainDialog::OnInitDialog()
 
 int MainDialog::OnClosing(INT_PTR)
 {
+    SingleInstance::UnmarkMainWindow(window);
     KillTimer(window, REFRESH_TIMER_ID);
     controller.Stop();
     tabStrip.Detach();
