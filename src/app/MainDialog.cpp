@@ -1,5 +1,7 @@
 #include "app/MainDialog.h"
 
+#include "app/AppMessages.h"
+#include "app/ConnectFailureMessage.h"
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
 #include "app/SingleInstance.h"
@@ -32,7 +34,7 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 MainDialog::MainDialog()
     : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
       statusPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), pinDialog(strings),
-      lastClickTime(0), clickClock(TickCount64),
+      shownDevice(0), shownConnectionState(0), lastClickTime(0), clickClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
                 SETTING_DATA_LIMIT_UNIT.defaultValue}
@@ -55,6 +57,8 @@ int MainDialog::OnInitDialog()
     dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);
     dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
     dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
+    // Connection events become refresh requests to this window.
+    controller.SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
 
@@ -126,6 +130,8 @@ void MainDialog::UpdateIcons()
 
 void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
 {
+    shownDevice = hasDevice ? 1 : 0;
+    shownConnectionState = hasDevice ? activationState : 0;
     ShowImage(IDC_SIGNAL_PICTURE, signalImages, SignalPictureItem(hasDevice, signalStrength));
     ShowImage(IDC_CONNECTION_BUTTON, connectionImages, ConnectionPictureItem(hasDevice, activationState));
 }
@@ -163,6 +169,22 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     else if (message == WM_TIMER)
         Refresh();
+    else if (message == MSG_CONNECTION_CHANGED)
+    {
+        // Another program or the network changed the connection: show it now, read afresh.
+        controller.ForgetConnectionState();
+        Refresh();
+        return 1;
+    }
+    else if (message == MSG_CONNECT_COMPLETED)
+    {
+        int failed = controller.TakeConnectCompletion(static_cast<ULONG>(wParam), static_cast<HRESULT>(lParam));
+        controller.ForgetConnectionState();
+        Refresh();
+        if (failed)
+            ReportConnectFailure();
+        return 1;
+    }
     else if (message == WM_DEVICECHANGE)
     {
         DeviceChangeAction action = ActionForDeviceChange(wParam, lParam);
@@ -178,12 +200,37 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
     if (id != IDC_CONNECTION_BUTTON)
         return DialogBase::OnCommand(id, wParam, lParam);
-    if (!AcceptConnectionClick(clickClock(), &lastClickTime))
-        return 1;
-    if (controller.ToggleConnection(settings, this) == TOGGLE_PIN_REJECTED)
-        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
-    Refresh();
+    if (AcceptConnectionClick(clickClock(), &lastClickTime))
+        OnConnectionClick();
     return 1;
+}
+
+void MainDialog::OnConnectionClick()
+{
+    // The user clicked on what the window shows: when the modem or its state has changed since,
+    // the click only brings the window up to date.
+    controller.SelectDevice();
+    controller.ForgetConnectionState();
+    int hasDevice = controller.SelectedDevice() ? 1 : 0;
+    ULONG state = hasDevice ? controller.GetConnectionState() : 0;
+    if (hasDevice != shownDevice || state != shownConnectionState)
+    {
+        Refresh();
+        return;
+    }
+    ToggleOutcome outcome = controller.ToggleConnection(settings, this);
+    Refresh();
+    if (outcome == TOGGLE_PIN_REJECTED)
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
+    else if (outcome == TOGGLE_CONNECT_FAILED)
+        ReportConnectFailure();
+}
+
+void MainDialog::ReportConnectFailure()
+{
+    WString text;
+    FormatConnectFailure(controller.LastConnectFailure(), strings, text);
+    MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", static_cast<const wchar_t*>(text));
 }
 
 void MainDialog::ReadStatus(StatusReading& reading)

@@ -62,6 +62,11 @@ public:
     ProfilePage& Profile() { return profilePage; }
     OptionsPage& Options() { return optionsPage; }
 
+    // What the connection picture shows now: 0 without a device, else 1 and the activation state
+    // it was drawn for. The button acts only on this state.
+    int ShownDevice() const { return shownDevice; }
+    ULONG ShownConnectionState() const { return shownConnectionState; }
+
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
 
@@ -83,6 +88,10 @@ private:
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
     // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
     void ShowImage(int id, const ImageList& images, int item);
+    // The connection button: acts on the state shown, or shows the state that changed since.
+    void OnConnectionClick();
+    // A connect failed: the window shows the real state first, then one message says why.
+    void ReportConnectFailure();
 
     TabStrip tabStrip;
     ImageList signalImages;
@@ -98,6 +107,8 @@ private:
     OptionsPage optionsPage;
     PinDialog pinDialog;
     SettingsStore settings;
+    int shownDevice;
+    ULONG shownConnectionState;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
     DataLimitValues dataLimit;
