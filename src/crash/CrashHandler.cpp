@@ -117,7 +117,12 @@ LONG WINAPI CrashHandler::OnUnhandledException(EXCEPTION_POINTERS* exception)
         handler->WaitForReport();
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    return handler->WriteReport(exception) == 1 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
+    int result = handler->WriteReport(exception);
+    // The system's own crash handling runs on the faulting thread's stack: after a stack overflow
+    // there is none left for it, and it would fault again and hang. The process ends instead.
+    if (exception && exception->ExceptionRecord && exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+        return EXCEPTION_EXECUTE_HANDLER;
+    return result == 1 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
 }
 
 int CrashHandler::WriteReport(EXCEPTION_POINTERS* exception)
