@@ -2,8 +2,21 @@
 
 #include <string.h>
 
+#include "platform/Handles.h"
+
 namespace {
+const ULONG THREAD_BASIC_INFORMATION_CLASS = 0;
 const ULONG THREAD_START_ADDRESS_CLASS = 9; // ThreadQuerySetWin32StartAddress
+
+struct ThreadBasicInformation
+{
+    LONG exitStatus;
+    void* informationBlock;
+    void* clientId[2];
+    ULONG_PTR affinityMask;
+    LONG priority;
+    LONG basePriority;
+};
 const DWORD TIB_ARBITRARY_USER_POINTER = 0x14;
 const ULONG_PTR PAGE = 0x1000;
 } // namespace
@@ -55,25 +68,54 @@ int ReportRecords::AddThread(DWORD threadId, HANDLE thread, const CONTEXT* conte
     record.stackEnd = stackEnd;
     record.name[0] = 0;
     record.startAddress = 0;
-    if (context)
-        ReadThreadName(thread, static_cast<WORD>(context->SegFs), record.name);
-    if (queryThread && thread) {
-        DWORD start = 0;
-        if (queryThread(thread, THREAD_START_ADDRESS_CLASS, &start, sizeof(start), nullptr) >= 0)
-            record.startAddress = start;
+    // The dump writer's handle may lack the query right (or be missing): ask with one of our own.
+    KernelHandle own(thread ? nullptr : OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId));
+    HANDLE queried = thread ? thread : own.Get();
+    if (!queried)
+        return 1;
+    ReadThreadName(queried, context ? static_cast<WORD>(context->SegFs) : 0, queryThread, record.name);
+    record.startAddress = ReadStartAddress(queried, queryThread);
+    if (record.startAddress == 0 && thread) {
+        own.Reset(OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId));
+        if (own.IsValid()) {
+            record.startAddress = ReadStartAddress(own.Get(), queryThread);
+            if (!record.name[0])
+                ReadThreadName(own.Get(), 0, queryThread, record.name);
+        }
     }
     return 1;
 }
 
-void ReportRecords::ReadThreadName(HANDLE thread, WORD fsSelector, char* name)
+DWORD ReportRecords::ReadStartAddress(HANDLE thread, DebugHelp::QueryThreadFunction query)
+{
+    DWORD start = 0;
+    if (!query || !thread || query(thread, THREAD_START_ADDRESS_CLASS, &start, sizeof(start), nullptr) < 0)
+        return 0;
+    return start;
+}
+
+void ReportRecords::ReadThreadName(HANDLE thread, WORD fsSelector, DebugHelp::QueryThreadFunction query, char* name)
 {
     name[0] = 0;
-    LDT_ENTRY entry;
-    memset(&entry, 0, sizeof(entry));
-    if (!thread || !GetThreadSelectorEntry(thread, fsSelector, &entry))
+    if (!thread)
         return;
-    ULONG_PTR block = static_cast<ULONG_PTR>(entry.BaseLow) | (static_cast<ULONG_PTR>(entry.HighWord.Bytes.BaseMid) << 16) |
-                      (static_cast<ULONG_PTR>(entry.HighWord.Bytes.BaseHi) << 24);
+    // Wine gives every thread the same FS selector, whose descriptor then names one block for
+    // all of them; the native query names the thread's own.
+    ULONG_PTR block = 0;
+    ThreadBasicInformation basic;
+    memset(&basic, 0, sizeof(basic));
+    if (query && query(thread, THREAD_BASIC_INFORMATION_CLASS, &basic, sizeof(basic), nullptr) >= 0)
+        block = reinterpret_cast<ULONG_PTR>(basic.informationBlock);
+    if (!block && fsSelector) {
+        LDT_ENTRY entry;
+        memset(&entry, 0, sizeof(entry));
+        if (!GetThreadSelectorEntry(thread, fsSelector, &entry))
+            return;
+        block = static_cast<ULONG_PTR>(entry.BaseLow) | (static_cast<ULONG_PTR>(entry.HighWord.Bytes.BaseMid) << 16) |
+                (static_cast<ULONG_PTR>(entry.HighWord.Bytes.BaseHi) << 24);
+    }
+    if (!block)
+        return;
     DWORD pointer = 0;
     SIZE_T read = 0;
     if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(block + TIB_ARBITRARY_USER_POINTER),

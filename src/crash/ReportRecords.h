@@ -65,8 +65,11 @@ public:
 
     // The name a thread's information block points to (ArbitraryUserPointer at offset 0x14),
     // copied through ReadProcessMemory so that any pointer, however wild, cannot fault here;
-    // at most NAME_LENGTH characters. Empty when there is none.
-    static void ReadThreadName(HANDLE thread, WORD fsSelector, char* name);
+    // at most NAME_LENGTH characters. Empty when there is none. The block is found by the native
+    // thread query when there is one, else by the FS selector's descriptor.
+    static void ReadThreadName(HANDLE thread, WORD fsSelector, DebugHelp::QueryThreadFunction query, char* name);
+    // The thread's start address; 0 when it cannot be asked.
+    static DWORD ReadStartAddress(HANDLE thread, DebugHelp::QueryThreadFunction query);
     // A NUL-terminated narrow text at an address that may be anything, copied the same guarded way.
     static void CopyGuardedText(ULONG_PTR address, char* out, unsigned maxLength);
 

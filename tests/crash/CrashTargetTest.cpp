@@ -69,6 +69,12 @@ TEST_P(CrashTarget, LeavesOneReportBesideTheProgramAndEnds)
     EXPECT_TRUE(Contains(text, "\r\nModuleList:\r\n"));
     EXPECT_TRUE(Contains(text, "\r\nThreadList:\r\n"));
     EXPECT_TRUE(Contains(text, "crash_target.exe\r\n"));
+    if (std::wstring(c.mode) == L"worker") {
+        // Start addresses named by the symbol engine; a thread name where the worker put one, and
+        // none where the pointer leads nowhere.
+        EXPECT_TRUE(Contains(text, " CrashingWorker usage worker\r\n")) << text;
+        EXPECT_TRUE(Contains(text, " IdleWorker \r\n")) << text;
+    }
     // Exactly one report: the problem report ran once, and no later exception replaced the files.
     EXPECT_EQ(1, CountLines(ReadFileBytes(folder + L"\\crash_target_calls.log")));
 }
