@@ -38,7 +38,7 @@ HANDLE NewEvent(BOOL manualReset)
 
 CrashHandler::CrashHandler(DWORD options)
     : serverHost(), servicePath(), productName(), extraText(), iconId(0), problemReport(nullptr), reportThreadId(0),
-      requestException(nullptr), requestThreadId(0), requestResult(1), versionName(512)
+      requestException(nullptr), requestThreadId(0), requestResult(1), reportCompleted(0), versionName(512)
 {
     reportBase[0] = 0;
     tempBase[0] = 0;
@@ -114,13 +114,20 @@ LONG WINAPI CrashHandler::OnUnhandledException(EXCEPTION_POINTERS* exception)
     if (InterlockedExchange(&reportActive, 1) != 0) {
         // Another exception while the report is made (or after it): no second report, and the
         // first one is not cut short by this thread taking the process down.
-        handler->WaitForReport();
+        int completed = 0;
+        handler->WaitForReport(&completed);
         return EXCEPTION_CONTINUE_SEARCH;
     }
     int result = handler->WriteReport(exception);
+    DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
+    // A report that failed or did not finish in time means the process is too damaged (a heap
+    // that no longer works, a lock that is never released) for the system's own crash handling
+    // as well, which would then hang: the process ends here.
+    if (!handler->reportCompleted)
+        TerminateProcess(GetCurrentProcess(), code);
     // The system's own crash handling runs on the faulting thread's stack: after a stack overflow
     // there is none left for it, and it would fault again and hang. The process ends instead.
-    if (exception && exception->ExceptionRecord && exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+    if (code == EXCEPTION_STACK_OVERFLOW)
         return EXCEPTION_EXECUTE_HANDLER;
     return result == 1 ? EXCEPTION_CONTINUE_SEARCH : EXCEPTION_EXECUTE_HANDLER;
 }
@@ -131,16 +138,21 @@ int CrashHandler::WriteReport(EXCEPTION_POINTERS* exception)
     requestThreadId = GetCurrentThreadId();
     if (!reportThread.IsValid() || requestThreadId == reportThreadId) {
         MakeReport();
+        reportCompleted = 1;
         return requestResult;
     }
     ResetEvent(filesEvent.Get());
     ResetEvent(doneEvent.Get());
     SetEvent(startEvent.Get());
-    return WaitForReport();
+    int completed = 0;
+    int result = WaitForReport(&completed);
+    reportCompleted = completed;
+    return result;
 }
 
-int CrashHandler::WaitForReport()
+int CrashHandler::WaitForReport(int* completed)
 {
+    *completed = 0;
     if (!reportThread.IsValid())
         return 1;
     HANDLE files[] = {filesEvent.Get(), reportThread.Get()};
@@ -149,6 +161,7 @@ int CrashHandler::WaitForReport()
     HANDLE done[] = {doneEvent.Get(), reportThread.Get()};
     if (WaitForMultipleObjects(2, done, FALSE, INFINITE) != WAIT_OBJECT_0)
         return 1;
+    *completed = 1;
     return requestResult;
 }
 
@@ -172,8 +185,18 @@ void CrashHandler::MakeReport()
     {
         ProcessorInfo processors;
         ErrorReportingRegistration registration;
+        // The text's first part needs neither the debug-help library nor the dump, which need the
+        // heap most: it is on disk before they are tried.
+        textPath[0] = 0;
+        KernelHandle text(CreateReportFile(reportBase, tempBase, L"_Debug.txt", textPath));
+        if (text.IsValid())
+            registration.RegisterFile(textPath);
+        else
+            textPath[0] = 0;
+        ReportWriter writer(text.Get());
+        int isNt = WriteReportHead(writer, exception, faultingThreadId, processors);
         WriteDump(exception, faultingThreadId, registration);
-        WriteText(exception, faultingThreadId, processors, registration);
+        WriteReportTail(writer, exception, isNt);
     }
     SetEvent(filesEvent.Get());
     int result = problemReport ? problemReport(*this, dumpPath, textPath) : 1;
@@ -207,38 +230,27 @@ void CrashHandler::WriteDump(EXCEPTION_POINTERS* exception, DWORD faultingThread
                                   exception ? &exceptionInformation : nullptr, nullptr, &callback);
 }
 
-void CrashHandler::WriteText(EXCEPTION_POINTERS* exception, DWORD faultingThreadId, ProcessorInfo& processors,
-                             ErrorReportingRegistration& registration)
-{
-    textPath[0] = 0;
-    KernelHandle file(CreateReportFile(reportBase, tempBase, L"_Debug.txt", textPath));
-    if (!file.IsValid()) {
-        textPath[0] = 0;
-        reportRecords.Clear();
-        return;
-    }
-    registration.RegisterFile(textPath);
-    ReportWriter writer(file.Get());
-    WriteReportText(writer, exception, faultingThreadId, processors);
-}
-
-void CrashHandler::WriteReportText(ReportWriter& writer, EXCEPTION_POINTERS* exception, DWORD faultingThreadId,
-                                   ProcessorInfo& processors)
+int CrashHandler::WriteReportHead(ReportWriter& writer, EXCEPTION_POINTERS* exception, DWORD faultingThreadId,
+                                  ProcessorInfo& processors)
 {
     OSVERSIONINFOA version;
     PlatformFacts facts;
     char systemName[260];
     ReadPlatformFacts(facts, version, versionName, systemName);
-    int hasException = exception && exception->ExceptionRecord && exception->ContextRecord;
-    if (hasException)
+    if (exception && exception->ExceptionRecord && exception->ContextRecord)
         WriteExceptionSection(writer, *exception->ExceptionRecord, *exception->ContextRecord, faultingThreadId,
                               facts.isNt);
     WriteProcessorSection(writer, processors);
     WritePlatformSection(writer, facts);
-    if (hasException && debugHelp.IsLoaded()) {
+    return facts.isNt;
+}
+
+void CrashHandler::WriteReportTail(ReportWriter& writer, EXCEPTION_POINTERS* exception, int isNt)
+{
+    if (exception && exception->ContextRecord && debugHelp.IsLoaded()) {
         writer.Write("\r\nStack:\r\n");
         debugHelp.WriteStack(*exception->ContextRecord, writer);
     }
     WriteModuleSection(writer, reportRecords);
-    WriteThreadSection(writer, reportRecords, debugHelp, facts.isNt);
+    WriteThreadSection(writer, reportRecords, debugHelp, isNt);
 }

@@ -29,7 +29,7 @@ class CrashHandler
 public:
     static const DWORD OPTION_NO_FILTER = 8;
     // How long the faulting thread waits for the files before it gives up and the process ends.
-    static const DWORD FILES_TIME_LIMIT_MS = 60000;
+    static const DWORD FILES_TIME_LIMIT_MS = 30000;
 
     explicit CrashHandler(DWORD options = 0);
     CrashHandler(const CrashHandler&) = delete;
@@ -66,12 +66,13 @@ private:
     // Runs the request on the calling thread.
     void MakeReport();
     void WriteDump(EXCEPTION_POINTERS* exception, DWORD faultingThreadId, ErrorReportingRegistration& registration);
-    void WriteText(EXCEPTION_POINTERS* exception, DWORD faultingThreadId, ProcessorInfo& processors,
-                   ErrorReportingRegistration& registration);
-    void WriteReportText(ReportWriter& writer, EXCEPTION_POINTERS* exception, DWORD faultingThreadId,
-                         ProcessorInfo& processors);
+    // The debug report's text up to the platform line (its NT flag is the result), and the rest.
+    int WriteReportHead(ReportWriter& writer, EXCEPTION_POINTERS* exception, DWORD faultingThreadId,
+                        ProcessorInfo& processors);
+    void WriteReportTail(ReportWriter& writer, EXCEPTION_POINTERS* exception, int isNt);
     // Waits for the report thread: first for the files (bounded), then for the problem report.
-    int WaitForReport();
+    // `completed` is 0 when the thread ended without the report or the files took too long.
+    int WaitForReport(int* completed);
 
     WString serverHost;
     WString servicePath;
@@ -90,6 +91,7 @@ private:
     EXCEPTION_POINTERS* requestException;
     DWORD requestThreadId;
     volatile LONG requestResult;
+    volatile LONG reportCompleted; // the last WriteReport saw the whole report through
 
     // Reserved at start for the report.
     WString versionName;

@@ -85,6 +85,21 @@ INSTANTIATE_TEST_SUITE_P(EachWayOfFailing, CrashTarget, testing::ValuesIn(CASES)
                              return std::string(mode.begin(), mode.end());
                          });
 
+TEST(CrashTargetHeap, ADamagedHeapStillEndsTheProcessAtOnceWithAtMostOneReport)
+{
+    std::wstring folder = FreshRunFolder(L"target-heap");
+    std::wstring exe = PlaceCrashTarget(folder);
+    RunResult run = RunToEnd(exe, L"heap", END_TIME_LIMIT_MS);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(0xC0000005u, run.exitCode) << std::hex << run.exitCode;
+    EXPECT_GE(1, CountLines(ReadFileBytes(folder + L"\\crash_target_calls.log")));
+    // The part of the text that needs neither the debug-help library nor the dump is written first.
+    std::string text = ReadFileBytes(folder + L"\\crash_target_Debug.txt");
+    EXPECT_EQ(0u, text.find("Access Violation [0xC0000005] at 0x")) << text;
+    EXPECT_TRUE(Contains(text, "Read from location 0x00000010.\r\n\r\nEAX=0x")) << text;
+    EXPECT_TRUE(Contains(text, " Unicode Wine\r\n")) << text;
+}
+
 TEST(CrashTargetFiles, AProgramFolderThatTakesNoFilesSendsBothToTheTemporaryFolderWithADot)
 {
     std::wstring folder = FreshRunFolder(L"target-blocked");

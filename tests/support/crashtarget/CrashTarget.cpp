@@ -116,6 +116,17 @@ int wmain(int argc, wchar_t** argv)
         printf("%d\n", Recurse(0));
     } else if (wcscmp(mode, L"throw") == 0) {
         throw std::runtime_error("nobody catches this");
+    } else if (wcscmp(mode, L"heap") == 0) {
+        // Blocks of the process heap overwritten past their ends, then a fault: the report must
+        // not need the damaged heap.
+        HANDLE heap = GetProcessHeap();
+        char* blocks[16];
+        for (char*& block : blocks)
+            block = static_cast<char*>(HeapAlloc(heap, 0, 64));
+        for (int i = 0; i < 16; i += 2)
+            HeapFree(heap, 0, blocks[i]);
+        memset(blocks[1], 0x41, 64 * 6);
+        ReadFromBadAddress();
     } else if (wcscmp(mode, L"raise") == 0) {
         ULONG_PTR arguments[2] = {0x11, 0x22};
         RaiseException(0xE0001234, 0, 2, arguments);
