@@ -3,6 +3,16 @@
 #include <stdio.h>
 #include <string.h>
 
+namespace {
+
+// What a cut formatting call leaves: the count written, the whole buffer when it did not fit.
+int FittedLength(int length, int capacity)
+{
+    return (length < 0 || length > capacity) ? capacity : length;
+}
+
+} // namespace
+
 ReportWriter::ReportWriter(HANDLE file) : file(file), copy(nullptr), copyCapacity(0), copyLength(0)
 {
     piece[0] = 0;
@@ -22,10 +32,8 @@ void ReportWriter::Write(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    int length = _vsnprintf(piece, PIECE_LENGTH, format, arguments);
+    int length = FittedLength(_vsnprintf(piece, PIECE_LENGTH, format, arguments), PIECE_LENGTH);
     va_end(arguments);
-    if (length < 0 || length > PIECE_LENGTH)
-        length = PIECE_LENGTH;
     piece[length] = 0;
     WritePiece(piece, length);
 }
@@ -34,10 +42,8 @@ void ReportWriter::WriteWide(const wchar_t* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    int length = _vsnwprintf(widePiece, PIECE_LENGTH, format, arguments);
+    int length = FittedLength(_vsnwprintf(widePiece, PIECE_LENGTH, format, arguments), PIECE_LENGTH);
     va_end(arguments);
-    if (length < 0 || length > PIECE_LENGTH)
-        length = PIECE_LENGTH;
     widePiece[length] = 0;
     int bytes = WideCharToMultiByte(CP_ACP, 0, widePiece, length, piece, PIECE_LENGTH, nullptr, nullptr);
     if (bytes < 0)

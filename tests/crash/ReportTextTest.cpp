@@ -285,9 +285,21 @@ TEST(ThreadNames, AreCopiedWithoutFaultingWhateverThePointer)
 
 char namedThreadName[] = "usage counter";
 
+// The calling thread's information block, as the native query names it.
+NT_TIB* OwnInformationBlock()
+{
+    typedef LONG(WINAPI * QueryFunction)(HANDLE, ULONG, void*, ULONG, ULONG*);
+    QueryFunction query = reinterpret_cast<QueryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    void* basic[7] = {}; // exit status, information block, ...
+    if (!query || query(GetCurrentThread(), 0, basic, sizeof(basic), nullptr) < 0)
+        return nullptr;
+    return static_cast<NT_TIB*>(basic[1]);
+}
+
 DWORD WINAPI NamedThread(void* ready)
 {
-    reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ArbitraryUserPointer = namedThreadName;
+    OwnInformationBlock()->ArbitraryUserPointer = namedThreadName;
     SetEvent(static_cast<HANDLE>(ready));
     Sleep(INFINITE);
     return 0;
