@@ -11,7 +11,6 @@ const DWORD OLD_SYMBOL_SIZE = 24;
 const DWORD OLD_SYMBOL_NAME_ROOM = 476;
 const DWORD OPTION_LOAD_LINES = 0x10;
 const unsigned SEARCH_PATH_LENGTH = 512 + 4 * 262;
-const ULONG THREAD_START_ADDRESS_CLASS = 9;
 
 template <class F>
 F Bind(const DynamicLibrary& library, const char* name, int& missing)
