@@ -111,17 +111,7 @@ RunResult RunToEnd(const std::wstring& exe, const std::wstring& arguments, DWORD
 
 std::string ReadFileBytes(const std::wstring& path)
 {
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
+    return testsupport::ReadWholeFile(path);
 }
 
 bool FileExists(const std::wstring& path)
