@@ -116,6 +116,26 @@ TEST(CrashTargetFiles, AProgramFolderThatTakesNoFilesSendsBothToTheTemporaryFold
     std::string text = ReadFileBytes(temp + L"\\crash_target_Debug.txt");
     EXPECT_EQ(0u, text.find("Access Violation [0xC0000005]")) << "no report in the temporary folder";
     EXPECT_TRUE(FileExists(temp + L"\\crash_target_Debug.dmp"));
+    // The problem report is handed the files where they are.
+    std::string narrowTemp(temp.begin(), temp.end());
+    EXPECT_EQ("report " + narrowTemp + "\\crash_target_Debug.dmp|" + narrowTemp + "\\crash_target_Debug.txt\r\n",
+              ReadFileBytes(folder + L"\\crash_target_calls.log"));
+}
+
+TEST(CrashTargetFiles, WhenNeitherPlaceTakesTheFilesTheProblemReportGetsNoPathsAndTheProcessEnds)
+{
+    std::wstring folder = FreshRunFolder(L"target-nowhere");
+    std::wstring exe = PlaceCrashTarget(folder);
+    std::wstring temp = folder + L"\\temp";
+    CreateDirectoryW(temp.c_str(), nullptr);
+    for (const std::wstring& place : {folder, temp}) {
+        CreateDirectoryW((place + L"\\crash_target_Debug.txt").c_str(), nullptr);
+        CreateDirectoryW((place + L"\\crash_target_Debug.dmp").c_str(), nullptr);
+    }
+    RunResult run = RunToEnd(exe, L"read", END_TIME_LIMIT_MS, L"TMP=" + temp + L"\nTEMP=" + temp);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(0xC0000005u, run.exitCode);
+    EXPECT_EQ("report |\r\n", ReadFileBytes(folder + L"\\crash_target_calls.log"));
 }
 
 TEST(CrashTargetDump, OpensInTheMinidumpReaderAtTheFaultingThreadWithItsException)

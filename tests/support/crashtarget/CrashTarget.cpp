@@ -78,10 +78,13 @@ DWORD WINAPI SecondCrash(void*)
     return 0;
 }
 
-// Runs in place of the problem report dialog.
-int CountingProblemReport(CrashHandler&, const wchar_t*, const wchar_t*)
+// Runs in place of the problem report dialog; logs the paths it is given.
+int CountingProblemReport(CrashHandler&, const wchar_t* dumpPath, const wchar_t* textPath)
 {
-    AppendCallLine("report\r\n");
+    char line[2 * MAX_PATH * 3 + 32];
+    _snprintf(line, sizeof(line) - 1, "report %S|%S\r\n", dumpPath, textPath);
+    line[sizeof(line) - 1] = 0;
+    AppendCallLine(line);
     if (wcscmp(mode, L"nested") == 0)
         WriteToBadAddress();
     if (wcscmp(mode, L"second") == 0) {
