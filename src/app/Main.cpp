@@ -2,7 +2,10 @@
 
 #include "app/MainDialog.h"
 #include "app/SingleInstance.h"
+#include "crash/CrashHandler.h"
 
+// Built first, in this order, so that the crash handler is in place before any window exists.
+CrashHandler crashHandler;
 // The one main window; every other application object lives inside it.
 MainDialog mainDialog;
 
