@@ -138,9 +138,21 @@ std::wstring ControlText(HWND dialog, int id)
     return control ? WindowText(control) : std::wstring();
 }
 
-namespace {
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
 
-unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0)
+unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc)
 {
     static unsigned long table[256];
     static bool ready = false;
@@ -158,6 +170,8 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFUL;
 }
+
+namespace {
 
 void PutBig32(std::vector<unsigned char>& out, unsigned long v)
 {

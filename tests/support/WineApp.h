@@ -52,6 +52,12 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 // returns its path, empty on failure.
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name);
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path);
+
+// The CRC-32 of PNG, zip and .gnu_debuglink (polynomial 0xEDB88320), continued from `crc`.
+unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0);
+
 // Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);
 
