@@ -1,5 +1,6 @@
 #include "support/WineApp.h"
 
+#include <commctrl.h>
 #include <stdio.h>
 
 namespace testsupport {
@@ -136,6 +137,45 @@ std::wstring ControlText(HWND dialog, int id)
 {
     HWND control = GetDlgItem(dialog, id);
     return control ? WindowText(control) : std::wstring();
+}
+
+bool RemoteTabItem(HWND tabControl, int index, std::wstring& text, RECT& rect)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(tabControl, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process)
+        return false;
+    struct Lent
+    {
+        TCITEMW item;
+        RECT rect;
+        wchar_t text[256];
+    };
+    bool ok = false;
+    Lent* remote = static_cast<Lent*>(VirtualAllocEx(process, nullptr, sizeof(Lent), MEM_COMMIT, PAGE_READWRITE));
+    if (remote) {
+        Lent local = {};
+        local.item.mask = TCIF_TEXT;
+        local.item.pszText = remote->text;
+        local.item.cchTextMax = ARRAYSIZE(local.text);
+        DWORD_PTR gotItem = 0, gotRect = 0;
+        SIZE_T moved = 0;
+        ok = WriteProcessMemory(process, remote, &local, sizeof(local), &moved) &&
+             SendMessageTimeoutW(tabControl, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&remote->item),
+                                 SMTO_ABORTIFHUNG, 5000, &gotItem) && gotItem &&
+             SendMessageTimeoutW(tabControl, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&remote->rect),
+                                 SMTO_ABORTIFHUNG, 5000, &gotRect) && gotRect &&
+             ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
+        if (ok) {
+            local.text[ARRAYSIZE(local.text) - 1] = 0;
+            text = local.text;
+            rect = local.rect;
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return ok;
 }
 
 std::string ReadWholeFile(const std::wstring& path)

@@ -44,6 +44,11 @@ std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
 std::wstring ControlText(HWND dialog, int id);
 
+// Tab `index` of a tab control in another process: its text and its rectangle in the control's
+// client coordinates, read through memory lent in that process (the system does not carry the
+// TCITEM and RECT of TCM_GETITEM and TCM_GETITEMRECT across processes). False when not read.
+bool RemoteTabItem(HWND tabControl, int index, std::wstring& text, RECT& rect);
+
 // Saves what the screen shows of `window` (the whole screen when null) as a PNG file under
 // <build>\screenshots\<name>.png and returns its path, empty on failure.
 std::wstring SaveScreenshot(HWND window, const std::wstring& name);
