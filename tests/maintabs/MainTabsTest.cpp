@@ -64,23 +64,8 @@ void PaintNow(HWND window)
 
 TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
 {
-    // The modem of the demo: a Qualcomm modem on its home network, disconnected.
     ScenarioFile scenario(L"main-tabs");
-    const wchar_t modem[] = L"Modem1";
-    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(modem, L"Model", L"EC25");
-    scenario.Set(modem, L"Provider", L"Veromark Mobile");
-    scenario.Set(modem, L"RegisterState", 3);
-    scenario.Set(modem, L"ReadyState", 1);
-    scenario.Set(modem, L"Signal", 22);
-    scenario.Set(modem, L"IccId", L"89490200001234567890");
-    scenario.Set(modem, L"Imsi", L"262011234567890");
-    scenario.Set(modem, L"PinMode", 2);
-    scenario.Set(modem, L"ActivationState", 3);
-    scenario.AddProfile(L"001.xml",
-                        testsupport::MinimalProfile(
-                            L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
-                            L"262011234567890"));
+    scenario.AddHomeNetworkModem();
 
     ChildProcess product;
     ASSERT_TRUE(product.StartProduct());
