@@ -1,7 +1,7 @@
 // The running program's tabs, clicked as a user clicks them: each click selects its tab and shows
 // that tab's page (or none while the tab has no page) inside the tab control, with every other
-// page hidden. The window on each tab that shows a page is saved as <build>\screenshots\
-// tab-<n>-<title>.png, the pictures of the README (tools/readme-pictures).
+// page hidden. The window on each tab that shows a page is saved as the screenshot
+// tab-<n>-<title>.png under <build>\screenshots, the pictures of the README (tools/readme-pictures).
 #include <gtest/gtest.h>
 
 #include "profiles/ScenarioFile.h"
