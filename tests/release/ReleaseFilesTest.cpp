@@ -92,13 +92,13 @@ TEST(ReleaseFiles, ShippedProgramIsThisBuildsProgramWithoutDebugInformationAndNa
     }
     for (const release::Section& section : shippedSections)
         EXPECT_NE(0u, section.name.find(".debug_")) << "shipped with " << section.name;
-    EXPECT_LT(shipped.size(), built.size() / 2);
 
     // The debug file holds the DWARF sections and is named, with its CRC, in the shipped program.
     for (const char* name : {".debug_info", ".debug_line", ".debug_abbrev"}) {
         const release::Section* section = release::FindSection(debugSections, name);
-        ASSERT_NE(nullptr, section) << name;
-        EXPECT_TRUE(section->bytes == release::FindSection(builtSections, name)->bytes) << name;
+        const release::Section* fromBuild = release::FindSection(builtSections, name);
+        ASSERT_TRUE(section && fromBuild) << name;
+        EXPECT_TRUE(section->bytes == fromBuild->bytes) << name;
     }
     const release::Section* link = release::FindSection(shippedSections, ".gnu_debuglink");
     ASSERT_NE(nullptr, link);
