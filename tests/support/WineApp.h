@@ -57,7 +57,7 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 // returns its path, empty on failure.
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name);
 
-// The bytes of a file; empty when it cannot be read.
+// The bytes of a file (also one that another process is writing); empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);
 
 // The CRC-32 of PNG, zip and .gnu_debuglink (polynomial 0xEDB88320), continued from `crc`.
