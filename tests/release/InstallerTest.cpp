@@ -142,7 +142,7 @@ protected:
         settingsSaved = KeyExists(SETTINGS_KEY);
         if (settingsSaved)
             CopyKey(SETTINGS_KEY, SavedSettingsKey().c_str());
-        ASSERT_FALSE(release::Folder().empty()) << "VEROMARK_RELEASE_DIR not set";
+        ASSERT_FALSE(release::Folder().empty()) << "VEROMARK_DIST_DIR not set";
     }
 
     void TearDown() override

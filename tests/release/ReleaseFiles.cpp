@@ -6,7 +6,7 @@
 
 namespace release {
 
-std::wstring Folder() { return testsupport::Environment(L"VEROMARK_RELEASE_DIR"); }
+std::wstring Folder() { return testsupport::Environment(L"VEROMARK_DIST_DIR"); }
 std::wstring Name() { return testsupport::Environment(L"VEROMARK_RELEASE_NAME"); }
 std::wstring ShippedProgram() { return testsupport::Environment(L"VEROMARK_SHIPPED_EXE"); }
 std::wstring Installer() { return Folder() + L"\\" + Name() + L"-setup.exe"; }

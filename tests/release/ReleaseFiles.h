@@ -9,9 +9,9 @@
 
 namespace release {
 
-std::wstring Folder();         // <build>\release
+std::wstring Folder();         // <build>\dist, what a user downloads
 std::wstring Name();           // Veromark4GUtility-<version>
-std::wstring ShippedProgram(); // the stripped program that the installer and the archive carry
+std::wstring ShippedProgram(); // <build>\release\Veromark4GUtility.exe: the stripped program the packages carry
 std::wstring Installer();
 std::wstring PortableArchive();
 std::wstring DebugFile();

@@ -93,7 +93,8 @@ TEST(ReleaseFiles, ShippedProgramIsThisBuildsProgramWithoutDebugInformationAndNa
     for (const release::Section& section : shippedSections)
         EXPECT_NE(0u, section.name.find(".debug_")) << "shipped with " << section.name;
 
-    // The debug file holds the DWARF sections and is named, with its CRC, in the shipped program.
+    // The debug file holds the DWARF sections; the shipped program names it as it lies beside the
+    // program in the build (Veromark4GUtility.debug), with the CRC of its bytes.
     for (const char* name : {".debug_info", ".debug_line", ".debug_abbrev"}) {
         const release::Section* section = release::FindSection(debugSections, name);
         const release::Section* fromBuild = release::FindSection(builtSections, name);
@@ -103,7 +104,7 @@ TEST(ReleaseFiles, ShippedProgramIsThisBuildsProgramWithoutDebugInformationAndNa
     const release::Section* link = release::FindSection(shippedSections, ".gnu_debuglink");
     ASSERT_NE(nullptr, link);
     const std::string linked(link->bytes.c_str());
-    EXPECT_EQ(BaseName(release::DebugFile()), linked);
+    EXPECT_EQ("Veromark4GUtility.debug", linked);
     const size_t crcAt = (linked.size() + 1 + 3) & ~size_t(3);
     ASSERT_GE(link->bytes.size(), crcAt + 4);
     unsigned long crc = 0;
