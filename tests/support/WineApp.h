@@ -13,6 +13,9 @@ std::wstring ProductExePath();  // Windows path of the built product
 std::wstring BuildDirPath();    // Windows path of the build tree
 std::wstring SourceDirPath();   // Windows path of the source tree
 
+// The whole file's bytes, empty when it cannot be read (it may be open for writing elsewhere).
+std::string ReadWholeFile(const std::wstring& path);
+
 // Polls `condition` every `stepMs` until it holds or `timeoutMs` passed; pumps this thread's messages.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs = 20);
 
@@ -56,9 +59,6 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 // Saves top-down 32-bit BGRA pixels (a DIB section's bits) as <build>\screenshots\<name>.png;
 // returns its path, empty on failure.
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name);
-
-// The bytes of a file (also one that another process is writing); empty when it cannot be read.
-std::string ReadWholeFile(const std::wstring& path);
 
 // The CRC-32 of PNG, zip and .gnu_debuglink (polynomial 0xEDB88320), continued from `crc`.
 unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0);
