@@ -17,6 +17,7 @@
 namespace {
 
 using testsupport::ChildProcess;
+using testsupport::DeleteTree;
 using testsupport::ReadWholeFile;
 using testsupport::WaitUntil;
 
@@ -27,26 +28,6 @@ const wchar_t PROGRAM_FOLDER[] = L"Veromark 4G Utility";
 const DWORD INSTALL_TIMEOUT_MS = 60000;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void DeleteTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder)
 {

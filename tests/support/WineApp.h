@@ -60,6 +60,9 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 // returns its path, empty on failure.
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name);
 
+// Removes a folder with everything in it, as far as it can.
+void DeleteTree(const std::wstring& folder);
+
 // The CRC-32 of PNG, zip and .gnu_debuglink (polynomial 0xEDB88320), continued from `crc`.
 unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0);
 
