@@ -266,6 +266,24 @@ struct ShownCase
     int connectionIcon;
 };
 
+// Starts the program at `dpi` and gives its window, in front and idle; null when none came. The
+// resolution is read when a process starts: the setting is put back as soon as the window exists.
+HWND StartAtResolution(ChildProcess& program, DWORD dpi)
+{
+    HWND window = nullptr;
+    {
+        ScreenResolution resolution(dpi);
+        if (program.StartProduct())
+            window = program.WaitForWindow(L"");
+    }
+    if (window)
+    {
+        WaitForInputIdle(program.Handle(), 5000);
+        SetForegroundWindow(window);
+    }
+    return window;
+}
+
 class MainWindowPictures : public ::testing::TestWithParam<ShownCase>
 {
 };
@@ -278,18 +296,9 @@ TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
     Scenario scenario(c.modem ? ModemScenario(c.signal, c.activationState) : std::string(NO_MODEM));
 
     ChildProcess program;
-    HWND window = nullptr;
-    {
-        // The resolution is read when a process starts: the setting is put back as soon as the
-        // program's window exists.
-        ScreenResolution resolution(c.dpi);
-        ASSERT_TRUE(program.StartProduct());
-        window = program.WaitForWindow(L"");
-    }
+    HWND window = StartAtResolution(program, c.dpi);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(testsupport::WindowText(window).rfind(L"Veromark 4G Utility", 0), 0u);
-    WaitForInputIdle(program.Handle(), 5000);
-    SetForegroundWindow(window);
 
     HWND signal = GetDlgItem(window, IDC_SIGNAL_PICTURE);
     HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
@@ -360,15 +369,8 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
     Scenario scenario(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
 
     ChildProcess program;
-    HWND window = nullptr;
-    {
-        ScreenResolution resolution(dpi);
-        ASSERT_TRUE(program.StartProduct());
-        window = program.WaitForWindow(L"");
-    }
+    HWND window = StartAtResolution(program, dpi);
     ASSERT_NE(window, nullptr);
-    WaitForInputIdle(program.Handle(), 5000);
-    SetForegroundWindow(window);
     HWND signal = GetDlgItem(window, IDC_SIGNAL_PICTURE);
     HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
     ASSERT_NE(signal, nullptr);
