@@ -65,6 +65,8 @@ ensure_prefix() {
 
 STARTED_XVFB=""
 STARTED_WINESERVER=""
+STARTED_REPORT_SERVER=""
+REPORT_STATE=$BUILD_DIR/sim/report
 
 display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
 
@@ -131,7 +133,36 @@ ensure_wineserver() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# The problem report server stand-in (sim/report) on loopback ports; tests read them from
+# $REPORT_STATE/ports.ini. One already serving this build tree is used as it is.
+ensure_report_server() {
+  local pid
+  pid=$(cat "$REPORT_STATE/server.pid" 2>/dev/null || true)
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ -f "$REPORT_STATE/ports.ini" ]; then
+    return 0
+  fi
+  mkdir -p "$REPORT_STATE"
+  rm -f "$REPORT_STATE/ports.ini"
+  # Debian's own Python where there is one: its standard library parses the form.
+  local python=/usr/bin/python3
+  [ -x "$python" ] || python=python3
+  "$python" "$TOP/sim/report/report_server.py" --state "$REPORT_STATE" </dev/null >"$REPORT_STATE/server.log" 2>&1 &
+  STARTED_REPORT_SERVER=$!
+  echo "$STARTED_REPORT_SERVER" >"$REPORT_STATE/server.pid"
+  local i
+  for i in $(seq 1 100); do
+    [ -f "$REPORT_STATE/ports.ini" ] && return 0
+    kill -0 "$STARTED_REPORT_SERVER" 2>/dev/null || break
+    sleep 0.1
+  done
+  log "the report server stand-in did not start (see $REPORT_STATE/server.log)"; return 1
+}
+
 stop_started() {
+  if [ -n "$STARTED_REPORT_SERVER" ]; then
+    kill "$STARTED_REPORT_SERVER" 2>/dev/null || true; wait "$STARTED_REPORT_SERVER" 2>/dev/null || true
+    rm -f "$REPORT_STATE/server.pid"; STARTED_REPORT_SERVER=""
+  fi
   if [ -n "$STARTED_WINESERVER" ]; then wineserver -k >/dev/null 2>&1 || true; STARTED_WINESERVER=""; fi
   if [ -n "$STARTED_XVFB" ]; then kill "$STARTED_XVFB" 2>/dev/null || true; wait "$STARTED_XVFB" 2>/dev/null || true; STARTED_XVFB=""; fi
 }

@@ -1,0 +1,102 @@
+#include "support/ReportServer.h"
+
+#include <stdlib.h>
+#include <vector>
+
+#include "support/WineApp.h"
+
+namespace testsupport {
+
+namespace {
+
+std::wstring StateFolder() { return BuildDirPath() + L"\\sim\\report"; }
+
+std::wstring Widen(const char* text) { return std::wstring(text, text + strlen(text)); }
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+} // namespace
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string content;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
+unsigned short ReportServerPort(const wchar_t* mode)
+{
+    std::wstring ini = StateFolder() + L"\\ports.ini";
+    return static_cast<unsigned short>(GetPrivateProfileIntW(L"Ports", mode, 0, ini.c_str()));
+}
+
+std::string StoredReport::Field(const char* name) const { return ReadWholeFile(folder + L"\\field." + Widen(name)); }
+std::string StoredReport::File(const char* name) const { return ReadWholeFile(folder + L"\\file." + Widen(name)); }
+std::string StoredReport::FileName(const char* name) const
+{
+    return ReadWholeFile(folder + L"\\file." + Widen(name) + L".name");
+}
+std::string StoredReport::FileType(const char* name) const
+{
+    return ReadWholeFile(folder + L"\\file." + Widen(name) + L".type");
+}
+bool StoredReport::HasField(const char* name) const { return Exists(folder + L"\\field." + Widen(name)); }
+bool StoredReport::HasFile(const char* name) const { return Exists(folder + L"\\file." + Widen(name)); }
+std::string StoredReport::Body() const { return ReadWholeFile(folder + L"\\body.bin"); }
+std::string StoredReport::Request() const { return ReadWholeFile(folder + L"\\request.txt"); }
+std::string StoredReport::Record() const { return ReadWholeFile(folder + L"\\record.txt"); }
+
+StoredReport ReportNumber(unsigned number)
+{
+    wchar_t name[16];
+    wsprintfW(name, L"%06u", number);
+    StoredReport report;
+    std::wstring folder = StateFolder() + L"\\reports\\" + name;
+    if (Exists(folder + L"\\record.txt"))
+        report.folder = folder;
+    return report;
+}
+
+unsigned LastReportNumber()
+{
+    unsigned last = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((StateFolder() + L"\\reports\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        unsigned number = static_cast<unsigned>(wcstoul(found.cFileName, nullptr, 10));
+        if (number > last)
+            last = number;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return last;
+}
+
+StoredReport WaitForReportWithField(const char* name, const std::string& value, DWORD timeoutMs)
+{
+    StoredReport match;
+    WaitUntil(
+        [&]() {
+            for (unsigned number = LastReportNumber(); number > 0; --number) {
+                StoredReport report = ReportNumber(number);
+                if (!report.folder.empty() && report.HasField(name) && report.Field(name) == value) {
+                    match = report;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs, 100);
+    return match;
+}
+
+} // namespace testsupport
