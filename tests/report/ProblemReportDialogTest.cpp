@@ -26,23 +26,6 @@ std::wstring TempFolder()
     return folder;
 }
 
-void WriteFileBytes(const std::wstring& path, const std::string& content)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    std::string out(text.size() * 2 + 4, '\0');
-    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0],
-                                     static_cast<int>(out.size()), nullptr, nullptr);
-    out.resize(length > 0 ? length : 0);
-    return out;
-}
-
 struct ChildSearch
 {
     const wchar_t* className;
@@ -90,8 +73,8 @@ protected:
         std::wstring base = TempFolder() + L"veromark_report_" + std::to_wstring(GetCurrentProcessId());
         dumpPath = base + L"_Debug.dmp";
         textPath = base + L"_Debug.txt";
-        WriteFileBytes(dumpPath, std::string(DUMP_CONTENT, sizeof(DUMP_CONTENT) - 1));
-        WriteFileBytes(textPath, TEXT_CONTENT);
+        WriteWholeFile(dumpPath, std::string(DUMP_CONTENT, sizeof(DUMP_CONTENT) - 1));
+        WriteWholeFile(textPath, TEXT_CONTENT);
         token = L"report-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
     }
     void TearDown() override
@@ -216,7 +199,7 @@ TEST_F(ReportWindow, SendReachesTheServerWithEveryFieldAndBothFiles)
     EXPECT_FALSE(Enabled(IDC_REPORT_SEND));
     EXPECT_EQ(L"Close", ControlText(dialog, IDC_REPORT_DONT_SEND));
 
-    StoredReport report = WaitForReportWithField("x", Narrow(token + L": Gr\u00fc\u00dfe \"quoted\""), 5000);
+    StoredReport report = WaitForReportWithField("x", AnsiText(token + L": Gr\u00fc\u00dfe \"quoted\""), 5000);
     ASSERT_FALSE(report.folder.empty()) << "no report since number " << before;
     EXPECT_EQ("r", report.Field("a"));
     EXPECT_EQ("ReportTest", report.Field("p"));
@@ -224,12 +207,12 @@ TEST_F(ReportWindow, SendReachesTheServerWithEveryFieldAndBothFiles)
     EXPECT_EQ("3.2", report.Field("v"));
     WString machine;
     MachineIdentifier().GetText(machine, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
-    EXPECT_EQ(Narrow(machine.Text()), report.Field("g"));
+    EXPECT_EQ(AnsiText(machine.Text()), report.Field("g"));
     EXPECT_EQ("user@example.com", report.Field("e"));
     EXPECT_EQ(std::string(DUMP_CONTENT, sizeof(DUMP_CONTENT) - 1), report.File("d"));
     EXPECT_EQ(TEXT_CONTENT, report.File("t"));
-    EXPECT_EQ(Narrow(FileNamePart(dumpPath.c_str())), report.FileName("d"));
-    EXPECT_EQ(Narrow(FileNamePart(textPath.c_str())), report.FileName("t"));
+    EXPECT_EQ(AnsiText(FileNamePart(dumpPath.c_str())), report.FileName("d"));
+    EXPECT_EQ(AnsiText(FileNamePart(textPath.c_str())), report.FileName("t"));
     EXPECT_NE(std::string::npos, report.Record().find("order = a p s v g e x d t")) << report.Record();
 
     Click(IDC_REPORT_DONT_SEND);
@@ -250,7 +233,7 @@ TEST_F(ReportWindow, DontSendAndClosingSendNothing)
         else
             Click(closer);
         EXPECT_EQ(0, Closed()) << closer;
-        EXPECT_TRUE(WaitForReportWithField("x", Narrow(mine), 1500).folder.empty()) << closer;
+        EXPECT_TRUE(WaitForReportWithField("x", AnsiText(mine), 1500).folder.empty()) << closer;
     }
 }
 
@@ -262,12 +245,12 @@ TEST_F(ReportWindow, EmailIsOptionalAndChecked)
     Click(IDC_REPORT_SEND);
     EXPECT_NE(std::wstring::npos, Status().find(L"Please enter an e-mail address")) << Status();
     EXPECT_TRUE(Enabled(IDC_REPORT_SEND));
-    EXPECT_TRUE(WaitForReportWithField("x", Narrow(token), 1000).folder.empty()) << "nothing sent";
+    EXPECT_TRUE(WaitForReportWithField("x", AnsiText(token), 1000).folder.empty()) << "nothing sent";
 
     Type(IDC_REPORT_EMAIL, L"");
     Click(IDC_REPORT_SEND);
     ASSERT_TRUE(WaitForStatus(L"has been sent", 15000)) << Status();
-    StoredReport report = WaitForReportWithField("x", Narrow(token), 5000);
+    StoredReport report = WaitForReportWithField("x", AnsiText(token), 5000);
     ASSERT_FALSE(report.folder.empty());
     EXPECT_TRUE(report.HasField("e"));
     EXPECT_EQ("", report.Field("e")) << "an empty address sends no address";
@@ -287,7 +270,7 @@ TEST_F(ReportWindow, WithoutADumpOnlyTheTextFileIsNamed)
     Type(IDC_REPORT_DESCRIPTION, token);
     Click(IDC_REPORT_SEND);
     ASSERT_TRUE(WaitForStatus(L"has been sent", 15000)) << Status();
-    StoredReport report = WaitForReportWithField("x", Narrow(token), 5000);
+    StoredReport report = WaitForReportWithField("x", AnsiText(token), 5000);
     ASSERT_FALSE(report.folder.empty());
     EXPECT_TRUE(report.HasFile("d")) << "the dump's part header still travels";
     EXPECT_EQ("", report.FileName("d"));

@@ -32,6 +32,26 @@ std::string ReadWholeFile(const std::wstring& path)
     return content;
 }
 
+void WriteWholeFile(const std::wstring& path, const std::string& content)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (!content.empty())
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string AnsiText(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    std::string out(text.size() * 2 + 4, '\0');
+    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0],
+                                     static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(length > 0 ? length : 0);
+    return out;
+}
+
 unsigned short ReportServerPort(const wchar_t* mode)
 {
     std::wstring ini = StateFolder() + L"\\ports.ini";

@@ -16,17 +16,6 @@ namespace {
 
 const wchar_t SERVICE_PATH[] = L"/services/vimble/report.php";
 
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    std::string out(text.size() * 2 + 4, '\0');
-    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0],
-                                     static_cast<int>(out.size()), nullptr, nullptr);
-    out.resize(length);
-    return out;
-}
-
 std::wstring TestExePath()
 {
     wchar_t path[MAX_PATH];
@@ -39,11 +28,7 @@ std::wstring TempFile(const wchar_t* name, const std::string& content)
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     std::wstring path = std::wstring(folder) + L"veromark_upload_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    if (!content.empty())
-        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteWholeFile(path, content);
     return path;
 }
 
@@ -163,14 +148,14 @@ TEST_F(FormUpload, ProblemReportFormArrivesIntactThroughARealParser)
     StoredReport report = Answered();
     ASSERT_FALSE(report.folder.empty());
     for (const auto& field : fields) {
-        std::string name = Narrow(field.name);
-        EXPECT_EQ(Narrow(field.value), report.Field(name.c_str())) << name;
+        std::string name = AnsiText(field.name);
+        EXPECT_EQ(AnsiText(field.value), report.Field(name.c_str())) << name;
     }
     EXPECT_FALSE(report.HasField("evil"));
     EXPECT_EQ(dump, report.File("d"));
     EXPECT_EQ(text, report.File("t"));
-    EXPECT_EQ(Narrow(FileNamePart(dumpPath.c_str())), report.FileName("d"));
-    EXPECT_EQ(Narrow(FileNamePart(textPath.c_str())), report.FileName("t"));
+    EXPECT_EQ(AnsiText(FileNamePart(dumpPath.c_str())), report.FileName("d"));
+    EXPECT_EQ(AnsiText(FileNamePart(textPath.c_str())), report.FileName("t"));
     EXPECT_EQ("application/octet-stream", report.FileType("d"));
     EXPECT_EQ("application/octet-stream", report.FileType("t"));
     std::string record = report.Record();
@@ -198,7 +183,7 @@ TEST_F(FormUpload, EmptyMissingAndUnnamedFiles)
     EXPECT_EQ("we%22ird%0D%0AX-Injected: 1.dmp", report.FileName("m"));
     EXPECT_EQ("application/octet-stream", report.FileType("m"));
 
-    const std::string emptyFile = "name=\"t\"; filename=\"" + Narrow(FileNamePart(empty.c_str())) +
+    const std::string emptyFile = "name=\"t\"; filename=\"" + AnsiText(FileNamePart(empty.c_str())) +
                                   "\"\r\nContent-Type: application/octet-stream\r\n\r\n\r\n--";
     EXPECT_NE(std::string::npos, report.Body().find(emptyFile)) << "header, no data, line end";
 }
