@@ -9,6 +9,9 @@ and answers according to the port the request came in on:
   error     500 with a short body
   slow      stores the report, then waits --slow-seconds before answering 200
   silent    reads the request and never answers (the connection is held until the client goes)
+  proxy     a proxy that asks for credentials: stores the report as refused and answers 407
+            until the request carries Proxy-Authorization for PROXY_USER / PROXY_PASSWORD,
+            then as normal
 
 Refuses what the real service would: another method or path (404/405), a body that is not
 multipart/form-data (400), a missing or wrong Content-Length (411/400).
@@ -17,6 +20,7 @@ The chosen ports go to <state>/ports.ini, so tests find the server; reports go t
 <state>/reports/<number>/ (see sim/README.md).
 """
 import argparse
+import base64
 import email.parser
 import email.policy
 import http.server
@@ -29,7 +33,9 @@ import urllib.parse
 
 SERVICE_PATH = "/services/vimble/report.php"
 MAX_BODY = 128 * 1024 * 1024
-MODES = ("normal", "error", "slow", "silent")
+MODES = ("normal", "error", "slow", "silent", "proxy")
+PROXY_USER = "reporter"
+PROXY_PASSWORD = "proxy-secret"
 
 
 class Store:
@@ -125,6 +131,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass  # the client gave up waiting (slow mode)
 
+    def proxy_authorised(self):
+        expected = base64.b64encode(("%s:%s" % (PROXY_USER, PROXY_PASSWORD)).encode()).decode()
+        return self.headers.get("Proxy-Authorization", "").strip() == "Basic " + expected
+
     def target_path(self):
         # A request through a proxy names the whole address ("POST http://host/path").
         return urllib.parse.urlsplit(self.path).path
@@ -152,6 +162,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             fields, files = parse_form(self.headers.get("Content-Type", ""), body)
         except Exception as error:  # a form the parser refuses is refused
             return self.answer(400, "bad form: %s\n" % error)
+        if mode == "proxy" and not self.proxy_authorised():
+            # Kept as well, so that a test sees what came before the credentials.
+            self.server.store.save(self.requestline, self.headers, body, fields, files, "proxy refused")
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="report proxy"')
+            self.send_header("Content-Type", "text/plain; charset=utf-8")
+            self.send_header("Content-Length", "24")
+            self.end_headers()
+            self.wfile.write(b"proxy credentials needed")
+            return
         number = self.server.store.save(self.requestline, self.headers, body, fields, files, mode)
         if mode == "error":
             return self.answer(500, "internal error (stand-in)\n")

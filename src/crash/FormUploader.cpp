@@ -26,7 +26,6 @@ typedef HINTERNET(WINAPI* InternetConnectWFunction)(HINTERNET, LPCWSTR, INTERNET
                                                     DWORD, DWORD_PTR);
 typedef HINTERNET(WINAPI* HttpOpenRequestWFunction)(HINTERNET, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR*, DWORD,
                                                     DWORD_PTR);
-typedef BOOL(WINAPI* HttpSendRequestWFunction)(HINTERNET, LPCWSTR, DWORD, LPVOID, DWORD);
 typedef BOOL(WINAPI* HttpSendRequestExWFunction)(HINTERNET, LPINTERNET_BUFFERSW, LPINTERNET_BUFFERSW, DWORD,
                                                  DWORD_PTR);
 typedef BOOL(WINAPI* HttpEndRequestWFunction)(HINTERNET, LPINTERNET_BUFFERSW, DWORD, DWORD_PTR);
@@ -408,6 +407,46 @@ void FormUploader::Throttle(DWORD bytes, DWORD rate, ULONGLONG startedTick)
         Sleep(static_cast<DWORD>(wanted - took));
 }
 
+int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWORD uploadRate, DWORD* failure)
+{
+    const EntryPoints& api = *entryPoints;
+    if (!api.Get<HttpSendRequestExWFunction>(HTTP_SEND_REQUEST_EX)(httpRequest, first, nullptr, SEND_FLAGS, 0)) {
+        *failure = GetLastError();
+        return 0;
+    }
+    for (INTERNET_BUFFERSW* piece = first ? first->Next : nullptr; piece; piece = piece->Next) {
+        if (!piece->lpvBuffer)
+            continue;
+        const BYTE* data = static_cast<const BYTE*>(piece->lpvBuffer);
+        if (uploadRate == 0) {
+            DWORD written = 0;
+            if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data, piece->dwBufferLength, &written) ||
+                written != piece->dwBufferLength) {
+                *failure = GetLastError();
+                return 0;
+            }
+            continue;
+        }
+        for (DWORD offset = 0; offset < piece->dwBufferLength;) {
+            DWORD size = piece->dwBufferLength - offset;
+            if (size > WRITE_PIECE)
+                size = WRITE_PIECE;
+            ULONGLONG started = SystemApi().GetTickCount64();
+            DWORD written = 0;
+            if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size, &written) ||
+                written != size)
+                break;
+            offset += size;
+            Throttle(size, uploadRate, started);
+        }
+    }
+    if (!api.Get<HttpEndRequestWFunction>(HTTP_END_REQUEST)(httpRequest, nullptr, HSR_INITIATE, 0)) {
+        *failure = GetLastError();
+        return 0;
+    }
+    return 1;
+}
+
 int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* method, INTERNET_BUFFERSW* first)
 {
     if (request.status)
@@ -498,40 +537,8 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
                 setOption(httpRequest, timeout[0], &value, sizeof(value));
         }
     }
-    if (!api.Get<HttpSendRequestExWFunction>(HTTP_SEND_REQUEST_EX)(httpRequest, first, nullptr, SEND_FLAGS, 0)) {
-        failure = GetLastError();
+    if (!SendBody(httpRequest, first, request.uploadRate, &failure))
         goto done;
-    }
-    for (INTERNET_BUFFERSW* piece = first ? first->Next : nullptr; piece; piece = piece->Next) {
-        if (!piece->lpvBuffer)
-            continue;
-        const BYTE* data = static_cast<const BYTE*>(piece->lpvBuffer);
-        if (request.uploadRate == 0) {
-            DWORD written = 0;
-            if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data, piece->dwBufferLength, &written) ||
-                written != piece->dwBufferLength) {
-                failure = GetLastError();
-                goto done;
-            }
-            continue;
-        }
-        for (DWORD offset = 0; offset < piece->dwBufferLength;) {
-            DWORD size = piece->dwBufferLength - offset;
-            if (size > WRITE_PIECE)
-                size = WRITE_PIECE;
-            ULONGLONG started = SystemApi().GetTickCount64();
-            DWORD written = 0;
-            if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size, &written) ||
-                written != size)
-                break;
-            offset += size;
-            Throttle(size, request.uploadRate, started);
-        }
-    }
-    if (!api.Get<HttpEndRequestWFunction>(HTTP_END_REQUEST)(httpRequest, nullptr, HSR_INITIATE, 0)) {
-        failure = GetLastError();
-        goto done;
-    }
     {
         HttpQueryInfoWFunction queryInfo = api.Get<HttpQueryInfoWFunction>(HTTP_QUERY_INFO);
         DWORD code = 0, size = sizeof(code);
@@ -543,20 +550,16 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
                 DWORD answer = api.Get<InternetErrorDlgFunction>(ERROR_DIALOG)(
                     owner, httpRequest, ERROR_INTERNET_INCORRECT_PASSWORD, ERROR_UI_FLAGS, nullptr);
                 if (answer == ERROR_INTERNET_FORCE_RETRY) {
-                    HttpSendRequestWFunction send = api.Get<HttpSendRequestWFunction>(HTTP_SEND_REQUEST);
-                    if (!send(httpRequest, nullptr, 0, nullptr, 0)) {
-                        DWORD sendError = GetLastError();
-                        if (sendError != ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) {
-                            failure = sendError;
+                    // The form again, now with the proxy credentials the user gave: a repeat
+                    // without the body would deliver an empty report.
+                    if (!SendBody(httpRequest, first, request.uploadRate, &failure)) {
+                        if (failure != ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED)
                             goto done;
-                        }
                         DWORD noCertificate = 0;
                         setOption(httpRequest, INTERNET_OPTION_SECURITY_SELECT_CLIENT_CERT, &noCertificate,
                                   sizeof(noCertificate));
-                        if (!send(httpRequest, nullptr, 0, nullptr, 0)) {
-                            failure = GetLastError();
+                        if (!SendBody(httpRequest, first, request.uploadRate, &failure))
                             goto done;
-                        }
                     }
                     size = sizeof(code);
                     if (queryInfo(httpRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &size,

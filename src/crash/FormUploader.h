@@ -99,6 +99,8 @@ private:
     int Append(FormPart* part);
     int PartOccursIn(const char* text, unsigned length) const;
     int FormatPartTexts();
+    // The request with its headers and every part, then the end of the request; 1/0.
+    int SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWORD uploadRate, DWORD* failure);
     int RunRequest(const FormPostRequest& request, const wchar_t* method, INTERNET_BUFFERSW* first);
     void Throttle(DWORD bytes, DWORD rate, ULONGLONG startedTick);
 

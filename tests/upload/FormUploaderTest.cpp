@@ -49,6 +49,12 @@ StoredReport AnsweredReport(const WString& response)
     return ReportNumber(number);
 }
 
+DWORD WINAPI PostOnThread(void* context)
+{
+    auto* pair = static_cast<std::pair<FormUploader*, FormPostRequest*>*>(context);
+    return static_cast<DWORD>(pair->first->Post(*pair->second));
+}
+
 class FormUpload : public testing::Test
 {
 protected:
@@ -236,6 +242,82 @@ TEST_F(FormUpload, ProxyGivenOrConfiguredCarriesTheRequest)
     }
 }
 
+struct EditSearch
+{
+    std::vector<HWND> edits;
+};
+
+BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
+{
+    if (ClassName(child) == L"Edit")
+        reinterpret_cast<EditSearch*>(context)->edits.push_back(child);
+    return TRUE;
+}
+
+// A proxy that asks for credentials: the system's credential dialog comes up once, and after the
+// user confirms, the whole form goes again with them.
+TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
+{
+    std::wstring proxy = L"127.0.0.1:" + std::to_wstring(ReportServerPort(L"proxy"));
+    std::wstring mine = L"proxied-" + std::to_wstring(GetCurrentProcessId());
+    FormUploader uploader;
+    uploader.AddPart(L"a", L"r", FORM_PART_FIELD);
+    uploader.AddPart(L"x", mine.c_str(), FORM_PART_FIELD);
+    FormPostRequest request = Request(80);
+    request.host = L"reports.veromark.invalid";
+    request.proxy = proxy.c_str();
+    std::pair<FormUploader*, FormPostRequest*> context(&uploader, &request);
+    HANDLE thread = CreateThread(nullptr, 0, PostOnThread, &context, 0, nullptr);
+
+    int dialogs = 0;
+    HWND asked = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : TopLevelWindowsOf(GetCurrentProcessId()))
+                if (ClassName(w) == L"#32770" && IsWindowVisible(w))
+                    asked = w;
+            return asked != nullptr || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        },
+        15000);
+    ASSERT_NE(nullptr, asked) << "no credential dialog; status " << status << " failure " << failure;
+    ++dialogs;
+    EditSearch search;
+    EnumChildWindows(asked, CollectEdit, reinterpret_cast<LPARAM>(&search));
+    ASSERT_GE(search.edits.size(), 2u);
+    SendMessageW(search.edits[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"reporter"));
+    SendMessageW(search.edits[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"proxy-secret"));
+    SendMessageW(asked, WM_COMMAND, IDOK, 0);
+
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 20000));
+    DWORD result = 0;
+    GetExitCodeThread(thread, &result);
+    CloseHandle(thread);
+    EXPECT_EQ(1u, result) << "failure " << failure;
+    for (HWND w : TopLevelWindowsOf(GetCurrentProcessId()))
+        dialogs += (ClassName(w) == L"#32770" && IsWindowVisible(w)) ? 1 : 0;
+    EXPECT_EQ(1, dialogs) << "asked once";
+
+    // Every request that reached the proxy carried the whole form: the one before the
+    // credentials and the one after.
+    std::vector<StoredReport> attempts;
+    for (unsigned number = LastReportNumber(); number > 0 && attempts.size() < 2; --number) {
+        StoredReport report = ReportNumber(number);
+        if (!report.folder.empty() && report.Field("x") == AnsiText(mine))
+            attempts.push_back(report);
+    }
+    ASSERT_EQ(2u, attempts.size());
+    for (const StoredReport& attempt : attempts)
+        EXPECT_EQ("r", attempt.Field("a"));
+    // Windows' WinINet adds the credentials the user gave to the repeated request; Wine's does
+    // so only for a request sent in one call, so there the proxy refuses the repeat as well.
+    if (status == 200) {
+        EXPECT_NE(std::string::npos, attempts[0].Request().find("Proxy-Authorization: Basic")) << attempts[0].Request();
+    } else {
+        EXPECT_EQ(407u, status);
+        EXPECT_NE(std::string::npos, attempts[0].Record().find("(proxy refused port)"));
+    }
+}
+
 // Runs in the child process started above, with http_proxy in its environment.
 TEST(ConfiguredProxy, CarriesTheRequest)
 {
@@ -284,12 +366,6 @@ TEST_F(FormUpload, ServerTroubleEndsWithinTheTimeOuts)
             EXPECT_NE(0u, response.Length()) << "the error answer's body is read";
         }
     }
-}
-
-DWORD WINAPI PostOnThread(void* context)
-{
-    auto* pair = static_cast<std::pair<FormUploader*, FormPostRequest*>*>(context);
-    return static_cast<DWORD>(pair->first->Post(*pair->second));
 }
 
 // Windows ends the waiting call when its handles are closed; Wine's WinINet finishes it only at
