@@ -546,7 +546,10 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
             if (request.status)
                 *request.status = code;
             if (code == HTTP_STATUS_PROXY_AUTH_REQ) {
+                // The credential dialog needs an owner: ours, the foreground window, or the desktop.
                 HWND owner = request.owner ? request.owner : GetForegroundWindow();
+                if (!owner)
+                    owner = GetDesktopWindow();
                 DWORD answer = api.Get<InternetErrorDlgFunction>(ERROR_DIALOG)(
                     owner, httpRequest, ERROR_INTERNET_INCORRECT_PASSWORD, ERROR_UI_FLAGS, nullptr);
                 if (answer == ERROR_INTERNET_FORCE_RETRY) {

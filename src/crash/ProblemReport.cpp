@@ -168,7 +168,7 @@ ReportUploadResult ClassifyUpload(int posted, DWORD status, DWORD failure)
 
 ReportUploadResult UploadProblemReport(FormUploader& uploader, const ProblemReportContent& content,
                                        const ReportServerAddress& server, const wchar_t* servicePath,
-                                       const ReportTimeouts& timeouts)
+                                       const ReportTimeouts& timeouts, HWND owner)
 {
     if (!AddProblemReportForm(uploader, content)) {
         ReportUploadResult notBuilt = {REPORT_NOT_SENT, 0, ERROR_NOT_ENOUGH_MEMORY};
@@ -178,6 +178,7 @@ ReportUploadResult UploadProblemReport(FormUploader& uploader, const ProblemRepo
     FormPostRequest request = DefaultFormPostRequest(server.host, servicePath);
     request.port = server.port;
     request.secure = server.secure;
+    request.owner = owner;
     request.status = &status;
     request.failure = &failure;
     request.connectTimeout = timeouts.connectMs;
@@ -267,7 +268,8 @@ DWORD WINAPI ReportUploadJob::Run(void* self)
         identifier.GetText(job->content.machineId, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
     }
     if (!job->cancelled)
-        job->result = UploadProblemReport(job->uploader, job->content, job->server, job->servicePath, job->timeouts);
+        job->result = UploadProblemReport(job->uploader, job->content, job->server, job->servicePath, job->timeouts,
+                                          job->window);
     else
         job->result = ClassifyUpload(0, 0, ERROR_INTERNET_OPERATION_CANCELLED);
     InterlockedExchange(&job->done, 1);

@@ -73,10 +73,10 @@ struct ReportUploadResult
     DWORD failure; // system error of a failed request
 };
 
-// Sends the form on the calling thread and says how it went.
+// Sends the form on the calling thread and says how it went; `owner` owns a proxy credential dialog.
 ReportUploadResult UploadProblemReport(FormUploader& uploader, const ProblemReportContent& content,
                                        const ReportServerAddress& server, const wchar_t* servicePath,
-                                       const ReportTimeouts& timeouts);
+                                       const ReportTimeouts& timeouts, HWND owner);
 ReportUploadResult ClassifyUpload(int posted, DWORD status, DWORD failure);
 
 // What the user is told; `folder` is where the report files stay.

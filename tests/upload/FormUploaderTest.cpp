@@ -266,6 +266,10 @@ TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
     FormPostRequest request = Request(80);
     request.host = L"reports.veromark.invalid";
     request.proxy = proxy.c_str();
+    // The window the credential dialog belongs to (the problem report window in the program).
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    request.owner = owner;
     std::pair<FormUploader*, FormPostRequest*> context(&uploader, &request);
     HANDLE thread = CreateThread(nullptr, 0, PostOnThread, &context, 0, nullptr);
 
@@ -274,7 +278,7 @@ TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
     WaitUntil(
         [&] {
             for (HWND w : TopLevelWindowsOf(GetCurrentProcessId()))
-                if (ClassName(w) == L"#32770" && IsWindowVisible(w))
+                if (ClassName(w) == L"#32770" && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == owner)
                     asked = w;
             return asked != nullptr || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
         },
@@ -316,6 +320,7 @@ TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
         EXPECT_EQ(407u, status);
         EXPECT_NE(std::string::npos, attempts[0].Record().find("(proxy refused port)"));
     }
+    DestroyWindow(owner);
 }
 
 // Runs in the child process started above, with http_proxy in its environment.
