@@ -10,7 +10,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 APT_PACKAGES="cmake ninja-build g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 file"
+  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 openssl file"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 

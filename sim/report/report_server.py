@@ -9,6 +9,8 @@ and answers according to the port the request came in on:
   error     500 with a short body
   slow      stores the report, then waits --slow-seconds before answering 200
   silent    reads the request and never answers (the connection is held until the client goes)
+  tls       TLS with a self-signed certificate that no client trusts (made with openssl at
+            start); every connection attempt is counted in <state>/tls-attempts
   proxy     a proxy that asks for credentials: stores the report as refused and answers 407
             until the request carries Proxy-Authorization for PROXY_USER / PROXY_PASSWORD,
             then as normal
@@ -26,6 +28,8 @@ import email.policy
 import http.server
 import os
 import socketserver
+import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -33,7 +37,7 @@ import urllib.parse
 
 SERVICE_PATH = "/services/vimble/report.php"
 MAX_BODY = 128 * 1024 * 1024
-MODES = ("normal", "error", "slow", "silent", "proxy")
+MODES = ("normal", "error", "slow", "silent", "proxy", "tls")
 PROXY_USER = "reporter"
 PROXY_PASSWORD = "proxy-secret"
 
@@ -193,6 +197,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    tls_context = None
+    attempts_file = None
+
+    def get_request(self):
+        sock, address = super().get_request()
+        if self.tls_context is None:
+            return sock, address
+        with open(self.attempts_file, "a") as f:
+            f.write("attempt\n")
+        try:
+            return self.tls_context.wrap_socket(sock, server_side=True), address
+        except (ssl.SSLError, OSError) as error:
+            with open(self.attempts_file, "a") as f:
+                f.write("refused by the client: %s\n" % error.__class__.__name__)
+            sock.close()
+            raise
+
+
+def make_tls_context(folder):
+    key = os.path.join(folder, "tls-key.pem")
+    certificate = os.path.join(folder, "tls-cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-keyout", key, "-out", certificate],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    return context
 
 
 def main():
@@ -212,6 +243,10 @@ def main():
         server.verbose = arguments.verbose
         server.slow_seconds = arguments.slow_seconds
         server.silent_seconds = arguments.silent_seconds
+        if mode == "tls":
+            server.tls_context = make_tls_context(arguments.state)
+            server.attempts_file = os.path.join(arguments.state, "tls-attempts")
+            open(server.attempts_file, "w").close()
         servers.append(server)
     # A port with nothing behind it, for "server down": bound, then released.
     down = Server(("127.0.0.1", 0), Handler)

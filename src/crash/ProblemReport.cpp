@@ -157,6 +157,15 @@ ReportUploadResult ClassifyUpload(int posted, DWORD status, DWORD failure)
     case ERROR_INTERNET_OPERATION_CANCELLED:
         result.outcome = REPORT_CANCELLED;
         break;
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+        result.outcome = REPORT_UNTRUSTED;
+        break;
     case ERROR_MOD_NOT_FOUND:
         result.outcome = REPORT_NOT_SENT;
         break;
@@ -206,6 +215,9 @@ void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* fold
         break;
     case REPORT_CANCELLED:
         reason.Assign(L"sending was cancelled");
+        break;
+    case REPORT_UNTRUSTED:
+        reason.Assign(L"the report server's certificate is not trusted");
         break;
     case REPORT_NOT_SENT:
         reason.Assign(L"the report could not be prepared");

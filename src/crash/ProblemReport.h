@@ -62,6 +62,7 @@ enum ReportOutcome : int {
     REPORT_UNREACHABLE,   // no connection to the server
     REPORT_TIMED_OUT,
     REPORT_CANCELLED,
+    REPORT_UNTRUSTED,     // the server's certificate is not trusted: nothing was sent
     REPORT_NOT_SENT,      // the form could not be made or WinINet is missing
     REPORT_FAILED,        // any other failure of the request
 };

@@ -121,7 +121,9 @@ TEST(ProblemReportModel, OutcomesAndWhatTheUserIsTold)
         {0, 0, ERROR_INTERNET_NAME_NOT_RESOLVED, REPORT_UNREACHABLE, L"cannot be reached"},
         {0, 0, ERROR_INTERNET_TIMEOUT, REPORT_TIMED_OUT, L"did not answer in time"},
         {0, 0, ERROR_INTERNET_OPERATION_CANCELLED, REPORT_CANCELLED, L"sending was cancelled"},
-        {0, 0, 12157, REPORT_FAILED, L"the connection failed (error 12157)"},
+        {0, 0, ERROR_INTERNET_INVALID_CA, REPORT_UNTRUSTED, L"the report server's certificate is not trusted"},
+        {0, 0, ERROR_INTERNET_SEC_CERT_CN_INVALID, REPORT_UNTRUSTED, L"certificate is not trusted"},
+        {0, 0, 12158, REPORT_FAILED, L"the connection failed (error 12158)"},
     };
     for (const auto& c : cases) {
         ReportUploadResult result = ClassifyUpload(c.posted, c.status, c.failure);

@@ -1,6 +1,7 @@
 // The form upload through real WinINet to the loopback report server, whose own MIME parser
 // says what arrived.
 #include "crash/FormUploader.h"
+#include "crash/ProblemReport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -392,6 +393,28 @@ TEST_F(FormUpload, CancelEndsARequestThatWaitsForAnAnswer)
     ASSERT_EQ(WAIT_OBJECT_0, waited);
     EXPECT_EQ(0u, result);
     EXPECT_EQ(static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED), failure);
+}
+
+// A server reached over TLS whose certificate nobody vouches for gets a handshake and nothing
+// else: the form, with its e-mail address, never travels.
+TEST_F(FormUpload, TlsServerWithAnUntrustedCertificateGetsNothing)
+{
+    unsigned short port = ReportServerPort(L"tls");
+    ASSERT_NE(0, port);
+    std::wstring attempts = BuildDirPath() + L"\\sim\\report\\tls-attempts";
+    size_t before = ReadWholeFile(attempts).size();
+    std::wstring mine = L"tls-" + std::to_wstring(GetCurrentProcessId());
+    FormUploader uploader;
+    uploader.AddPart(L"a", L"r", FORM_PART_FIELD);
+    uploader.AddPart(L"e", L"user@example.com", FORM_PART_FIELD);
+    uploader.AddPart(L"x", mine.c_str(), FORM_PART_FIELD);
+    FormPostRequest request = Request(port);
+    request.secure = 1;
+    EXPECT_EQ(0, uploader.Post(request));
+    ReportUploadResult outcome = ClassifyUpload(0, status, failure);
+    EXPECT_EQ(REPORT_UNTRUSTED, outcome.outcome) << "failure " << failure;
+    EXPECT_GT(ReadWholeFile(attempts).size(), before) << "the connection went to the TLS port";
+    EXPECT_TRUE(WaitForReportWithField("x", AnsiText(mine), 500).folder.empty());
 }
 
 TEST(FormUploaderParts, KindsAndLoading)
