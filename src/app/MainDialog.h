@@ -2,6 +2,10 @@
 #pragma once
 
 #include "app/ModemController.h"
+#include "app/OptionsPage.h"
+#include "app/PageContext.h"
+#include "app/PinDialog.h"
+#include "app/ProfilePage.h"
 #include "app/StatusPage.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
@@ -20,8 +24,6 @@ const int IDC_PAGE_TABS = 1004;
 const int IDC_SIGNAL_PICTURE = 1023;
 const int IDC_CONNECTION_BUTTON = 1022;
 
-extern const wchar_t* const APPLICATION_NAME;
-
 // In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
 // limit page, the worker's countdown) holds the controller's lock while writing.
 struct DataLimitValues
@@ -33,16 +35,16 @@ struct DataLimitValues
     DWORD unit;       // 1 GB, 0 MB
 };
 
-class MainDialog : public DialogBase, public StatusPageHost
+class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt
 {
 public:
     MainDialog();
     ~MainDialog() override;
 
     // The program's one string loader: the program's module, the user's default language.
-    StringLoader& Strings() { return strings; }
-    ModemController& Controller() { return controller; }
-    SettingsStore& Settings() { return settings; }
+    StringLoader& Strings() override { return strings; }
+    ModemController& Controller() override { return controller; }
+    SettingsStore& Settings() override { return settings; }
     DataLimitValues& DataLimit() { return dataLimit; }
 
     // Reads the modem state again and re-arms the refresh timer for the connection's state.
@@ -57,6 +59,8 @@ public:
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
+    ProfilePage& Profile() { return profilePage; }
+    OptionsPage& Options() { return optionsPage; }
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
@@ -65,12 +69,14 @@ public:
     void ReadStatus(StatusReading& reading) override;
     void ResetCounters() override;
     SolidBrush* ThemedPageBrush() override;
+    // The PIN of a locked SIM, asked with the one PIN dialog over this window (PinPrompt).
+    int AskPin(WString& pin) override;
 
 protected:
     int OnInitDialog() override;
     int OnClosing(INT_PTR result) override;
     int OnCommand(int id, WPARAM wParam, LPARAM lParam) override;
-    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
@@ -88,6 +94,9 @@ private:
     SolidBrush pageBrush;
     ModemController controller;
     StatusPage statusPage;
+    ProfilePage profilePage;
+    OptionsPage optionsPage;
+    PinDialog pinDialog;
     SettingsStore settings;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
