@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <string.h>
 
+#include "sysinfo/MachineIdentifier.h"
 #include "sysinfo/Shell.h"
 #include "ui/VersionResources.h"
 
@@ -182,6 +183,15 @@ void ProblemReportDialog::ReadVersionTexts()
 int ProblemReportDialog::Run()
 {
     ReadVersionTexts();
+    // Known before the window opens, so that the window can say everything that will be sent.
+    fileVersion.Assign(settings.fileVersion ? settings.fileVersion : L"");
+    if (!settings.fileVersion)
+        ReadVersionString(fileVersion, L"FileVersion", nullptr);
+    machineId.Assign(settings.machineId ? settings.machineId : L"");
+    if (!settings.machineId) {
+        MachineIdentifier identifier;
+        identifier.GetText(machineId, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
+    }
     ParseReportServer(settings.serverHost, server);
     DWORD size = 0;
     const BYTE* bytes = TemplateBytes(&size);
@@ -219,6 +229,7 @@ int ProblemReportDialog::OnInitDialog()
 
     ShowFileList();
     separator.Attach(GetItemWindow(IDC_REPORT_SEPARATOR));
+    ShowSentFields();
     return 1;
 }
 
@@ -268,6 +279,14 @@ void ProblemReportDialog::ShowFileList()
     else
         text.Format(L"The file %s will be send. It does not contain any personal information.", textName);
     SetItemText(IDC_REPORT_FILE_LIST, text);
+}
+
+void ProblemReportDialog::ShowSentFields()
+{
+    WString text;
+    text.Format(L"Also sent: the program name and version (%s %s) and the computer identifier %s.",
+                settings.productName ? settings.productName : L"", fileVersion.Text(), machineId.Text());
+    SetStatus(text);
 }
 
 int ProblemReportDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
@@ -321,8 +340,8 @@ void ProblemReportDialog::Send()
     ProblemReportContent content;
     content.productName.Assign(settings.productName ? settings.productName : L"");
     content.extraText.Assign(settings.extraText ? settings.extraText : L"");
-    content.fileVersion.Assign(settings.fileVersion ? settings.fileVersion : L"");
-    content.machineId.Assign(settings.machineId ? settings.machineId : L"");
+    content.fileVersion = fileVersion;
+    content.machineId = machineId;
     content.email = email;
     content.description = description;
     content.dumpPath = dumpPath;

@@ -41,7 +41,7 @@ struct ProblemReportSettings
     DWORD iconId;
     ReportTimeouts timeouts;
     const wchar_t* fileVersion; // null: the program's own
-    const wchar_t* machineId;   // null: computed when sending
+    const wchar_t* machineId;   // null: computed before the window opens
 };
 
 class ProblemReportDialog : public DialogBase
@@ -71,6 +71,8 @@ private:
     void ReadVersionTexts();
     void ShowMessageText();
     void ShowFileList();
+    // The fields the user does not type, in the status line until sending starts.
+    void ShowSentFields();
     void Send();
     void CancelOrClose();
     void UploadDone(WPARAM serial);
@@ -90,6 +92,8 @@ private:
     WString displayName;
     WString companyName;
     WString siteUrl;
+    WString fileVersion;
+    WString machineId;
     const WString& dumpPath;
     const WString& textPath;
     WString& description;

@@ -179,7 +179,12 @@ TEST_F(ReportWindow, ShowsTheProgramItsSiteAndTheFilesAsLinks)
     EXPECT_STREQ(L" optional", cue);
     EXPECT_NE(nullptr, reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)));
     EXPECT_NE(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(dialog, IDC_REPORT_ICON, STM_GETICON, 0, 0)));
-    EXPECT_EQ(L"", Status()) << "nothing is sent before the user clicks Send";
+    // Before anything is sent the window says what goes besides the files and the typed texts.
+    WString machine;
+    MachineIdentifier().GetText(machine, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
+    EXPECT_EQ(std::wstring(L"Also sent: the program name and version (ReportTest 3.2) and the computer identifier ") +
+                  machine.Text() + L".",
+              Status());
 
     Type(IDC_REPORT_DESCRIPTION, L"I clicked Connect twice");
     Type(IDC_REPORT_EMAIL, L"user@example.com");
