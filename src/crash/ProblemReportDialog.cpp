@@ -351,10 +351,7 @@ void ProblemReportDialog::Send()
                                  jobSerial);
     if (!job) {
         ReportUploadResult failed = {REPORT_NOT_SENT, 0, 0};
-        WString folder, message;
-        ReportFolder(folder);
-        DescribeReportOutcome(failed, folder, message);
-        SetStatus(message);
+        ShowOutcome(failed);
         return;
     }
     ShowPhase(1);
@@ -369,11 +366,7 @@ void ProblemReportDialog::CancelOrClose()
     job->Release();
     job = nullptr;
     ReportUploadResult cancelled = {REPORT_CANCELLED, 0, ERROR_INTERNET_OPERATION_CANCELLED};
-    WString folder, message;
-    ReportFolder(folder);
-    DescribeReportOutcome(cancelled, folder, message);
-    ShowPhase(0);
-    SetStatus(message);
+    ShowOutcome(cancelled);
 }
 
 void ProblemReportDialog::UploadDone(WPARAM serial)
@@ -383,18 +376,18 @@ void ProblemReportDialog::UploadDone(WPARAM serial)
     ReportUploadResult result = job->Result();
     job->Release();
     job = nullptr;
+    ShowOutcome(result);
+}
+
+void ProblemReportDialog::ShowOutcome(const ReportUploadResult& result)
+{
     WString folder, message;
-    ReportFolder(folder);
+    folder.Assign(textPath.IsEmpty() ? dumpPath.Text() : textPath.Text());
+    CutAfterLastBackslash(folder);
     DescribeReportOutcome(result, folder, message);
     sent = result.outcome == REPORT_SENT ? 1 : 0;
     ShowPhase(sent ? 2 : 0);
     SetStatus(message);
-}
-
-void ProblemReportDialog::ReportFolder(WString& folder) const
-{
-    folder.Assign(textPath.IsEmpty() ? dumpPath.Text() : textPath.Text());
-    CutAfterLastBackslash(folder);
 }
 
 void ProblemReportDialog::SetStatus(const wchar_t* text) { SetItemText(IDC_REPORT_STATUS, text); }

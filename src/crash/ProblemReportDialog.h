@@ -79,7 +79,8 @@ private:
     void SetStatus(const wchar_t* text);
     // Edits, buttons and status for idle (0), sending (1) and sent (2).
     void ShowPhase(int phase);
-    void ReportFolder(WString& folder) const;
+    // The outcome in the status line (with the folder the files stay in), and the phase it leaves.
+    void ShowOutcome(const ReportUploadResult& result);
 
     ProblemReportSettings settings;
     SysLinkWrapper messageLink;

@@ -300,8 +300,6 @@ TEST_F(ReportWindow, FailedSendsSayWhyAndKeepTheFiles)
         ASSERT_NE(nullptr, Open(c.mode, 2000)) << c.mode;
         Type(IDC_REPORT_DESCRIPTION, token);
         Click(IDC_REPORT_SEND);
-        EXPECT_FALSE(Enabled(IDC_REPORT_SEND)) << "sending";
-        EXPECT_EQ(L"Cancel", ControlText(dialog, IDC_REPORT_DONT_SEND));
         ASSERT_TRUE(WaitForStatus(c.says, 15000)) << c.mode << ": " << Status();
         EXPECT_NE(std::wstring::npos, Status().find(L"The files stay in " + TempFolder())) << Status();
         EXPECT_TRUE(Enabled(IDC_REPORT_SEND)) << "another try is possible";
@@ -321,6 +319,8 @@ TEST_F(ReportWindow, CancelWhileSendingAnswersAtOnce)
     ASSERT_NE(nullptr, Open(L"silent", 30000));
     Click(IDC_REPORT_SEND);
     ASSERT_TRUE(WaitForStatus(L"Sending the problem report", 5000)) << Status();
+    EXPECT_FALSE(Enabled(IDC_REPORT_SEND)) << "sending";
+    EXPECT_EQ(L"Cancel", ControlText(dialog, IDC_REPORT_DONT_SEND));
     Sleep(500);
     DWORD started = GetTickCount();
     Click(IDC_REPORT_DONT_SEND);
