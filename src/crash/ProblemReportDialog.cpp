@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <string.h>
 
+#include "crash/CrashHandler.h"
 #include "sysinfo/MachineIdentifier.h"
 #include "sysinfo/Shell.h"
 #include "ui/VersionResources.h"
@@ -464,4 +465,12 @@ int SendProblemReport(const ProblemReportSettings& settings, const wchar_t* dump
     text.Assign(textPath ? textPath : L"");
     ShowProblemReport(settings, dump, text, email, description);
     return 0;
+}
+
+int SendCrashProblemReport(CrashHandler& handler, const wchar_t* dumpPath, const wchar_t* textPath)
+{
+    ProblemReportSettings settings = {handler.ServerHost(), handler.ServicePath(), handler.ProductName(),
+                                      handler.ExtraText(), handler.IconId(), DEFAULT_REPORT_TIMEOUTS,
+                                      nullptr, nullptr};
+    return SendProblemReport(settings, dumpPath, textPath);
 }

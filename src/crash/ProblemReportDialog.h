@@ -44,6 +44,8 @@ struct ProblemReportSettings
     const wchar_t* machineId;   // null: computed before the window opens
 };
 
+class CrashHandler;
+
 class ProblemReportDialog : public DialogBase
 {
 public:
@@ -111,3 +113,5 @@ int ShowProblemReport(const ProblemReportSettings& settings, const WString& dump
 // 1 when no report server is set (nothing shown, nothing sent); otherwise shows the window and
 // gives 0 whatever the outcome.
 int SendProblemReport(const ProblemReportSettings& settings, const wchar_t* dumpPath, const wchar_t* textPath);
+// The problem report of a crash, with what the crash handler was registered with.
+int SendCrashProblemReport(CrashHandler& handler, const wchar_t* dumpPath, const wchar_t* textPath);
