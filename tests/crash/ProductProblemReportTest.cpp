@@ -14,7 +14,6 @@ using namespace crashtest;
 using namespace testsupport;
 
 const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
-const wchar_t CAPTION[] = L"Veromark 4G Utility";
 
 // The program's ReportServer setting for the length of a test, as it was afterwards.
 class ReportServerSetting
@@ -47,20 +46,6 @@ private:
     std::wstring previous;
 };
 
-HWND WindowOf(DWORD processId, const std::function<bool(HWND)>& wanted, DWORD timeoutMs)
-{
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND w : TopLevelWindowsOf(processId))
-                if (IsWindowVisible(w) && wanted(w))
-                    found = w;
-            return found != nullptr;
-        },
-        timeoutMs, 50);
-    return found;
-}
-
 TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
 {
     unsigned short port = ReportServerPort(L"normal");
@@ -72,8 +57,8 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
 
     ChildProcess product;
     ASSERT_TRUE(product.Start(exe));
-    HWND main = WindowOf(product.Id(), [](HWND w) { return WindowText(w).find(L"Veromark 4G Utility [") == 0; },
-                         20000);
+    HWND main = WaitForProcessWindow(
+        product.Id(), [](HWND w) { return WindowText(w).find(L"Veromark 4G Utility [") == 0; }, 20000);
     ASSERT_NE(nullptr, main) << "the main window did not come up";
 
     // From outside: a new thread of the program starts where there is no code.
@@ -83,7 +68,7 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
     ASSERT_NE(nullptr, fault);
     CloseHandle(fault);
 
-    HWND dialog = WindowOf(product.Id(), [](HWND w) { return WindowText(w) == CAPTION; }, 30000);
+    HWND dialog = WaitForProblemReportWindow(product.Id(), 30000);
     ASSERT_NE(nullptr, dialog) << "no problem report window";
     EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(dialog, 1006));
     std::wstring textPath = folder + L"\\Veromark4GUtility_Debug.txt";
