@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "core/ProtectedText.h"
-#include "platform/SystemApiTable.h"
+#include "sysinfo/Stopwatch.h"
 
 namespace {
 
@@ -397,12 +397,13 @@ void FormUploader::Cancel()
     }
 }
 
-void FormUploader::Throttle(DWORD bytes, DWORD rate, ULONGLONG startedTick)
+void FormUploader::Throttle(DWORD bytes, DWORD rate, Stopwatch& piece)
 {
     if (rate == 0)
         return;
     ULONGLONG wanted = static_cast<ULONGLONG>(bytes / 1024) * (1000 / rate);
-    ULONGLONG took = SystemApi().GetTickCount64() - startedTick;
+    piece.Stop();
+    ULONGLONG took = piece.ElapsedMilliseconds();
     if (wanted > took)
         Sleep(static_cast<DWORD>(wanted - took));
 }
@@ -431,13 +432,14 @@ int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWOR
             DWORD size = piece->dwBufferLength - offset;
             if (size > WRITE_PIECE)
                 size = WRITE_PIECE;
-            ULONGLONG started = SystemApi().GetTickCount64();
+            Stopwatch watch;
+            watch.Start();
             DWORD written = 0;
             if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size, &written) ||
                 written != size)
                 break;
             offset += size;
-            Throttle(size, uploadRate, started);
+            Throttle(size, uploadRate, watch);
         }
     }
     if (!api.Get<HttpEndRequestWFunction>(HTTP_END_REQUEST)(httpRequest, nullptr, HSR_INITIATE, 0)) {
@@ -583,7 +585,8 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
             if (request.readLimit && remaining < ask)
                 ask = remaining;
             DWORD read = 0;
-            ULONGLONG started = SystemApi().GetTickCount64();
+            Stopwatch watch;
+            watch.Start();
             if (!api.Get<InternetReadFileFunction>(READ_FILE)(httpRequest, receiveBuffer, ask, &read)) {
                 if (!result)
                     failure = GetLastError();
@@ -597,7 +600,7 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
                 piece.AssignNarrow(reinterpret_cast<const char*>(receiveBuffer), read, 1, CP_ACP);
                 request.response->Append(piece);
             }
-            Throttle(read, request.downloadRate, started);
+            Throttle(read, request.downloadRate, watch);
             if (request.readLimit) {
                 remaining -= read;
                 if (remaining == 0)

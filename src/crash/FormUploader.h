@@ -57,6 +57,8 @@ struct FormPostRequest
 // The request of the problem report: POST to port 80 with every optional part left out.
 FormPostRequest DefaultFormPostRequest(const wchar_t* host, const wchar_t* path);
 
+class Stopwatch;
+
 class FormUploader
 {
 public:
@@ -102,7 +104,8 @@ private:
     // The request with its headers and every part, then the end of the request; 1/0.
     int SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWORD uploadRate, DWORD* failure);
     int RunRequest(const FormPostRequest& request, const wchar_t* method, INTERNET_BUFFERSW* first);
-    void Throttle(DWORD bytes, DWORD rate, ULONGLONG startedTick);
+    // Sleeps the rest of the time the piece may take at `rate` KiB/s.
+    void Throttle(DWORD bytes, DWORD rate, Stopwatch& piece);
 
     DynamicLibrary library;
     FormPart* parts;

@@ -417,6 +417,24 @@ TEST_F(FormUpload, TlsServerWithAnUntrustedCertificateGetsNothing)
     EXPECT_TRUE(WaitForReportWithField("x", AnsiText(mine), 500).folder.empty());
 }
 
+// An upload rate sends a file in pieces with pauses between them; what arrives is the same.
+TEST_F(FormUpload, UploadRateSpreadsTheFileOverTime)
+{
+    std::string content;
+    for (int i = 0; i < 3 * 65536; ++i)
+        content.push_back(static_cast<char>((i * 7) & 0xFF));
+    std::wstring path = File(L"rate.bin", content);
+    FormUploader uploader;
+    uploader.AddPart(L"a", L"r", FORM_PART_FIELD);
+    ASSERT_EQ(1, uploader.AddFile(L"d", path.c_str()));
+    FormPostRequest request = Request(normalPort);
+    request.uploadRate = 128; // KiB/s: each 64 KiB piece takes at least 64 x (1000 / 128) = 448 ms
+    DWORD started = GetTickCount();
+    ASSERT_EQ(1, uploader.Post(request)) << "failure " << failure;
+    EXPECT_GE(GetTickCount() - started, 3u * 448u);
+    EXPECT_EQ(content, Answered().File("d"));
+}
+
 TEST(FormUploaderParts, KindsAndLoading)
 {
     FormUploader uploader;
