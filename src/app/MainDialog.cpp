@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include "app/AppMessages.h"
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
 #include "core/SettingsStore.h"
@@ -30,14 +31,22 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
 MainDialog::MainDialog()
     : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), lastClickTime(0), clickClock(TickCount64),
+      statusPage(*this, strings), dataLimitPage(*this, strings), usageWorker(controller, dataLimit, settings, *this),
+      lastClickTime(0), clickClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
                 SETTING_DATA_LIMIT_UNIT.defaultValue}
 {
+    controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &usageWorker);
 }
 
 MainDialog::~MainDialog() {}
+
+void MainDialog::SetCalendar(CalendarClock clock)
+{
+    usageWorker.SetClock(clock);
+    dataLimitPage.SetClock(clock);
+}
 
 int MainDialog::OnInitDialog()
 {
@@ -103,6 +112,8 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
     // The pages join here as they are built; a tab without its page stays empty.
     if (index == 0)
         return self->statusPage.CreateModeless(self->instance, IDD_STATUS_PAGE, DLG_MODELESS, self->window);
+    if (index == 1)
+        return self->dataLimitPage.CreateModeless(self->instance, IDD_DATA_LIMIT_PAGE, DLG_MODELESS, self->window);
     return nullptr;
 }
 
@@ -150,6 +161,8 @@ int MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         tabStrip.OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     else if (message == WM_NOTIFY)
         tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    else if (message == MSG_LIMIT_REACHED || message == MSG_LIMIT_NEARLY_REACHED)
+        return OnLimitWarning(message);
     else if (message == WM_TIMER)
         Refresh();
     else if (message == WM_DEVICECHANGE)
@@ -195,5 +208,19 @@ void MainDialog::ReadStatus(StatusReading& reading)
 }
 
 void MainDialog::ResetCounters() { controller.ResetCounters(); }
+
+void MainDialog::LimitSaved()
+{
+    if (HWND status = statusPage.Window())
+        PostMessageW(status, MSG_USAGE_CHANGED, 0, 0);
+    controller.WakeWorker();
+}
+
+int MainDialog::OnLimitWarning(UINT)
+{
+    // The worker posts its warnings on every pass while they hold; the Status page's warning line
+    // shows them. The notification-area balloons for them are not there yet.
+    return 1;
+}
 
 SolidBrush* MainDialog::ThemedPageBrush() { return visualStyles.IsActive() ? &pageBrush : nullptr; }

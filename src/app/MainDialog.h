@@ -1,8 +1,11 @@
 // The program's one window, run modally from template 102.
 #pragma once
 
+#include "app/DataLimit.h"
+#include "app/DataLimitPage.h"
 #include "app/ModemController.h"
 #include "app/StatusPage.h"
+#include "app/UsageCounterWorker.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
@@ -22,18 +25,7 @@ const int IDC_CONNECTION_BUTTON = 1022;
 
 extern const wchar_t* const APPLICATION_NAME;
 
-// In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
-// limit page, the worker's countdown) holds the controller's lock while writing.
-struct DataLimitValues
-{
-    DWORD type;       // 0 unlimited, 1 monthly, 2 one time
-    DWORD resetDate;  // day of the month a monthly period starts
-    DWORD daysUntil;  // days until a one-time limit expires
-    DWORD limit;
-    DWORD unit;       // 1 GB, 0 MB
-};
-
-class MainDialog : public DialogBase, public StatusPageHost
+class MainDialog : public DialogBase, public StatusPageHost, public DataLimitPageHost, public UsageMessageTargets
 {
 public:
     MainDialog();
@@ -57,6 +49,11 @@ public:
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
+    DataLimitPage& DataLimitTab() { return dataLimitPage; }
+
+    // The calendar of the data limit's period (the worker's and the Data limit page's); tests set
+    // their own dates.
+    void SetCalendar(CalendarClock clock);
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
@@ -65,6 +62,17 @@ public:
     void ReadStatus(StatusReading& reading) override;
     void ResetCounters() override;
     SolidBrush* ThemedPageBrush() override;
+
+    // What the Data limit page works with (DataLimitPageHost).
+    DataLimitValues& Limits() override { return dataLimit; }
+    CriticalSection& LimitLock() override { return controller.lock; }
+    const SettingsStore& LimitSettings() override { return settings; }
+    void LimitSaved() override;
+
+    // Where the usage counter's messages go (UsageMessageTargets).
+    HWND MainWindow() const override { return window; }
+    HWND StatusWindow() const override { return statusPage.Window(); }
+    HWND DataLimitWindow() const override { return dataLimitPage.Window(); }
 
 protected:
     int OnInitDialog() override;
@@ -75,6 +83,8 @@ protected:
 private:
     // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
+    // The data-limit warnings the usage counter posts to the main window.
+    int OnLimitWarning(UINT message);
     // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
     void ShowImage(int id, const ImageList& images, int item);
 
@@ -88,7 +98,9 @@ private:
     SolidBrush pageBrush;
     ModemController controller;
     StatusPage statusPage;
+    DataLimitPage dataLimitPage;
     SettingsStore settings;
+    UsageCounterWorker usageWorker;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
     DataLimitValues dataLimit;

@@ -1,6 +1,8 @@
 #include "app/StatusPage.h"
 
 #include "app/AppMessages.h"
+#include "app/DataLimit.h"
+#include "app/PageBackground.h"
 #include "mbn/MbnApi.h"
 #include "ui/BitmapSurface.h"
 #include "ui/SolidBrush.h"
@@ -105,9 +107,7 @@ int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DW
     text = L"";
     if (limitType == 0)
         return 0;
-    ULONGLONG limitBytes = static_cast<ULONGLONG>(limit) * MEBIBYTE;
-    if (limitUnit == 1)
-        limitBytes *= 1024;
+    ULONGLONG limitBytes = DataLimitBytes(limit, limitUnit);
     if (limitBytes == 0)
         text.Format(L"0%%");
     else
@@ -225,26 +225,11 @@ void StatusPage::ShowLimitLevel(WPARAM level)
 
 int StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    int answer = 0;
+    if (AnswerPageBackground(window, host.ThemedPageBrush(), message, wParam, &answer))
+        return answer;
     switch (message)
     {
-    case WM_ERASEBKGND:
-    {
-        SolidBrush* brush = host.ThemedPageBrush();
-        if (!brush || !brush->Get())
-            return 0;
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush->Get());
-        SetWindowLongPtrW(window, DWLP_MSGRESULT, 1);
-        return 1;
-    }
-    case WM_CTLCOLORSTATIC:
-    {
-        SolidBrush* brush = host.ThemedPageBrush();
-        if (brush && brush->Get())
-            return static_cast<int>(reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam))));
-        break;
-    }
     case MSG_USAGE_CHANGED:
         Refresh();
         return 1;

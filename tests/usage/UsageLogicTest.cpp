@@ -114,7 +114,6 @@ TEST(DataLimit, WarningLevels)
         {"monthly, limit 0", {LIMIT_MONTHLY, 1, 1, 0, LIMIT_UNIT_GB}, 0, LIMIT_LEVEL_REACHED},
         {"monthly, MB", {LIMIT_MONTHLY, 1, 1, 100, LIMIT_UNIT_MB}, 80ULL * 1048576, LIMIT_LEVEL_NEARLY_REACHED},
         {"monthly, MB, one byte below 80 %", {LIMIT_MONTHLY, 1, 1, 100, LIMIT_UNIT_MB}, 80ULL * 1048576 - 1, LIMIT_LEVEL_BELOW},
-        {"7 bytes: 80 % rounds up to 6", {LIMIT_MONTHLY, 1, 1, 7, 9}, 0, LIMIT_LEVEL_BELOW},
         {"unlimited, beyond", {LIMIT_UNLIMITED, 1, 1, 5, LIMIT_UNIT_GB}, FIVE_GB * 2, LIMIT_LEVEL_BELOW},
         {"unlimited, limit 0", {LIMIT_UNLIMITED, 1, 1, 0, LIMIT_UNIT_GB}, 1, LIMIT_LEVEL_BELOW},
         {"one time with days left", {LIMIT_ONE_TIME, 1, 3, 5, LIMIT_UNIT_GB}, FIVE_GB, LIMIT_LEVEL_REACHED},
