@@ -66,7 +66,7 @@ DWORD UsageCounterWorker::Run()
     port.Initialize();
     while (!Stopping())
     {
-        port.EnumeratePorts(&UsageCounterWorker::PortCallback, this);
+        RunPass(port);
         if (Stopping())
             break;
         controller.wakeEvent.Wait(USAGE_POLL_PERIOD_MS);
@@ -74,6 +74,8 @@ DWORD UsageCounterWorker::Run()
     port.Reset();
     return 0;
 }
+
+void UsageCounterWorker::RunPass(SerialPort& port) { port.EnumeratePorts(&UsageCounterWorker::PortCallback, this); }
 
 int UsageCounterWorker::PortCallback(const WString& friendlyName, const WString& path, void* context, SerialPort* port)
 {

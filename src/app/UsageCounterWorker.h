@@ -46,6 +46,8 @@ public:
     // The calendar the period handling reads; tests set their own dates.
     void SetClock(CalendarClock clock) { calendar = clock ? clock : LocalCalendarTime; }
 
+    // One polling pass: the ports are listed afresh and the AT port among them is read.
+    void RunPass(SerialPort& port);
     // The polling pass on one port of the enumeration: 1 to go on with the next port, 0 once the
     // AT port has been used (whether or not it could be opened).
     int PollPort(const WString& friendlyName, const WString& path, SerialPort& port);
