@@ -6,54 +6,20 @@
 #include "app/DataLimitPage.h"
 #include "app/MainDialog.h"
 #include "core/Clock.h"
+#include "support/TestCalendar.h"
 #include "core/CriticalSection.h"
 #include "core/SettingsStore.h"
+#include "support/ProductResources.h"
 #include "support/WineApp.h"
 
 #include <string>
 
 namespace {
 
-class ProductResources
-{
-public:
-    ProductResources()
-        : module(LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
-          strings(module, LANGUAGE_MODE_USER_DEFAULT)
-    {
-    }
-    ~ProductResources()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    HMODULE module;
-    StringLoader strings;
-};
+using testsupport::Resources;
 
-ProductResources& Resources()
-{
-    static ProductResources resources;
-    return resources;
-}
 
-SYSTEMTIME fakeNow = {};
-int FakeCalendar(SYSTEMTIME* now)
-{
-    *now = fakeNow;
-    return 1;
-}
-
-SYSTEMTIME Date(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0)
-{
-    SYSTEMTIME t = {};
-    t.wYear = year;
-    t.wMonth = month;
-    t.wDay = day;
-    t.wHour = hour;
-    t.wMinute = minute;
-    return t;
-}
+using testsupport::Date;
 
 class FakeHost : public DataLimitPageHost
 {
@@ -126,7 +92,7 @@ protected:
         ASSERT_NE(nullptr, Resources().module);
         parent = CreateWindowExW(0, L"Static", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, parent);
-        page.SetClock(FakeCalendar);
+        page.SetClock(testsupport::SetCalendar);
     }
     void TearDown() override
     {
@@ -252,7 +218,7 @@ TEST_F(DataLimitPageWindow, SaveStoresTheValuesAndStartsThePeriod)
     int saves = 0;
     for (const auto& c : cases)
     {
-        fakeNow = c.now;
+        testsupport::calendarNow = c.now;
         Choose(IDC_LIMIT_TYPE, c.type);
         Choose(IDC_LIMIT_RESET_DAY, c.resetIndex);
         Choose(IDC_LIMIT_DAYS_UNTIL, c.daysIndex);
@@ -280,7 +246,7 @@ TEST_F(DataLimitPageWindow, NothingSelectedSavesTheFallbacks)
 {
     host.limits = {7, 0, 99, 5, 9};
     Create();
-    fakeNow = Date(2026, 3, 10);
+    testsupport::calendarNow = Date(2026, 3, 10);
     ClickSave();
     EXPECT_EQ(0u, host.Stored(L"DataLimitType"));
     EXPECT_EQ(1u, host.Stored(L"DataLimitResetDate"));
@@ -314,7 +280,7 @@ DWORD WINAPI ReleaseLockSoon(void* context)
 TEST_F(DataLimitPageWindow, SaveWaitsForTheLockTheWorkerHolds)
 {
     Create();
-    fakeNow = Date(2026, 3, 10);
+    testsupport::calendarNow = Date(2026, 3, 10);
     Choose(IDC_LIMIT_TYPE, LIMIT_MONTHLY);
     LockHolder holder = {&host.lock, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE thread = CreateThread(nullptr, 0, HoldLock, &holder, 0, nullptr);

@@ -5,22 +5,13 @@
 #include "app/CounterReply.h"
 #include "app/DataLimit.h"
 #include "core/Clock.h"
+#include "support/TestCalendar.h"
 
 #include <string>
 
 namespace {
 
-SYSTEMTIME Date(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0)
-{
-    SYSTEMTIME t = {};
-    t.wYear = year;
-    t.wMonth = month;
-    t.wDay = day;
-    t.wHour = hour;
-    t.wMinute = minute;
-    t.wSecond = second;
-    return t;
-}
+using testsupport::Date;
 
 DWORD Epoch(const SYSTEMTIME& t) { return static_cast<DWORD>(ToEpoch(t, 0)); }
 

@@ -7,6 +7,7 @@
 #include "app/UsageCounterWorker.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "support/TestCalendar.h"
 #include "support/WineApp.h"
 
 #include <string>
@@ -62,22 +63,8 @@ public:
     bool dataLimitCreated = true;
 };
 
-SYSTEMTIME fakeNow = {};
-int FakeCalendar(SYSTEMTIME* now)
-{
-    *now = fakeNow;
-    return 1;
-}
 
-SYSTEMTIME Date(WORD year, WORD month, WORD day, WORD hour = 0)
-{
-    SYSTEMTIME t = {};
-    t.wYear = year;
-    t.wMonth = month;
-    t.wDay = day;
-    t.wHour = hour;
-    return t;
-}
+using testsupport::Date;
 
 class UsageWorkerSteps : public ::testing::Test
 {
@@ -86,7 +73,7 @@ protected:
     {
         keyPath = L"Software\\VeromarkTests\\UsageWorker" + std::to_wstring(GetCurrentProcessId());
         settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
-        worker.SetClock(FakeCalendar);
+        worker.SetClock(testsupport::SetCalendar);
     }
     ~UsageWorkerSteps() override { RegDeleteTreeW(HKEY_CURRENT_USER, keyPath.c_str()); }
     void Take(const std::string& reply) { worker.TakeCounterReply(reply.data(), reply.size()); }
@@ -186,11 +173,11 @@ TEST_F(UsageWorkerSteps, MonthlyResetOnTheResetDayStoresTheNextMonth)
     limits = {LIMIT_MONTHLY, 15, 1, 5, LIMIT_UNIT_GB};
     DWORD december = 2026 * 12 + 12;
     settings.Write(SETTING_DATA_LIMIT_LAST_TICK, december);
-    fakeNow = Date(2026, 12, 14, 23);
+    testsupport::calendarNow = Date(2026, 12, 14, 23);
     worker.ApplyPeriod();
     EXPECT_EQ(0, controller.resetRequested);
     EXPECT_EQ(december, settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
-    fakeNow = Date(2026, 12, 15);
+    testsupport::calendarNow = Date(2026, 12, 15);
     worker.ApplyPeriod();
     EXPECT_EQ(1, controller.resetRequested);
     EXPECT_EQ(december + 1, settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
@@ -208,27 +195,27 @@ TEST_F(UsageWorkerSteps, OneTimeCountdownStoresAndTellsTheDataLimitPage)
     limits = {LIMIT_ONE_TIME, 1, 30, 5, LIMIT_UNIT_GB};
     DWORD start = static_cast<DWORD>(ToEpoch(Date(2026, 12, 17, 8), 0));
     settings.Write(SETTING_DATA_LIMIT_LAST_TICK, start);
-    fakeNow = Date(2026, 12, 18, 9);  // 25 hours later
+    testsupport::calendarNow = Date(2026, 12, 18, 9);  // 25 hours later
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
     EXPECT_EQ(29u, settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
-    EXPECT_EQ(static_cast<DWORD>(ToEpoch(fakeNow, 0)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_EQ((std::vector<Posted>{{targets.DataLimitWindow(), MSG_DAYS_UNTIL_CHANGED, 0}}), targets.Take());
     // The hour beyond the day is not carried over: 23 hours on, no day is lost.
-    fakeNow = Date(2026, 12, 19, 8);
+    testsupport::calendarNow = Date(2026, 12, 19, 8);
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
     EXPECT_TRUE(targets.Take().empty());
     // The clock set back two days: no day is lost, the step time follows the clock.
-    fakeNow = Date(2026, 12, 16, 9);
+    testsupport::calendarNow = Date(2026, 12, 16, 9);
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
     EXPECT_EQ(29u, settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
-    EXPECT_EQ(static_cast<DWORD>(ToEpoch(fakeNow, 0)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_TRUE(targets.Take().empty());
     // A page not created yet: its message is dropped, the values still change.
     targets.dataLimitCreated = false;
-    fakeNow = Date(2026, 12, 26, 9);
+    testsupport::calendarNow = Date(2026, 12, 26, 9);
     worker.ApplyPeriod();
     EXPECT_EQ(19u, limits.daysUntil);
     EXPECT_TRUE(targets.Take().empty());
