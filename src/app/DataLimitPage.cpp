@@ -196,9 +196,9 @@ int DataLimitPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
     return DialogBase::OnCommand(id, wParam, lParam);
 }
 
-int DataLimitPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR DataLimitPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int answer = 0;
+    INT_PTR answer = 0;
     if (AnswerPageBackground(window, host.ThemedPageBrush(), message, wParam, &answer))
         return answer;
     switch (message)

@@ -70,7 +70,7 @@ public:
 protected:
     int OnInitDialog() override;
     int OnCommand(int id, WPARAM wParam, LPARAM lParam) override;
-    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // The selected item's data, or `fallback` when nothing is selected.

@@ -2,7 +2,7 @@
 
 #include "ui/SolidBrush.h"
 
-int AnswerPageBackground(HWND page, SolidBrush* brush, UINT message, WPARAM wParam, int* answer)
+int AnswerPageBackground(HWND page, SolidBrush* brush, UINT message, WPARAM wParam, INT_PTR* answer)
 {
     if (message != WM_ERASEBKGND && message != WM_CTLCOLORSTATIC)
         return 0;
@@ -15,7 +15,7 @@ int AnswerPageBackground(HWND page, SolidBrush* brush, UINT message, WPARAM wPar
     HDC dc = reinterpret_cast<HDC>(wParam);
     if (message == WM_CTLCOLORSTATIC)
     {
-        *answer = static_cast<int>(reinterpret_cast<INT_PTR>(brush->ForStatic(dc)));
+        *answer = reinterpret_cast<INT_PTR>(brush->ForStatic(dc));
         return 1;
     }
     RECT client;

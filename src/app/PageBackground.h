@@ -9,4 +9,4 @@ class SolidBrush;
 // Answers WM_ERASEBKGND and WM_CTLCOLORSTATIC of `page` with `brush` (null without visual
 // styles): 1 with the window procedure's result in `answer` when it did; 0 when the message goes
 // on to the dialog's default handling.
-int AnswerPageBackground(HWND page, SolidBrush* brush, UINT message, WPARAM wParam, int* answer);
+int AnswerPageBackground(HWND page, SolidBrush* brush, UINT message, WPARAM wParam, INT_PTR* answer);

@@ -223,9 +223,9 @@ void StatusPage::ShowLimitLevel(WPARAM level)
     }
 }
 
-int StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    int answer = 0;
+    INT_PTR answer = 0;
     if (AnswerPageBackground(window, host.ThemedPageBrush(), message, wParam, &answer))
         return answer;
     switch (message)

@@ -360,8 +360,9 @@ TEST(LimitAmount, Parsing)
     {
         DWORD amount = 0xFFFF;
         EXPECT_EQ(c.ok, ParseLimitAmount(c.text, &amount)) << std::wstring(c.text).size();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.amount, amount);
+        }
     }
     EXPECT_EQ(0, ParseLimitAmount(nullptr, nullptr));
 }

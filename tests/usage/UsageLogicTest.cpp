@@ -53,10 +53,12 @@ TEST(CounterReply, RepliesAsTheModemSendsThemAndBroken)
         CounterReply reply = ParseCounterReply(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(c.hasColon, reply.hasColon) << c.name;
         EXPECT_EQ(c.numbers, reply.numbers) << c.name;
-        if (c.sent != KEEP)
+        if (c.sent != KEEP) {
             EXPECT_EQ(c.sent, reply.sent) << c.name;
-        if (c.received != KEEP)
+        }
+        if (c.received != KEEP) {
             EXPECT_EQ(c.received, reply.received) << c.name;
+        }
     }
 }
 
@@ -153,8 +155,9 @@ TEST(DataLimit, MonthlyResetOnTheResetDay)
         PeriodStep step = NextLimitPeriod(values, c.lastTick, c.now);
         EXPECT_EQ(c.reset, step.resetCounters) << c.name;
         EXPECT_EQ(c.storedKey != 0 ? 1 : 0, step.storeLastTick) << c.name;
-        if (c.storedKey)
+        if (c.storedKey) {
             EXPECT_EQ(c.storedKey, step.lastTick) << c.name;
+        }
         EXPECT_EQ(0, step.daysChanged) << c.name;
         EXPECT_EQ(7u, step.daysUntil) << c.name;
     }
@@ -190,8 +193,9 @@ TEST(DataLimit, OneTimeCountdown)
         EXPECT_EQ(c.changed, step.daysChanged) << c.name;
         EXPECT_EQ(c.daysAfter, step.daysUntil) << c.name;
         EXPECT_EQ(c.stored, step.storeLastTick) << c.name;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(c.storedTick, step.lastTick) << c.name;
+        }
         EXPECT_EQ(0, step.resetCounters) << c.name;
     }
 }
