@@ -153,6 +153,9 @@ TEST_F(DataLimitPageWindow, ShowsTheHeldValuesWithTheProductTexts)
         SendMessageW(Item(IDC_LIMIT_DAYS_UNTIL), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
         return std::wstring(text);
     }());
+    ShowWindow(page.Window(), SW_SHOW);
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_FALSE(testsupport::SaveScreenshot(page.Window(), L"datalimit-page").empty());
     // Nothing was stored by showing the page.
     EXPECT_EQ(0xBADu, host.Stored(L"DataLimitType"));
 }
