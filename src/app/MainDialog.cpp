@@ -50,6 +50,9 @@ void MainDialog::SetCalendar(CalendarClock clock)
 
 int MainDialog::OnInitDialog()
 {
+    // The texts come from the module the window's template came from: the program itself, or the
+    // program's file loaded as data where a test builds the window in its own process.
+    strings = StringLoader(instance, strings.LanguageMode());
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
     visualStyles.Load(nullptr, nullptr);
@@ -207,13 +210,36 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.limitUnit = dataLimit.unit;
 }
 
-void MainDialog::ResetCounters() { controller.ResetCounters(); }
+void MainDialog::ResetCounters()
+{
+    controller.ResetCounters();
+    ShowLimitLevelNow();
+}
 
 void MainDialog::LimitSaved()
 {
     if (HWND status = statusPage.Window())
         PostMessageW(status, MSG_USAGE_CHANGED, 0, 0);
+    ShowLimitLevelNow();
     controller.WakeWorker();
+}
+
+void MainDialog::ShowLimitLevelNow()
+{
+    // The warning line changes only with a level; without a reading from the modem (none plugged
+    // in) it would otherwise keep warning about a limit the user just changed or counters just
+    // zeroed.
+    HWND status = statusPage.Window();
+    if (!status)
+        return;
+    ULONGLONG download = 0;
+    DataLimitValues values;
+    {
+        CriticalSectionLock hold(controller.lock);
+        download = controller.downloadBytes;
+        values = dataLimit;
+    }
+    PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);
 }
 
 int MainDialog::OnLimitWarning(UINT)

@@ -83,6 +83,8 @@ protected:
 private:
     // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
+    // The Status page's warning line for the counters and the limit as they are now.
+    void ShowLimitLevelNow();
     // The data-limit warnings the usage counter posts to the main window.
     int OnLimitWarning(UINT message);
     // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
