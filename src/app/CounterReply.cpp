@@ -7,7 +7,9 @@ int IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Scans leading white space and an unsigned decimal number at `*position`, as "%I64u" would,
 // without its sign and without wrapping. 1 with the number and `*position` after it; 0 when
-// there is no number, it does not fit in 64 bits, or it runs to the end of the text.
+// there is no number, it does not fit in 64 bits, or it does not end in a comma or white space:
+// a number at the end of the text may have been cut off, and one run into other bytes may be
+// the front of a reply whose rest came later, behind another reply's bytes.
 int ScanNumber(const char* text, size_t end, size_t* position, ULONGLONG* number)
 {
     size_t at = *position;
@@ -24,7 +26,7 @@ int ScanNumber(const char* text, size_t end, size_t* position, ULONGLONG* number
             return 0;
         value = value * 10 + digit;
     }
-    if (at >= end)
+    if (at >= end || (text[at] != ',' && !IsSpace(text[at])))
         return 0;
     *number = value;
     *position = at;

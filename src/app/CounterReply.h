@@ -2,7 +2,8 @@
 // received as two unsigned decimal numbers separated by a comma, as in
 //   AT+QGDCNT?\r\r\n+QGDCNT: 1024,2097152\r\n\r\nOK\r\n
 // The bytes come from the modem and are not trusted: a number is taken only when it fits in 64
-// bits and something follows it in the reply (a number at the very end may have been cut off).
+// bits and a comma or the line end follows it within the reply (a number at the very end may have
+// been cut off, one run into other bytes may be the front of a reply split across reads).
 #pragma once
 
 #include <windows.h>

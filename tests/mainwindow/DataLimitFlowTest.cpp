@@ -1,6 +1,7 @@
 // The data limit as a user sets it in the main window built in the test process, with the Mobile
-// Broadband stand-in: the Data Limit tab saves, and the Status page's gauge and warning line
-// follow at once.
+// Broadband stand-in and the simulated modem: the Data Limit tab saves, the worker reads at once,
+// and the Status page's gauge and warning line follow without waiting for the minute; "Reset
+// Counters" resets the modem's own counters in the pass it starts.
 #include <gtest/gtest.h>
 
 #include "app/AppMessages.h"
@@ -9,6 +10,7 @@
 #include "core/Clock.h"
 #include "mainwindow/RedirectedUserKey.h"
 #include "mbn/StandIn.h"
+#include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
 #include "support/WineApp.h"
 
@@ -113,6 +115,81 @@ TEST_F(DataLimitFlow, WarningLineFollowsTheSavedLimitAndTheResetWithoutAReading)
     EXPECT_EQ(0u, user.GetDword(L"DataLimitType"));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !IsWindowVisible(GetDlgItem(Status(), IDC_STATUS_GAUGE)) &&
         !(GetWindowLongW(GetDlgItem(Status(), IDC_STATUS_GAUGE), GWL_STYLE) & WS_VISIBLE); }, 3000));
+}
+
+TEST_F(DataLimitFlow, MonthlyOneGigabyteWarnsOnceTheModemCountedPast80Percent)
+{
+    testsupport::SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(3 * MIB, 100 * MIB));
+    Open();
+    // The worker's first pass runs at start.
+    ASSERT_TRUE(WaitForStatus(IDC_STATUS_DOWNLOAD, L"100 MB"));
+    EXPECT_EQ(L"3 MB", StatusText(IDC_STATUS_UPLOAD));
+    // "Unlimited" by default: no gauge, no warning.
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Status(), IDC_STATUS_GAUGE)) && GetWindowLongW(GetDlgItem(Status(), IDC_STATUS_GAUGE), GWL_STYLE) & WS_VISIBLE);
+
+    ShowTab(1);
+    ASSERT_NE(nullptr, Limits());
+    Choose(IDC_LIMIT_TYPE, LIMIT_MONTHLY);
+    Choose(IDC_LIMIT_UNIT, LIMIT_UNIT_GB);
+    SetWindowTextW(GetDlgItem(Limits(), IDC_LIMIT_AMOUNT), L"1");
+    // Meanwhile the modem counted on.
+    ASSERT_TRUE(modem.SetCounters(4 * MIB, 900 * MIB));
+    ULONGLONG saved = GetTickCount64();
+    Click(Limits(), IDC_LIMIT_SAVE);
+    EXPECT_EQ(1u, user.GetDword(L"DataLimitType"));
+    EXPECT_EQ(1u, user.GetDword(L"DataLimit"));
+    EXPECT_EQ(1u, user.GetDword(L"DataLimitUnit"));
+    EXPECT_EQ(2026u * 12 + 12 + 1, user.GetDword(L"DataLimitLastTick"));
+
+    // One wake-up, not a minute: the new reading against the new limit, and the warning.
+    EXPECT_TRUE(WaitForStatus(IDC_STATUS_GAUGE, L"87%", 5000));
+    EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L"You've nearly reached your data limit!", 5000));
+    EXPECT_LT(GetTickCount64() - saved, 10000u);
+    EXPECT_EQ(L"900 MB", StatusText(IDC_STATUS_DOWNLOAD));
+    EXPECT_NE(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(Status(), IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
+    testsupport::SaveScreenshot(nullptr, L"datalimit-nearly-reached");
+
+    // Past the whole limit: the next reading says so.
+    ASSERT_TRUE(modem.SetCounters(4 * MIB, 1024 * MIB));
+    dialog.Controller().WakeWorker();
+    EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L"You've reached your data limit!", 5000));
+    EXPECT_TRUE(WaitForStatus(IDC_STATUS_GAUGE, L"100%", 5000));
+}
+
+TEST_F(DataLimitFlow, ResetCountersResetsTheModemInThePassItStarts)
+{
+    testsupport::SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(7 * MIB, 70 * MIB));
+    Open();
+    ASSERT_TRUE(WaitForStatus(IDC_STATUS_DOWNLOAD, L"70 MB"));
+    ASSERT_TRUE(modem.ClearCommands());
+    Click(Status(), IDC_STATUS_RESET_COUNTERS);
+    // At once on the page, before the modem is reset.
+    EXPECT_EQ(L"0 MB", StatusText(IDC_STATUS_DOWNLOAD));
+    ASSERT_TRUE(modem.WaitForCommands(1, 5000));
+    EXPECT_EQ("AT+QGDCNT=0", modem.Commands()[0]);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return modem.Received() == 0; }, 3000));
+    EXPECT_EQ(L"0 MB", StatusText(IDC_STATUS_DOWNLOAD));
+}
+
+TEST_F(DataLimitFlow, OneTimeCountdownShowsOnTheDataLimitPage)
+{
+    testsupport::SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(0, 0));
+    user.SetDword(L"DataLimitType", LIMIT_ONE_TIME);
+    user.SetDword(L"DataLimitDaysUntil", 10);
+    user.SetDword(L"DataLimitLastTick", static_cast<DWORD>(ToEpoch(Date(2026, 12, 1, 10), 0)));
+    Open();
+    ShowTab(1);
+    ASSERT_NE(nullptr, Limits());
+    // Two days since the last step: the first pass takes them off and the page shows it.
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        HWND combo = GetDlgItem(Limits(), IDC_LIMIT_DAYS_UNTIL);
+        return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 8;
+    }, 5000));
+    EXPECT_EQ(8u, user.GetDword(L"DataLimitDaysUntil"));
+    EXPECT_EQ(8u, dialog.DataLimit().daysUntil);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ TEST(CounterReply, RepliesAsTheModemSendsThemAndBroken)
         {"split after the comma", "+QGDCNT: 1024,", 1, 1, 1024, KEEP},
         {"split inside the second number", "+QGDCNT: 1024,20971", 1, 1, 1024, KEEP},
         {"split inside the first number", "+QGDCNT: 10", 1, 0, KEEP, KEEP},
+        {"front of a split reply, another's rest behind", "AT+QGDCNT?\r\r\n+QGDCNT: 50K\r\n", 1, 0, KEEP, KEEP},
+        {"second number run into other bytes", "+QGDCNT: 5,60OK\r\n", 1, 1, 5, KEEP},
         {"NUL ends the text", std::string("+QGDCNT: 1,2\r\n", 14).replace(9, 1, 1, '\0'), 1, 0, KEEP, KEEP},
     };
     for (const auto& c : cases)
@@ -69,9 +71,9 @@ TEST(CounterReply, NeverReadsPastTheCountGiven)
     CounterReply cut = ParseCounterReply(bytes, 15);
     EXPECT_EQ(1, cut.numbers);
     EXPECT_EQ(11u, cut.sent);
-    // A full buffer without terminator: the number is followed by the next byte within the count.
+    // A full buffer without terminator: the line end within the count ends the number.
     char full[16];
-    memcpy(full, "+QGDCNT: 1,2345X", 16);
+    memcpy(full, "+QGDCNT: 1,2345\r", 16);
     CounterReply unterminated = ParseCounterReply(full, sizeof(full));
     EXPECT_EQ(2, unterminated.numbers);
     EXPECT_EQ(2345u, unterminated.received);
