@@ -49,7 +49,7 @@ protected:
         if (product)
             FreeLibrary(product);
     }
-    void Open() { ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, DLG_START_HIDDEN, nullptr)); }
+    void Open() { ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, 0, nullptr)); }
     HWND Status() { return dialog.Status().Window(); }
     HWND Limits() { return dialog.DataLimitTab().Window(); }
     std::wstring StatusText(int id) { return testsupport::ControlText(Status(), id); }
@@ -148,7 +148,13 @@ TEST_F(DataLimitFlow, MonthlyOneGigabyteWarnsOnceTheModemCountedPast80Percent)
     EXPECT_LT(GetTickCount64() - saved, 10000u);
     EXPECT_EQ(L"900 MB", StatusText(IDC_STATUS_DOWNLOAD));
     EXPECT_NE(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(Status(), IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
-    testsupport::SaveScreenshot(nullptr, L"datalimit-nearly-reached");
+    // As the user sees it: the Status tab with the warning.
+    ShowWindow(dialog.Window(), SW_SHOW);
+    SetForegroundWindow(dialog.Window());
+    ShowTab(0);
+    RedrawWindow(dialog.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    testsupport::WaitUntil([] { return false; }, 300);
+    EXPECT_FALSE(testsupport::SaveScreenshot(dialog.Window(), L"datalimit-nearly-reached").empty());
 
     // Past the whole limit: the next reading says so.
     ASSERT_TRUE(modem.SetCounters(4 * MIB, 1024 * MIB));
