@@ -143,8 +143,11 @@ int DataLimitPage::Save()
 {
     WString amountText;
     GetItemText(IDC_LIMIT_AMOUNT, amountText);
-    DWORD amount = 0;
-    if (!ParseLimitAmount(amountText, &amount))
+    DWORD type = SelectedData(typeList, LIMIT_UNLIMITED);
+    // With "Unlimited" the field is disabled and the user cannot mend it: an amount that cannot be
+    // read keeps the held value.
+    DWORD amount = host.Limits().limit;
+    if (!ParseLimitAmount(amountText, &amount) && (type == LIMIT_MONTHLY || type == LIMIT_ONE_TIME))
     {
         // A limit the user did not mean would warn at every reading: nothing is stored.
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", LIMIT_AMOUNT_INVALID_TEXT);
@@ -156,7 +159,7 @@ int DataLimitPage::Save()
     const SettingsStore& settings = host.LimitSettings();
     {
         CriticalSectionLock hold(host.LimitLock());
-        limits.type = SelectedData(typeList, LIMIT_UNLIMITED);
+        limits.type = type;
         settings.Write(SETTING_DATA_LIMIT_TYPE, limits.type);
         limits.resetDate = SelectedData(resetDayList, LIMIT_RESET_DAY_FIRST);
         settings.Write(SETTING_DATA_LIMIT_RESET_DATE, limits.resetDate);

@@ -331,6 +331,12 @@ TEST_F(DataLimitPageWindow, AmountIsDigitsOnlyAndABadOneIsRefusedWithAMessage)
     EXPECT_EQ(0xBADu, host.Stored(L"DataLimit"));
     EXPECT_EQ(0xBADu, host.Stored(L"DataLimitType"));
     EXPECT_EQ(5u, host.limits.limit);
+    // "Unlimited" disables the field: what it holds cannot stop the save and the held amount stays.
+    Choose(IDC_LIMIT_TYPE, LIMIT_UNLIMITED);
+    SetWindowTextW(Item(IDC_LIMIT_AMOUNT), L"abc");
+    EXPECT_EQ(1, page.Save());
+    EXPECT_EQ(0u, host.Stored(L"DataLimitType"));
+    EXPECT_EQ(5u, host.Stored(L"DataLimit"));
 }
 
 TEST_F(DataLimitPageWindow, DaysUntilChangedSelectsTheHeldValue)
