@@ -9,6 +9,7 @@
 #include "support/TestCalendar.h"
 #include "core/CriticalSection.h"
 #include "core/SettingsStore.h"
+#include "support/PrivateSettings.h"
 #include "support/ProductResources.h"
 #include "support/WineApp.h"
 
@@ -24,25 +25,18 @@ using testsupport::Date;
 class FakeHost : public DataLimitPageHost
 {
 public:
-    FakeHost()
-    {
-        keyPath = L"Software\\VeromarkTests\\DataLimitPage" + std::to_wstring(GetCurrentProcessId());
-        store.Open(HKEY_CURRENT_USER, keyPath.c_str());
-    }
-    ~FakeHost() override { RegDeleteTreeW(HKEY_CURRENT_USER, keyPath.c_str()); }
+    FakeHost() : settings(L"DataLimitPage") {}
     DataLimitValues& Limits() override { return limits; }
     CriticalSection& LimitLock() override { return lock; }
-    const SettingsStore& LimitSettings() override { return store; }
+    const SettingsStore& LimitSettings() override { return settings.store; }
     void LimitSaved() override { ++saved; }
     SolidBrush* ThemedPageBrush() override { return nullptr; }
 
-    // A stored value, or `missing` when there is none.
-    DWORD Stored(const wchar_t* name, DWORD missing = 0xBAD) { return store.ReadInt(name, missing); }
+    DWORD Stored(const wchar_t* name) { return settings.Stored(name); }
 
     DataLimitValues limits = {0, 1, 1, 5, 1};
     CriticalSection lock;
-    SettingsStore store;
-    std::wstring keyPath;
+    testsupport::PrivateSettings settings;
     int saved = 0;
 };
 

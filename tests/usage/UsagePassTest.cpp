@@ -12,7 +12,7 @@
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
 #include "support/WineApp.h"
-#include "usage/UsageTargets.h"
+#include "usage/UsageTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -27,21 +27,15 @@ using usagetest::Targets;
 const ULONGLONG KEPT_UPLOAD = 11;
 const ULONGLONG KEPT_DOWNLOAD = 22;
 
-class UsagePass : public ::testing::Test
+class UsagePass : public usagetest::UsageWorkerTest
 {
 protected:
-    UsagePass()
+    UsagePass() : UsageWorkerTest(L"UsagePass")
     {
-        keyPath = L"Software\\VeromarkTests\\UsagePass" + std::to_wstring(GetCurrentProcessId());
-        settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
-        worker.SetClock(testsupport::SetCalendar);
+        limits.limit = 1;
         port.Initialize();
     }
-    ~UsagePass() override
-    {
-        port.Reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, keyPath.c_str());
-    }
+    ~UsagePass() override { port.Reset(); }
     // One pass as the worker makes it; its duration in milliseconds.
     ULONGLONG Pass()
     {
@@ -49,17 +43,10 @@ protected:
         worker.RunPass(port);
         return GetTickCount64() - start;
     }
-    void Counters(ULONGLONG* up, ULONGLONG* down) { controller.GetCounters(up, down); }
     // The commands of the last pass, as the modem received them.
     std::vector<std::string> Commands() { return modem.Commands(); }
 
     SimulatedModem modem;
-    std::wstring keyPath;
-    SettingsStore settings;
-    ModemController controller;
-    DataLimitValues limits = {LIMIT_MONTHLY, 1, 1, 1, LIMIT_UNIT_GB};
-    Targets targets;
-    UsageCounterWorker worker{controller, limits, settings, targets};
     SerialPort port;
 };
 
@@ -105,7 +92,7 @@ TEST_F(UsagePass, MonthlyResetDayResetsTheModemInTheSamePass)
 {
     ASSERT_TRUE(modem.Start(5000, 6000));
     limits.resetDate = 15;
-    settings.Write(SETTING_DATA_LIMIT_LAST_TICK, MonthKey(Date(2026, 12, 1)));
+    settings.store.Write(SETTING_DATA_LIMIT_LAST_TICK, MonthKey(Date(2026, 12, 1)));
     testsupport::calendarNow = Date(2026, 12, 14, 12);
     Pass();
     EXPECT_EQ((std::vector<std::string>{"AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
@@ -113,7 +100,7 @@ TEST_F(UsagePass, MonthlyResetDayResetsTheModemInTheSamePass)
     testsupport::calendarNow = Date(2026, 12, 15, 0);
     Pass();
     EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
-    EXPECT_EQ(MonthKey(Date(2027, 1, 1)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(MonthKey(Date(2027, 1, 1)), settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     ULONGLONG down = 1;
     Counters(nullptr, &down);
     EXPECT_EQ(0u, down);

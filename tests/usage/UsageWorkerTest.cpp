@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/AppMessages.h"
-#include "usage/UsageTargets.h"
 #include "app/ModemController.h"
 #include "app/UsageCounterWorker.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
 #include "support/TestCalendar.h"
 #include "support/WineApp.h"
+#include "usage/UsageTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -21,26 +21,13 @@ using usagetest::Targets;
 
 using testsupport::Date;
 
-class UsageWorkerSteps : public ::testing::Test
+class UsageWorkerSteps : public usagetest::UsageWorkerTest
 {
 protected:
-    UsageWorkerSteps()
-    {
-        keyPath = L"Software\\VeromarkTests\\UsageWorker" + std::to_wstring(GetCurrentProcessId());
-        settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
-        worker.SetClock(testsupport::SetCalendar);
-    }
-    ~UsageWorkerSteps() override { RegDeleteTreeW(HKEY_CURRENT_USER, keyPath.c_str()); }
+    UsageWorkerSteps() : UsageWorkerTest(L"UsageWorker") {}
     void Take(const std::string& reply) { worker.TakeCounterReply(reply.data(), reply.size()); }
     Posted Main(UINT message, WPARAM wParam = 0) { return {targets.MainWindow(), message, wParam}; }
     Posted Status(UINT message, WPARAM wParam = 0) { return {targets.StatusWindow(), message, wParam}; }
-
-    std::wstring keyPath;
-    SettingsStore settings;
-    ModemController controller;
-    DataLimitValues limits = {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB};
-    Targets targets;
-    UsageCounterWorker worker{controller, limits, settings, targets};
 };
 
 TEST_F(UsageWorkerSteps, ReplyTakenWithTheWarningsOfItsLevel)
@@ -61,7 +48,7 @@ TEST_F(UsageWorkerSteps, ReplyTakenWithTheWarningsOfItsLevel)
     {
         Take(c.reply);
         ULONGLONG up = 0, down = 0;
-        controller.GetCounters(&up, &down);
+        Counters(&up, &down);
         EXPECT_EQ(c.upload, up) << c.name;
         EXPECT_EQ(c.download, down) << c.name;
         std::vector<Posted> expected = {Status(MSG_USAGE_CHANGED)};
@@ -102,7 +89,7 @@ TEST_F(UsageWorkerSteps, BrokenRepliesLeaveWhatTheyDoNotCarry)
     Take("+QGDCNT: 33\r\n");
     Take("+QGDCNT: 44,18446744073709551616\r\n");
     ULONGLONG up = 0, down = 0;
-    controller.GetCounters(&up, &down);
+    Counters(&up, &down);
     EXPECT_EQ(44u, up);
     EXPECT_EQ(22u, down);
     // Limit evaluation still follows each reading with a colon, on the kept download.
@@ -117,7 +104,7 @@ TEST_F(UsageWorkerSteps, ReadingDuringAResetRequestDoesNotBringTheOldCountersBac
     controller.ResetCounters();
     Take("+QGDCNT: 100,200\r\n");
     ULONGLONG up = 1, down = 1;
-    controller.GetCounters(&up, &down);
+    Counters(&up, &down);
     EXPECT_EQ(0u, up);
     EXPECT_EQ(0u, down);
     EXPECT_EQ(1, controller.resetRequested);
@@ -127,34 +114,34 @@ TEST_F(UsageWorkerSteps, MonthlyResetOnTheResetDayStoresTheNextMonth)
 {
     limits = {LIMIT_MONTHLY, 15, 1, 5, LIMIT_UNIT_GB};
     DWORD december = 2026 * 12 + 12;
-    settings.Write(SETTING_DATA_LIMIT_LAST_TICK, december);
+    settings.store.Write(SETTING_DATA_LIMIT_LAST_TICK, december);
     testsupport::calendarNow = Date(2026, 12, 14, 23);
     worker.ApplyPeriod();
     EXPECT_EQ(0, controller.resetRequested);
-    EXPECT_EQ(december, settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(december, settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     testsupport::calendarNow = Date(2026, 12, 15);
     worker.ApplyPeriod();
     EXPECT_EQ(1, controller.resetRequested);
-    EXPECT_EQ(december + 1, settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(december + 1, settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_TRUE(targets.Take().empty());
     // Never saved: nothing happens, nothing is written.
-    RegDeleteTreeW(HKEY_CURRENT_USER, keyPath.c_str());
+    settings.Remove();
     controller.resetRequested = 0;
     worker.ApplyPeriod();
     EXPECT_EQ(0, controller.resetRequested);
-    EXPECT_EQ(0xBADu, settings.ReadInt(SETTING_DATA_LIMIT_LAST_TICK.name, 0xBAD));
+    EXPECT_EQ(0xBADu, settings.store.ReadInt(SETTING_DATA_LIMIT_LAST_TICK.name, 0xBAD));
 }
 
 TEST_F(UsageWorkerSteps, OneTimeCountdownStoresAndTellsTheDataLimitPage)
 {
     limits = {LIMIT_ONE_TIME, 1, 30, 5, LIMIT_UNIT_GB};
     DWORD start = static_cast<DWORD>(ToEpoch(Date(2026, 12, 17, 8), 0));
-    settings.Write(SETTING_DATA_LIMIT_LAST_TICK, start);
+    settings.store.Write(SETTING_DATA_LIMIT_LAST_TICK, start);
     testsupport::calendarNow = Date(2026, 12, 18, 9);  // 25 hours later
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
-    EXPECT_EQ(29u, settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
-    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(29u, settings.store.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
+    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_EQ((std::vector<Posted>{{targets.DataLimitWindow(), MSG_DAYS_UNTIL_CHANGED, 0}}), targets.Take());
     // The hour beyond the day is not carried over: 23 hours on, no day is lost.
     testsupport::calendarNow = Date(2026, 12, 19, 8);
@@ -165,8 +152,8 @@ TEST_F(UsageWorkerSteps, OneTimeCountdownStoresAndTellsTheDataLimitPage)
     testsupport::calendarNow = Date(2026, 12, 16, 9);
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
-    EXPECT_EQ(29u, settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
-    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(29u, settings.store.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
+    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_TRUE(targets.Take().empty());
     // A page not created yet: its message is dropped, the values still change.
     targets.dataLimitCreated = false;

@@ -1,5 +1,6 @@
-// Stand-ins for the windows the usage counter posts to, shared by the usage tests: three
-// message-only windows whose posted application messages a test takes in order.
+// What the usage tests share: stand-ins for the windows the usage counter posts to (three
+// message-only windows whose posted application messages a test takes in order), and a worker
+// with its controller, its limit values and settings of the test's own, on a set calendar.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +8,12 @@
 #include <ostream>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "app/ModemController.h"
 #include "app/UsageCounterWorker.h"
+#include "support/PrivateSettings.h"
+#include "support/TestCalendar.h"
 
 namespace usagetest {
 
@@ -57,6 +63,22 @@ public:
 
     HWND windows[3];
     bool dataLimitCreated = true;
+};
+
+class UsageWorkerTest : public ::testing::Test
+{
+protected:
+    explicit UsageWorkerTest(const wchar_t* settingsName) : settings(settingsName)
+    {
+        worker.SetClock(testsupport::SetCalendar);
+    }
+    void Counters(ULONGLONG* up, ULONGLONG* down) { controller.GetCounters(up, down); }
+
+    testsupport::PrivateSettings settings;
+    ModemController controller;
+    DataLimitValues limits = {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB};
+    Targets targets;
+    UsageCounterWorker worker{controller, limits, settings.store, targets};
 };
 
 } // namespace usagetest
