@@ -99,6 +99,29 @@ int AddDeviceMapValue(const wchar_t*, DWORD type, DWORD dataSize, const BYTE* da
     return 1;
 }
 
+// A closed port opened for one read or write and closed again after it; an open port is left as
+// it is.
+class OpenForOneCall
+{
+public:
+    explicit OpenForOneCall(SerialPort& port) : port(port), openedHere(0)
+    {
+        if (!port.IsOpen())
+            openedHere = port.Open();
+    }
+    OpenForOneCall(const OpenForOneCall&) = delete;
+    OpenForOneCall& operator=(const OpenForOneCall&) = delete;
+    ~OpenForOneCall()
+    {
+        if (openedHere)
+            port.Close();
+    }
+
+private:
+    SerialPort& port;
+    int openedHere;
+};
+
 } // namespace
 
 SerialPort::SerialPort()
@@ -271,34 +294,23 @@ int SerialPort::Close()
 
 int SerialPort::Write(const void* data, DWORD count)
 {
-    int openedHere = 0;
-    if (!file.IsOpen()) {
-        if (!Open())
-            return 0;
-        openedHere = 1;
-    }
+    OpenForOneCall call(*this);
+    if (!file.IsOpen())
+        return 0;
     DWORD written = 0;
-    int result = file.Write(count, &written, data) && written == count ? 1 : 0;
-    if (openedHere)
-        Close();
-    return result;
+    return file.Write(count, &written, data) && written == count ? 1 : 0;
 }
 
 int SerialPort::Read(void* buffer, DWORD capacity, DWORD* countOut)
 {
     if (countOut)
         *countOut = 0;
-    int openedHere = 0;
-    if (!file.IsOpen()) {
-        if (!Open())
-            return 0;
-        openedHere = 1;
-    }
+    OpenForOneCall call(*this);
+    if (!file.IsOpen())
+        return 0;
     DWORD count = 0;
     int result = file.Read(capacity, &count, buffer);
     if (countOut)
         *countOut = count;
-    if (openedHere)
-        Close();
     return result;
 }

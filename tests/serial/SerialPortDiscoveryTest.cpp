@@ -116,7 +116,7 @@ TEST_F(SerialPortDiscovery, ListsTheModemOnceByItsDeviceNameAndNeverTheParallelP
     ASSERT_EQ(1, port.EnumeratePorts(Collect, &collector));
     const std::vector<Offered>& ports = collector.offered;
     for (const Offered& entry : ports)
-        wprintf(L"port: %s  %s\n", entry.friendlyName.c_str(), entry.path.c_str());
+        wprintf(L"port: %ls  %ls\n", entry.friendlyName.c_str(), entry.path.c_str());
     EXPECT_EQ(ListedPorts(port).size(), ports.size()) << "every listed port is offered when the callback goes on";
 
     std::wstring name;
@@ -222,6 +222,34 @@ TEST_F(SerialPortDiscovery, StoredDeviceNodesAreReadWithinTheirBounds)
         EXPECT_NE(L"Port name a number", entry.friendlyName);
     }
     EXPECT_EQ(1, CountPath(ports, SimulatedModem::PortPath())) << "the modem itself is still listed once";
+}
+
+// Values of the device map that a port name could not come from, or that fit no buffer.
+TEST_F(SerialPortDiscovery, DeviceMapValuesAreReadWithinTheirBounds)
+{
+    const wchar_t* map = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, map, 0, KEY_ALL_ACCESS, &key));
+    DWORD number = 21;
+    std::wstring longName(300, L'X');
+    RegSetValueExW(key, L"\\Device\\VeromarkTest0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+    RegSetValueExW(key, L"\\Device\\VeromarkTest1", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"COM21"), 10);
+    RegSetValueExW(key, L"\\Device\\VeromarkTest2", 0, REG_SZ, reinterpret_cast<const BYTE*>(longName.c_str()),
+                   static_cast<DWORD>((longName.size() + 1) * sizeof(wchar_t)));
+    port.EnumeratePorts(nullptr, nullptr);
+    std::vector<Offered> ports = ListedPorts(port);
+    for (const wchar_t* name : {L"\\Device\\VeromarkTest0", L"\\Device\\VeromarkTest1", L"\\Device\\VeromarkTest2"})
+        RegDeleteValueW(key, name);
+    RegCloseKey(key);
+
+    std::wstring name;
+    EXPECT_EQ(1, CountPath(ports, L"\\\\.\\COM21", &name)) << "data stored without terminator";
+    EXPECT_EQ(L"COM21", name);
+    for (const Offered& entry : ports) {
+        EXPECT_EQ(std::wstring::npos, entry.path.find(L"XXXX")) << "data larger than 520 bytes is skipped";
+        EXPECT_NE(L"\\\\.\\", entry.path) << "a number is no port name";
+    }
+    EXPECT_EQ(1, CountPath(ports, SimulatedModem::PlainPortPath())) << "the scan went on after them";
 }
 
 // The 9x registry layout: buses under HKLM\Enum, USBPORTS taken whole, other buses only for the

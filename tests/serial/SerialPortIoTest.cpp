@@ -124,6 +124,45 @@ TEST_F(SerialPortIo, CounterQueryReturnsTheModemsCountersAfterTheReadTimeout)
     EXPECT_EQ("ATE0", commands[1]);
 }
 
+// The data-counter commands as the simulated modem answers them, which the usage worker relies on.
+TEST_F(SerialPortIo, CounterCommandsAndTheSavePeriod)
+{
+    struct Case
+    {
+        const char* command;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"AT+QAUGDCNT=31\r", "\r\nOK\r\n"},
+        {"AT+QAUGDCNT?\r", "\r\n+QAUGDCNT: 31\r\n\r\nOK\r\n"},
+        {"AT+QAUGDCNT=0\r", "\r\nOK\r\n"},
+        {"AT+QAUGDCNT=29\r", "\r\nERROR\r\n"},
+        {"AT+QAUGDCNT=65536\r", "\r\nERROR\r\n"},
+        {"AT+QAUGDCNT=65535\r", "\r\nOK\r\n"},
+        {"AT+QGDCNT=0\r", "\r\nOK\r\n"},
+        {"AT+QGDCNT?\r", "\r\n+QGDCNT: 0,0\r\n\r\nOK\r\n"},
+        {"AT+QNOSUCH\r", "\r\nERROR\r\n"},
+    };
+    ASSERT_EQ(1, port.Open());
+    ASSERT_TRUE(modem.Control(L"Echo=0"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(c.reply, Exchange(c.command));
+    }
+    EXPECT_EQ(L"65535", modem.State(L"SavePeriod"));
+
+    // A transfer makes the counters grow while it runs.
+    ASSERT_TRUE(modem.SetTransfer(1000, 50000));
+    Sleep(1000);
+    ASSERT_TRUE(modem.SetTransfer(0, 0));
+    unsigned long long sent = modem.Sent();
+    unsigned long long received = modem.Received();
+    EXPECT_GE(sent, 900u);
+    EXPECT_GE(received, 45000u);
+    EXPECT_EQ("\r\n+QGDCNT: " + std::to_string(sent) + "," + std::to_string(received) + "\r\n\r\nOK\r\n",
+              Exchange("AT+QGDCNT?\r"));
+}
+
 TEST_F(SerialPortIo, ClosedPortIsOpenedForOneCallOnly)
 {
     ASSERT_EQ(0, port.IsOpen());
