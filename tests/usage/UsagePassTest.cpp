@@ -168,6 +168,8 @@ TEST_F(UsagePass, WorkerEndsPromptlyInTheMiddleOfAPassAgainstASilentModem)
     ASSERT_TRUE(modem.Start(1, 2));
     ASSERT_TRUE(modem.SetFault(L"silent"));
     ASSERT_TRUE(modem.ClearCommands());
+    // A pass of all three exchanges: without the stop between them it would take 1.8 s.
+    controller.resetRequested = 1;
     controller.wakeEvent.Create(0, 0);
     ASSERT_EQ(1, controller.worker.Start(&UsageCounterWorker::Routine, &worker, 0));
     // The first pass starts at once: its first command reaches the modem.
@@ -178,8 +180,10 @@ TEST_F(UsagePass, WorkerEndsPromptlyInTheMiddleOfAPassAgainstASilentModem)
     EXPECT_EQ(1, controller.worker.Join(5000));
     // At most the exchange under way: one write and one read.
     EXPECT_LT(GetTickCount64() - start, 100u + 500u + 400u);
-    // No pass after the stop request, and what is left of the pass under way is left out.
-    EXPECT_LE(Commands().size(), 2u);
+    // What is left of the pass under way is left out, and no pass follows.
+    std::vector<std::string> commands = Commands();
+    EXPECT_LE(commands.size(), 2u);
+    EXPECT_EQ("AT+QGDCNT=0", commands.empty() ? "" : commands[0]);
 }
 
 TEST_F(UsagePass, WakeEndsTheWaitAndReadsAtOnce)
