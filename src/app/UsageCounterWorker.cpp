@@ -110,9 +110,13 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     // between them, so closing the window never waits for a whole pass.
     if (reset && !Stopping())
     {
-        Exchange(port, COMMAND_RESET_COUNTERS, reply);
-        CriticalSectionLock hold(controller.lock);
-        controller.resetRequested = 0;
+        // A modem that took nothing (unplugged, or gone silent) gets the reset in the next pass
+        // instead of showing its old counters again; what it answers is not examined.
+        if (Exchange(port, COMMAND_RESET_COUNTERS, reply) > 0)
+        {
+            CriticalSectionLock hold(controller.lock);
+            controller.resetRequested = 0;
+        }
     }
     if (!Stopping())
         Exchange(port, COMMAND_SAVE_PERIOD, reply);

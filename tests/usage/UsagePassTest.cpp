@@ -88,6 +88,21 @@ TEST_F(UsagePass, ResetRequestResetsTheModemFirst)
     EXPECT_EQ(0u, down);
 }
 
+TEST_F(UsagePass, ResetThatReachesNoModemIsSentAgainInTheNextPass)
+{
+    ASSERT_TRUE(modem.Start(5000, 6000));
+    ASSERT_TRUE(modem.SetFault(L"unplug"));
+    controller.ResetCounters();
+    Pass();
+    EXPECT_EQ(1, controller.resetRequested);
+    ASSERT_TRUE(modem.Plug());
+    ASSERT_TRUE(modem.ClearCommands());
+    Pass();
+    EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ(0, controller.resetRequested);
+    EXPECT_EQ(0u, modem.Received());
+}
+
 TEST_F(UsagePass, MonthlyResetDayResetsTheModemInTheSamePass)
 {
     ASSERT_TRUE(modem.Start(5000, 6000));
