@@ -1,8 +1,7 @@
 #include "app/DataLimitPage.h"
 
 #include "app/AppMessages.h"
-#include "app/PageBackground.h"
-#include "app/MainDialog.h"
+#include "app/PageContext.h"
 #include "core/Clock.h"
 #include "core/CriticalSection.h"
 #include "core/SettingsStore.h"
@@ -201,9 +200,9 @@ int DataLimitPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 
 INT_PTR DataLimitPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    INT_PTR answer = 0;
-    if (AnswerPageBackground(window, host.ThemedPageBrush(), message, wParam, &answer))
-        return answer;
+    INT_PTR result = 0;
+    if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
+        return result;
     switch (message)
     {
     case MSG_DAYS_UNTIL_CHANGED:

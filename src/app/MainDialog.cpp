@@ -31,7 +31,8 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
 MainDialog::MainDialog()
     : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), dataLimitPage(*this, strings), usageWorker(controller, dataLimit, settings, *this),
+      statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
+      pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
       lastClickTime(0), clickClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
@@ -117,6 +118,10 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
         return self->statusPage.CreateModeless(self->instance, IDD_STATUS_PAGE, DLG_MODELESS, self->window);
     if (index == 1)
         return self->dataLimitPage.CreateModeless(self->instance, IDD_DATA_LIMIT_PAGE, DLG_MODELESS, self->window);
+    if (index == 2)
+        return self->profilePage.CreateModeless(self->instance, IDD_PROFILE_PAGE, DLG_MODELESS, self->window);
+    if (index == 3)
+        return self->optionsPage.CreateModeless(self->instance, IDD_OPTIONS_PAGE, DLG_MODELESS, self->window);
     return nullptr;
 }
 
@@ -149,6 +154,8 @@ void MainDialog::Refresh()
     // The Status page's refresh tells whether the connection is changing once the page exists;
     // until then the controller's state does.
     int changing = statusPage.Window() ? statusPage.Refresh() : IsConnectionChanging(controller.GetConnectionState());
+    profilePage.Refresh();
+    optionsPage.Refresh();
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
 }
@@ -185,8 +192,7 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
         return DialogBase::OnCommand(id, wParam, lParam);
     if (!AcceptConnectionClick(clickClock(), &lastClickTime))
         return 1;
-    // The PIN dialog is not there yet: a locked SIM ends the sequence as a cancelled dialog would.
-    if (controller.ToggleConnection(settings, nullptr) == TOGGLE_PIN_REJECTED)
+    if (controller.ToggleConnection(settings, this) == TOGGLE_PIN_REJECTED)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
     Refresh();
     return 1;
@@ -247,6 +253,16 @@ int MainDialog::OnLimitWarning(UINT)
     // The worker posts its warnings on every pass while they hold; the Status page's warning line
     // shows them. The notification-area balloons for them are not there yet.
     return 1;
+}
+
+int MainDialog::AskPin(WString& pin)
+{
+    int confirmed = pinDialog.Ask(instance, window) == 1 ? 1 : 0;
+    if (confirmed)
+        pin = pinDialog.Pin();
+    // The controller's copy is the one the request uses; this one goes at once.
+    pinDialog.WipePin();
+    return confirmed;
 }
 
 SolidBrush* MainDialog::ThemedPageBrush() { return visualStyles.IsActive() ? &pageBrush : nullptr; }

@@ -4,6 +4,10 @@
 #include "app/DataLimit.h"
 #include "app/DataLimitPage.h"
 #include "app/ModemController.h"
+#include "app/OptionsPage.h"
+#include "app/PageContext.h"
+#include "app/PinDialog.h"
+#include "app/ProfilePage.h"
 #include "app/StatusPage.h"
 #include "app/UsageCounterWorker.h"
 #include "core/DialogBase.h"
@@ -23,18 +27,17 @@ const int IDC_PAGE_TABS = 1004;
 const int IDC_SIGNAL_PICTURE = 1023;
 const int IDC_CONNECTION_BUTTON = 1022;
 
-extern const wchar_t* const APPLICATION_NAME;
-
-class MainDialog : public DialogBase, public StatusPageHost, public DataLimitPageHost, public UsageMessageTargets
+class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt,
+                   public DataLimitPageHost, public UsageMessageTargets
 {
 public:
     MainDialog();
     ~MainDialog() override;
 
     // The program's one string loader: the program's module, the user's default language.
-    StringLoader& Strings() { return strings; }
-    ModemController& Controller() { return controller; }
-    SettingsStore& Settings() { return settings; }
+    StringLoader& Strings() override { return strings; }
+    ModemController& Controller() override { return controller; }
+    SettingsStore& Settings() override { return settings; }
     DataLimitValues& DataLimit() { return dataLimit; }
 
     // Reads the modem state again and re-arms the refresh timer for the connection's state.
@@ -54,6 +57,8 @@ public:
     // The calendar of the data limit's period (the worker's and the Data limit page's); tests set
     // their own dates.
     void SetCalendar(CalendarClock clock);
+    ProfilePage& Profile() { return profilePage; }
+    OptionsPage& Options() { return optionsPage; }
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
@@ -62,6 +67,8 @@ public:
     void ReadStatus(StatusReading& reading) override;
     void ResetCounters() override;
     SolidBrush* ThemedPageBrush() override;
+    // The PIN of a locked SIM, asked with the one PIN dialog over this window (PinPrompt).
+    int AskPin(WString& pin) override;
 
     // What the Data limit page works with (DataLimitPageHost).
     DataLimitValues& Limits() override { return dataLimit; }
@@ -101,6 +108,9 @@ private:
     ModemController controller;
     StatusPage statusPage;
     DataLimitPage dataLimitPage;
+    ProfilePage profilePage;
+    OptionsPage optionsPage;
+    PinDialog pinDialog;
     SettingsStore settings;
     UsageCounterWorker usageWorker;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button

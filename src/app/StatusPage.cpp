@@ -2,7 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/DataLimit.h"
-#include "app/PageBackground.h"
+#include "app/PageContext.h"
 #include "mbn/MbnApi.h"
 #include "ui/BitmapSurface.h"
 #include "ui/SolidBrush.h"
@@ -225,9 +225,9 @@ void StatusPage::ShowLimitLevel(WPARAM level)
 
 INT_PTR StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    INT_PTR answer = 0;
-    if (AnswerPageBackground(window, host.ThemedPageBrush(), message, wParam, &answer))
-        return answer;
+    INT_PTR result = 0;
+    if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
+        return result;
     switch (message)
     {
     case MSG_USAGE_CHANGED:

@@ -4,7 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "app/DataLimitPage.h"
-#include "app/MainDialog.h"
+#include "app/PageContext.h"
 #include "core/Clock.h"
 #include "support/TestCalendar.h"
 #include "core/CriticalSection.h"
