@@ -114,9 +114,13 @@ public:
     void ResetCounters();
     void WakeWorker();
 
-    // The routine Start runs on the worker thread (the usage counter), with this controller as
-    // context; Start starts no thread while none is set.
-    void SetWorkerRoutine(WorkerRoutine routine) { workerRoutine = routine; }
+    // The routine Start runs on the worker thread (the usage counter) with its context (this
+    // controller when none is given); Start starts no thread while none is set.
+    void SetWorkerRoutine(WorkerRoutine routine, void* context = nullptr)
+    {
+        workerRoutine = routine;
+        workerContext = context;
+    }
     // The time source of the connection state throttle; tests set their own.
     void SetClock(TickClock clock) { tickClock = clock ? clock : TickCount64; }
 
@@ -136,9 +140,10 @@ public:
 private:
     ToggleOutcome Fail(ConnectFailureReason reason, HRESULT status, const wchar_t* profileName);
 
-    MbnDevice* selectedDevice;
+    MbnDevice* selectedDevice;  // none, or a record of the current device list
     ULONG pendingConnectRequest;  // id of this program's connect request until it completes; 0 none
-    ConnectFailure lastFailure;  // none, or a record of the current device list
+    ConnectFailure lastFailure;
     WorkerRoutine workerRoutine;
+    void* workerContext;
     TickClock tickClock;
 };
