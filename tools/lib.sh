@@ -52,6 +52,10 @@ ensure_prefix() {
   # A crashing test process ends at once instead of waiting in Wine's debugger until ctest's
   # time limit.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1 || true
+  # Without a window manager on Xvfb, Wine waits about 2 s for every managed top-level window to
+  # be shown or withdrawn (a state change no window manager ever confirms). Unmanaged windows
+  # change state at once; what the windows draw is the same.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   # Stand-ins register themselves in this prefix (COM classes, ports); each script is idempotent.
   local script
   for script in "$TOP"/sim/*/register.sh; do

@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <map>
 #include <wchar.h>
 
 extern HMODULE g_module;
@@ -61,6 +62,93 @@ bool ListContains(const std::wstring& list, const wchar_t* name)
     return false;
 }
 
+// What was read from the file, kept while the file stays as it was: parsing the whole file on
+// every COM call made the refresh-heavy tests spend most of their time in the stand-in. Tests may
+// rewrite the file at any moment, so each read first compares the file's size and last-write
+// time; a file written in the last moments is always read again, because two writes within one
+// tick of the file system's clock can leave both unchanged.
+class ReadCache
+{
+public:
+    ReadCache() { InitializeCriticalSection(&lock); }
+    ~ReadCache() { DeleteCriticalSection(&lock); }
+
+    bool Find(const std::wstring& path, const std::wstring& key, std::wstring& value)
+    {
+        Stamp now = StampOf(path);
+        EnterCriticalSection(&lock);
+        if (!now.trusted || !stamp.trusted || now.path != stamp.path || now.size != stamp.size || now.lastWrite != stamp.lastWrite)
+        {
+            values.clear();
+            stamp = now;
+        }
+        auto found = now.trusted ? values.find(key) : values.end();
+        bool hit = found != values.end();
+        if (hit)
+            value = found->second;
+        LeaveCriticalSection(&lock);
+        return hit;
+    }
+
+    // Stores a value read after the Find that missed; the stamp taken there still guards it.
+    void Store(const std::wstring& key, const std::wstring& value)
+    {
+        EnterCriticalSection(&lock);
+        if (stamp.trusted)
+            values[key] = value;
+        LeaveCriticalSection(&lock);
+    }
+
+private:
+    struct Stamp
+    {
+        std::wstring path;
+        ULONGLONG size = 0;
+        ULONGLONG lastWrite = 0;
+        bool trusted = false;
+    };
+
+    static Stamp StampOf(const std::wstring& path)
+    {
+        const ULONGLONG settleTime = 200 * 10000ull;  // 200 ms in file-time units
+        Stamp result;
+        result.path = path;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+            return result;
+        result.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        result.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULONGLONG nowValue = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        result.trusted = nowValue > result.lastWrite + settleTime;
+        return result;
+    }
+
+    CRITICAL_SECTION lock;
+    Stamp stamp;
+    std::map<std::wstring, std::wstring> values;
+};
+
+ReadCache& Cache()
+{
+    static ReadCache cache;
+    return cache;
+}
+
+std::wstring CacheKey(const wchar_t* kind, const std::wstring& section, const wchar_t* key, const wchar_t* fallback)
+{
+    std::wstring result(kind);
+    result += L'\x1';
+    result += section;
+    result += L'\x1';
+    result += key;
+    result += L'\x1';
+    result += fallback;
+    return result;
+}
+
 std::wstring Folder(const std::wstring& path)
 {
     size_t slash = path.find_last_of(L"\\/");
@@ -83,6 +171,10 @@ std::wstring Path()
 std::wstring Read(const std::wstring& section, const wchar_t* key, const wchar_t* fallback)
 {
     std::wstring path = Path();
+    std::wstring cacheKey = CacheKey(L"v", section, key, fallback);
+    std::wstring value;
+    if (Cache().Find(path, cacheKey, value))
+        return value;
     FileLock lock;
     std::vector<wchar_t> buffer(4096);
     for (;;)
@@ -90,7 +182,11 @@ std::wstring Read(const std::wstring& section, const wchar_t* key, const wchar_t
         DWORD n = GetPrivateProfileStringW(section.c_str(), key, fallback, buffer.data(),
                                            static_cast<DWORD>(buffer.size()), path.c_str());
         if (n + 2 < buffer.size())
-            return std::wstring(buffer.data(), n);
+        {
+            value.assign(buffer.data(), n);
+            Cache().Store(cacheKey, value);
+            return value;
+        }
         buffer.resize(buffer.size() * 4);
     }
 }
@@ -122,6 +218,7 @@ void Write(const std::wstring& section, const wchar_t* key, const std::wstring& 
 {
     std::wstring path = Path();
     FileLock lock;
+    // The cache needs no clearing here: a write that changes the file changes its stamp.
     WritePrivateProfileStringW(section.c_str(), key, value.c_str(), path.c_str());
 }
 
@@ -133,19 +230,26 @@ void WriteInt(const std::wstring& section, const wchar_t* key, long value)
 std::vector<std::wstring> Modems()
 {
     std::wstring path = Path();
-    std::vector<wchar_t> buffer(1 << 16);
-    DWORD n;
+    std::wstring cacheKey = CacheKey(L"s", L"", L"", L"");
+    std::wstring names;  // section names, each followed by a NUL
+    if (!Cache().Find(path, cacheKey, names))
     {
-        FileLock lock;
-        n = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+        std::vector<wchar_t> buffer(1 << 16);
+        DWORD n;
+        {
+            FileLock lock;
+            n = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+        }
+        names.assign(buffer.data(), n);
+        Cache().Store(cacheKey, names);
     }
     std::vector<std::wstring> modems;
-    for (DWORD i = 0; i < n && buffer[i];)
+    for (size_t i = 0; i < names.size() && names[i];)
     {
-        std::wstring name(&buffer[i]);
+        std::wstring name(names.c_str() + i);
         if (StartsWithNoCase(name, L"Modem"))
             modems.push_back(name);
-        i += static_cast<DWORD>(name.size()) + 1;
+        i += name.size() + 1;
     }
     return modems;
 }

@@ -181,6 +181,13 @@ TEST(GdiObjectCount, CountsLiveObjectsOfThisProcess)
 
 TEST(BitmapSurface, FillsAndReleases)
 {
+    // The first drawing in a process leaves the system's own lasting objects (its screen
+    // context): count from after one surface has come and gone.
+    {
+        BitmapSurface warmUp;
+        warmUp.Create(4, 4);
+        warmUp.Fill(RGB(1, 2, 3), 0, 0, 0, 0);
+    }
     int start = GdiObjectCount();
     {
         BitmapSurface surface;
