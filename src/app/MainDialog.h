@@ -1,14 +1,17 @@
 // The program's one window, run modally from template 102.
 #pragma once
 
+#include "app/LimitWarnings.h"
 #include "app/ModemController.h"
 #include "app/StatusPage.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
 #include "ui/ImageList.h"
+#include "ui/LinkLabel.h"
 #include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
+#include "ui/TrayIcon.h"
 #include "ui/VersionResources.h"
 #include "ui/VisualStyles.h"
 
@@ -57,9 +60,13 @@ public:
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
+    TrayIcon& Tray() { return tray; }
+    LinkLabel& VendorLink() { return vendorLink; }
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
+    // The time source of the data-limit balloons' throttles; tests set their own.
+    void SetWarningClock(TickClock clock) { warningClock = clock ? clock : TickCount64; }
 
     // What the Status page shows (StatusPageHost).
     void ReadStatus(StatusReading& reading) override;
@@ -77,10 +84,15 @@ private:
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
     // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
     void ShowImage(int id, const ImageList& images, int item);
+    // The balloon of a data-limit warning in the notification area, unless its throttle holds
+    // it back.
+    void ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle);
 
     TabStrip tabStrip;
+    LinkLabel vendorLink;
     ImageList signalImages;
     ImageList connectionImages;
+    TrayIcon tray;  // shown only while a warning balloon is up
     HWND connectionButton;
     VersionReader versionReader;
     StringLoader strings;
@@ -91,5 +103,8 @@ private:
     SettingsStore settings;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
+    BalloonThrottle nearlyReachedBalloons;
+    BalloonThrottle reachedBalloons;
+    TickClock warningClock;
     DataLimitValues dataLimit;
 };
