@@ -10,7 +10,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 APT_PACKAGES="cmake ninja-build g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 file"
+  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 file
+  clang lld"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 
@@ -69,6 +70,34 @@ ensure_prefix() {
 
 STARTED_XVFB=""
 STARTED_WINESERVER=""
+
+# The simulated modem on the prefix's COM7 (sim/modem/modem.py); its files are in this folder.
+MODEM_DIR=$BUILD_DIR/sim/modem/run
+
+# start_modem [sent received [sent/s,received/s]]: starts it in the background (ending one that
+# runs) and waits until its port is there.
+start_modem() {
+  mkdir -p "$MODEM_DIR"
+  "$TOP/sim/modem/modem.py" --dir "$MODEM_DIR" --instance tools --sent "${1:-0}" --received "${2:-0}" \
+    --transfer "${3:-0,0}" </dev/null >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 100); do
+    grep -qx 'Plugged=1' "$MODEM_DIR/state.ini" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  log "the simulated modem did not start (see $MODEM_DIR/modem.log)"; return 1
+}
+
+# Ends the simulated modem of this build tree, whoever started it (a test that failed may have
+# left one behind).
+stop_modem() {
+  local pid
+  pid=$(cat "$MODEM_DIR/modem.pid" 2>/dev/null) || return 0
+  [ -n "$pid" ] && tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q modem.py || return 0
+  kill "$pid" 2>/dev/null || true
+  local i
+  for i in $(seq 1 60); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+}
 
 display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; }
 
@@ -136,6 +165,7 @@ ensure_wineserver() {
 }
 
 stop_started() {
+  stop_modem
   if [ -n "$STARTED_WINESERVER" ]; then wineserver -k >/dev/null 2>&1 || true; STARTED_WINESERVER=""; fi
   if [ -n "$STARTED_XVFB" ]; then kill "$STARTED_XVFB" 2>/dev/null || true; wait "$STARTED_XVFB" 2>/dev/null || true; STARTED_XVFB=""; fi
 }

@@ -151,7 +151,7 @@ void MainDialog::Refresh()
     SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
 }
 
-int MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SETCURSOR && connectionButton && reinterpret_cast<HWND>(wParam) == connectionButton) {
         SetCursor(LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_CURSOR)));

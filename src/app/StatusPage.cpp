@@ -219,7 +219,7 @@ void StatusPage::ShowLimitLevel(WPARAM level)
     }
 }
 
-int StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
     {
@@ -238,7 +238,7 @@ int StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     {
         SolidBrush* brush = host.ThemedPageBrush();
         if (brush && brush->Get())
-            return static_cast<int>(reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam))));
+            return reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam)));
         break;
     }
     case MSG_USAGE_CHANGED:

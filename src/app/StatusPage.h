@@ -81,7 +81,7 @@ protected:
     int OnInitDialog() override;
     int OnClosing(INT_PTR result) override;
     int OnCommand(int id, WPARAM wParam, LPARAM lParam) override;
-    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void ShowLimitLevel(WPARAM level);

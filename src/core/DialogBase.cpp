@@ -125,7 +125,7 @@ int DialogBase::OnClose()
     return 1;
 }
 
-int DialogBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR DialogBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_WINDOWPOSCHANGING) {
         WINDOWPOS* change = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -153,7 +153,7 @@ int DialogBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-int DialogBase::OnDestroy() { return WindowProc(WM_DESTROY, 0, 0); }
+INT_PTR DialogBase::OnDestroy() { return WindowProc(WM_DESTROY, 0, 0); }
 
 INT_PTR CALLBACK DialogBase::DialogProcedure(HWND dialogWindow, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -181,7 +181,7 @@ INT_PTR CALLBACK DialogBase::DialogProcedure(HWND dialogWindow, UINT message, WP
     case WM_COMMAND:
         return object->OnCommand(LOWORD(wParam), wParam, lParam);
     case WM_NCDESTROY: {
-        int result = object->WindowProc(message, wParam, lParam);
+        INT_PTR result = object->WindowProc(message, wParam, lParam);
         // A window destroyed with its parent leaves no stale handle in its object.
         SetWindowLongPtrW(dialogWindow, GWLP_USERDATA, 0);
         if (object->window == dialogWindow)

@@ -50,8 +50,8 @@ protected:
     virtual int OnClosing(INT_PTR result);
     virtual int OnCommand(int id, WPARAM wParam, LPARAM lParam);
     virtual int OnClose();
-    virtual int WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    virtual int OnDestroy();
+    virtual INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual INT_PTR OnDestroy();
 
     unsigned flags;
     DynamicLibrary commonControls;

@@ -7,6 +7,20 @@
 #include <cfgmgr32.h>
 
 #include "platform/DynamicLibrary.h"
+#include "text/WString.h"
+
+// One device of the last class enumeration: its device instance and the name the system shows
+// for it. The records form a plain owned chain (the locked lists live above this library).
+struct DeviceRecord
+{
+    DeviceRecord() : instance(0), next(nullptr) {}
+    DeviceRecord(const DeviceRecord&) = delete;
+    DeviceRecord& operator=(const DeviceRecord&) = delete;
+
+    DEVINST instance;
+    WString displayName;
+    DeviceRecord* next;
+};
 
 class DeviceSetupApi
 {
@@ -31,10 +45,26 @@ public:
     // from it too, or from "cfgmgr32.dll" when it lacks CM_Get_Child. Missing libraries or entry
     // points leave null pointers; always 1.
     int Load();
-    // Forgets every pointer and unloads both libraries.
+    // Deletes the device records, forgets every pointer and unloads both libraries.
     void Unload();
     // 1 when every setup function needed to list devices of a class is there.
     int HasSetupFunctions() const;
+
+    // Lists the present devices of a setup class, each with its friendly name (or, without one,
+    // its description); the previous records are deleted first. The first record, or null when
+    // the class has none, cannot be listed or an entry point is missing.
+    const DeviceRecord* EnumerateClass(const GUID& setupClass);
+    const DeviceRecord* FirstDevice() const { return devices; }
+    // A text property of the device (an SPDRP_ code), at most PROPERTY_CAPACITY code units, read
+    // through the configuration manager or, when that fails, through the setup functions. On
+    // failure `out` is empty.
+    int GetDeviceProperty(const DeviceRecord& record, DWORD property, WString& out);
+    // A text value of the device's hardware key ("Device Parameters"), at most VALUE_CAPACITY
+    // code units. On failure `out` is empty.
+    int ReadHardwareKeyValue(const DeviceRecord& record, const wchar_t* valueName, WString& out);
+
+    static constexpr unsigned PROPERTY_CAPACITY = 4096;
+    static constexpr unsigned VALUE_CAPACITY = 260;
 
     GetClassDevsFunction getClassDevs;
     EnumDeviceInfoFunction enumDeviceInfo;
@@ -49,7 +79,13 @@ public:
 private:
     void ClearEntries();
     void BindConfigManager(const DynamicLibrary& library);
+    void DeleteDevices();
+    int ReadSetupProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD property, WString& out) const;
+    int ReadConfigManagerProperty(DEVINST instance, DWORD property, WString& out) const;
+    HKEY OpenHardwareKey(DEVINST instance) const;
 
     DynamicLibrary setupLibrary;
     DynamicLibrary configLibrary;
+    DeviceRecord* devices;
+    GUID classGuid;
 };

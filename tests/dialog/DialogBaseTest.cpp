@@ -48,12 +48,12 @@ protected:
         closingResults.push_back(result);
         return allowClose;
     }
-    int OnDestroy() override
+    INT_PTR OnDestroy() override
     {
         ++destroyCalls;
         return DialogBase::OnDestroy();
     }
-    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == MSG_ACT) {
             // Refused once, then allowed: the second close request ends the dialog.

@@ -31,7 +31,7 @@ LONG StandInLiveObjects();
 LONG StandInAdvisedSinks();
 
 // A sink for both event interfaces that records the last completion and the calling thread.
-class RecordingSink : public IMbnPinEvents, public IMbnConnectionEvents
+class RecordingSink final : public IMbnPinEvents, public IMbnConnectionEvents
 {
 public:
     RecordingSink();

@@ -96,7 +96,9 @@ protected:
         ComRef<IConnectionPoint> point;
         if (SUCCEEDED(containerOwner->QueryInterface(IID_IConnectionPointContainer, container.VoidAddress())) &&
             SUCCEEDED(container->FindConnectionPoint(iid, point.Address())))
+        {
             EXPECT_EQ(S_OK, point->Advise(sink, &cookie));
+        }
         return point;
     }
 

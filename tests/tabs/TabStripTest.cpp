@@ -61,7 +61,7 @@ public:
     }
 
 protected:
-    int WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_NOTIFY)
             strip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
