@@ -145,21 +145,7 @@ void LinkLabel::Attach(HWND control, const wchar_t* newText, const wchar_t* newT
         flags &= ~static_cast<DWORD>(LINK_HOVER_COLOR);
     MakeFonts();
 
-    textFormat = DT_SINGLELINE;
-    switch (controlStyle & SS_TYPEMASK) {
-    case SS_CENTER:
-        textFormat |= DT_CENTER;
-        break;
-    case SS_RIGHT:
-        textFormat |= DT_RIGHT;
-        break;
-    default:
-        break;
-    }
-    if (controlStyle & SS_CENTERIMAGE)
-        textFormat |= DT_VCENTER;
-    if (controlStyle & SS_NOPREFIX)
-        textFormat |= DT_NOPREFIX;
+    textFormat = StaticTextFormat(controlStyle);
 
     if (!subclass.IsInstalled())
         subclass.Install(control, &LinkLabel::Callback, this);
@@ -202,38 +188,13 @@ void LinkLabel::SetText(const wchar_t* newText)
 
 void LinkLabel::MeasureText()
 {
-    textSize.cx = 0;
-    textSize.cy = 0;
-    if (!window || !underlineFont)
-        return;
-    WindowDC dc(window);
-    if (!dc)
-        return;
-    SelectedObject selected(dc.Get(), underlineFont.Get());
-    RECT measured;
-    GetClientRect(window, &measured);
-    if (DrawTextW(dc.Get(), text, -1, &measured, textFormat | DT_CALCRECT)) {
-        textSize.cx = measured.right - measured.left;
-        textSize.cy = measured.bottom - measured.top;
-    }
+    textSize = window ? MeasureControlText(window, underlineFont.Get(), text, textFormat) : SIZE{0, 0};
 }
 
 void LinkLabel::Invalidate()
 {
-    if (!window)
-        return;
-    if (flags & LINK_TRANSPARENT) {
-        // Nothing of the control's own is painted underneath: the parent repaints that area.
-        HWND parent = GetParent(window);
-        if (parent) {
-            RECT area;
-            GetWindowRect(window, &area);
-            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
-            InvalidateRect(parent, &area, TRUE);
-            return;
-        }
-    }
-    InvalidateRect(window, nullptr, FALSE);
+    if (window)
+        InvalidateControl(window, (flags & LINK_TRANSPARENT) != 0);
 }
 
 void LinkLabel::Paint()
@@ -252,14 +213,8 @@ void LinkLabel::Paint()
     SetBkMode(dc, TRANSPARENT);
     RECT client;
     GetClientRect(window, &client);
-    if (!(flags & LINK_TRANSPARENT)) {
-        HWND parent = GetParent(window);
-        HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                                      reinterpret_cast<WPARAM>(dc),
-                                                                      reinterpret_cast<LPARAM>(window)))
-                              : nullptr;
-        FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
+    if (!(flags & LINK_TRANSPARENT))
+        FillWithParentBrush(dc, window, client);
     COLORREF color = style.normalColor;
     if (flags & LINK_DISABLED)
         color = style.disabledColor;
@@ -269,18 +224,7 @@ void LinkLabel::Paint()
     RECT area = client;
     DrawTextW(dc, text, -1, &area, textFormat);
     if (!(flags & LINK_DISABLED) && (flags & LINK_FOCUSED) && !(flags & LINK_NO_FOCUS_MARK)) {
-        int width = client.right - client.left;
-        int height = client.bottom - client.top;
-        RECT mark;
-        if (textFormat & DT_CENTER)
-            mark.left = client.left + (width - textSize.cx) / 2;
-        else if (textFormat & DT_RIGHT)
-            mark.left = client.right - textSize.cx;
-        else
-            mark.left = client.left;
-        mark.top = (textFormat & DT_VCENTER) ? client.top + (height - textSize.cy) / 2 : client.top;
-        mark.right = mark.left + textSize.cx;
-        mark.bottom = mark.top + textSize.cy;
+        RECT mark = FocusMarkRect(client, textFormat, textSize);
         DrawFocusRect(dc, &mark);
     }
     RestoreDC(dc, saved);
