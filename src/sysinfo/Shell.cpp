@@ -32,7 +32,9 @@ struct FaultGuard
     jmp_buf resume;
 };
 
-EXCEPTION_DISPOSITION __cdecl ResumeAfterFault(EXCEPTION_RECORD* exception, void* frame, CONTEXT*, void*)
+// Declared as the headers declare a handler; the system restores the stack after the call, so
+// either calling convention of the handler works.
+EXCEPTION_DISPOSITION NTAPI ResumeAfterFault(EXCEPTION_RECORD* exception, void* frame, CONTEXT*, void*)
 {
     if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
@@ -52,7 +54,7 @@ int ExecuteGuarded(SHELLEXECUTEINFOW& info)
     FaultGuard guard;
     NT_TIB* tib = ThreadBlock();
     guard.record.Next = tib->ExceptionList;
-    guard.record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&ResumeAfterFault);
+    guard.record.Handler = &ResumeAfterFault;
     tib->ExceptionList = &guard.record;
     volatile int result = 0;
     if (setjmp(guard.resume) == 0)
