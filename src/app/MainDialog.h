@@ -61,7 +61,6 @@ public:
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
     TrayIcon& Tray() { return tray; }
-    LinkLabel& VendorLink() { return vendorLink; }
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
