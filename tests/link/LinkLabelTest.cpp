@@ -210,9 +210,9 @@ protected:
             DispatchMessageW(&message);
         }
     }
-    Picture Snapshot()
+    Picture Snapshot() { return Snapshot(link.Window()); }
+    Picture Snapshot(HWND control)
     {
-        HWND control = link.Window();
         RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Pump();
         Picture picture;
@@ -464,13 +464,13 @@ TEST_F(LinkWindow, TabMovesTheFocusAndItsMarkOnlyToALinkWithATabStop)
     EXPECT_TRUE(Snapshot() == unfocused) << "the mark went with the focus";
 
     // Given the focus all the same, a link without a tab stop draws no mark.
-    LinkLabel& other = plain;
     HWND plainWindow = Item(PLAIN_LINK);
-    RedrawWindow(plainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Picture plainUnfocused = Snapshot(plainWindow);
     SetFocus(plainWindow);
     Pump();
-    EXPECT_NE(0u, other.Flags() & LINK_FOCUSED);
-    EXPECT_NE(0u, other.Flags() & LINK_NO_FOCUS_MARK);
+    EXPECT_NE(0u, plain.Flags() & LINK_FOCUSED);
+    EXPECT_NE(0u, plain.Flags() & LINK_NO_FOCUS_MARK);
+    EXPECT_TRUE(Snapshot(plainWindow) == plainUnfocused);
 }
 
 // Counts the leave notices a control receives.
