@@ -2,6 +2,7 @@
 // change it while the program runs; state changes are written back to it.
 #include "Objects.h"
 
+#include "ProfileSchema.h"
 #include "Scenario.h"
 #include "Service.h"
 #include "Xml.h"
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-const wchar_t PROFILE_NAMESPACE[] = L"http://www.microsoft.com/networking/WWAN/profile/v1";
 
 struct Counted
 {
@@ -91,20 +90,11 @@ void ReleaseAll(std::vector<IUnknown*>& items)
     items.clear();
 }
 
-// A profile document the store accepts: well formed, schema v1 namespace, required elements.
+// A profile document the store accepts: well formed and valid under the profile schema v1.
 HRESULT CheckProfile(const std::wstring& xml, std::wstring* name, std::wstring* subscriber)
 {
     XmlNode root;
-    if (!ParseXml(xml, root) || root.name != L"MBNProfile")
-        return E_INVALIDARG;
-    const std::wstring* ns = root.Attribute(L"xmlns");
-    if (!ns || *ns != PROFILE_NAMESPACE)
-        return E_INVALIDARG;
-    static const wchar_t* const required[] = {L"Name", L"IsDefault", L"SubscriberID"};
-    for (const wchar_t* element : required)
-        if (!root.Child(element))
-            return E_INVALIDARG;
-    if (root.Child(L"Name")->text.empty())
+    if (!ParseXml(xml, root) || !IsValidProfile(root))
         return E_INVALIDARG;
     if (name)
         *name = root.Child(L"Name")->text;

@@ -4,6 +4,30 @@
 
 namespace {
 
+// The characters XML 1.0 allows (a code point of a reference, or a UTF-16 unit outside pairs).
+bool IsXmlChar(unsigned long c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Every unit is an allowed character or half of a proper surrogate pair.
+bool AllXmlChars(const std::wstring& s)
+{
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        wchar_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+        {
+            ++i;
+            continue;
+        }
+        if (!IsXmlChar(c))
+            return false;
+    }
+    return true;
+}
+
 class Reader
 {
 public:
@@ -13,6 +37,8 @@ public:
     {
         if (At(L"\xFEFF"))
             ++i;
+        if (!AllXmlChars(s.substr(i)))
+            return false;
         if (At(L"<?xml"))
         {
             size_t end = s.find(L"?>", i);
@@ -95,7 +121,7 @@ private:
         {
             wchar_t* stop = nullptr;
             unsigned long code = (ref[1] == L'x') ? wcstoul(ref.c_str() + 2, &stop, 16) : wcstoul(ref.c_str() + 1, &stop, 10);
-            if (!stop || *stop || code == 0 || code > 0x10FFFF)
+            if (!stop || *stop || !IsXmlChar(code))
                 return false;
             if (code >= 0x10000)
             {

@@ -31,7 +31,8 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
 MainDialog::MainDialog()
     : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), lastClickTime(0), clickClock(TickCount64),
+      statusPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), pinDialog(strings),
+      lastClickTime(0), clickClock(TickCount64),
       nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
       warningClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
@@ -115,6 +116,10 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
     // The pages join here as they are built; a tab without its page stays empty.
     if (index == 0)
         return self->statusPage.CreateModeless(self->instance, IDD_STATUS_PAGE, DLG_MODELESS, self->window);
+    if (index == 2)
+        return self->profilePage.CreateModeless(self->instance, IDD_PROFILE_PAGE, DLG_MODELESS, self->window);
+    if (index == 3)
+        return self->optionsPage.CreateModeless(self->instance, IDD_OPTIONS_PAGE, DLG_MODELESS, self->window);
     return nullptr;
 }
 
@@ -147,6 +152,8 @@ void MainDialog::Refresh()
     // The Status page's refresh tells whether the connection is changing once the page exists;
     // until then the controller's state does.
     int changing = statusPage.Window() ? statusPage.Refresh() : IsConnectionChanging(controller.GetConnectionState());
+    profilePage.Refresh();
+    optionsPage.Refresh();
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
 }
@@ -193,8 +200,7 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
         return DialogBase::OnCommand(id, wParam, lParam);
     if (!AcceptConnectionClick(clickClock(), &lastClickTime))
         return 1;
-    // The PIN dialog is not there yet: a locked SIM ends the sequence as a cancelled dialog would.
-    if (controller.ToggleConnection(settings, nullptr) == TOGGLE_PIN_REJECTED)
+    if (controller.ToggleConnection(settings, this) == TOGGLE_PIN_REJECTED)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
     Refresh();
     return 1;
@@ -229,5 +235,15 @@ void MainDialog::ReadStatus(StatusReading& reading)
 }
 
 void MainDialog::ResetCounters() { controller.ResetCounters(); }
+
+int MainDialog::AskPin(WString& pin)
+{
+    int confirmed = pinDialog.Ask(instance, window) == 1 ? 1 : 0;
+    if (confirmed)
+        pin = pinDialog.Pin();
+    // The controller's copy is the one the request uses; this one goes at once.
+    pinDialog.WipePin();
+    return confirmed;
+}
 
 SolidBrush* MainDialog::ThemedPageBrush() { return visualStyles.IsActive() ? &pageBrush : nullptr; }

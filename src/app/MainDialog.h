@@ -3,6 +3,10 @@
 
 #include "app/LimitWarnings.h"
 #include "app/ModemController.h"
+#include "app/OptionsPage.h"
+#include "app/PageContext.h"
+#include "app/PinDialog.h"
+#include "app/ProfilePage.h"
 #include "app/StatusPage.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
@@ -23,8 +27,6 @@ const int IDC_PAGE_TABS = 1004;
 const int IDC_SIGNAL_PICTURE = 1023;
 const int IDC_CONNECTION_BUTTON = 1022;
 
-extern const wchar_t* const APPLICATION_NAME;
-
 // In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
 // limit page, the worker's countdown) holds the controller's lock while writing.
 struct DataLimitValues
@@ -36,16 +38,16 @@ struct DataLimitValues
     DWORD unit;       // 1 GB, 0 MB
 };
 
-class MainDialog : public DialogBase, public StatusPageHost
+class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt
 {
 public:
     MainDialog();
     ~MainDialog() override;
 
     // The program's one string loader: the program's module, the user's default language.
-    StringLoader& Strings() { return strings; }
-    ModemController& Controller() { return controller; }
-    SettingsStore& Settings() { return settings; }
+    StringLoader& Strings() override { return strings; }
+    ModemController& Controller() override { return controller; }
+    SettingsStore& Settings() override { return settings; }
     DataLimitValues& DataLimit() { return dataLimit; }
 
     // Reads the modem state again and re-arms the refresh timer for the connection's state.
@@ -60,6 +62,8 @@ public:
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
+    ProfilePage& Profile() { return profilePage; }
+    OptionsPage& Options() { return optionsPage; }
     TrayIcon& Tray() { return tray; }
 
     // The time source of the connection button's once-per-second guard; tests set their own.
@@ -71,6 +75,8 @@ public:
     void ReadStatus(StatusReading& reading) override;
     void ResetCounters() override;
     SolidBrush* ThemedPageBrush() override;
+    // The PIN of a locked SIM, asked with the one PIN dialog over this window (PinPrompt).
+    int AskPin(WString& pin) override;
 
 protected:
     int OnInitDialog() override;
@@ -99,6 +105,9 @@ private:
     SolidBrush pageBrush;
     ModemController controller;
     StatusPage statusPage;
+    ProfilePage profilePage;
+    OptionsPage optionsPage;
+    PinDialog pinDialog;
     SettingsStore settings;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;

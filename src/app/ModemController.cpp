@@ -137,15 +137,21 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
     WString profileName(entry->name);
     if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED)
     {
+        WString interfaceId(device->interfaceId);
         WString pin;
         if (!prompt || !prompt->AskPin(pin))
+        {
+            WipeText(pin);
             return TOGGLE_NOTHING;
+        }
         // The PIN dialog keeps the main window's messages flowing, and its refresh replaces every
-        // device record: go on only with the modem selected now.
+        // device record: go on only with the modem selected now, and only when it is the same
+        // modem the PIN was asked for.
         device = selectedDevice;
-        int entered = device && device->connection ? PinOperation(*device, PIN_OPERATION_ENTER, pin) : -1;
+        bool sameModem = device && device->connection && device->interfaceId.Compare(interfaceId) == 0;
+        int entered = sameModem ? PinOperation(*device, PIN_OPERATION_ENTER, pin) : -1;
         // The PIN is not kept in memory longer than the request needs it.
-        SecureZeroMemory(pin.Text(), pin.Capacity() * sizeof(wchar_t));
+        WipeText(pin);
         if (entered < 0)
             return TOGGLE_NOTHING;
         if (!entered)

@@ -1,6 +1,7 @@
 #include "app/StatusPage.h"
 
 #include "app/AppMessages.h"
+#include "app/PageContext.h"
 #include "mbn/MbnApi.h"
 #include "ui/BitmapSurface.h"
 #include "ui/SolidBrush.h"
@@ -221,26 +222,11 @@ void StatusPage::ShowLimitLevel(WPARAM level)
 
 INT_PTR StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    INT_PTR result = 0;
+    if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
+        return result;
     switch (message)
     {
-    case WM_ERASEBKGND:
-    {
-        SolidBrush* brush = host.ThemedPageBrush();
-        if (!brush || !brush->Get())
-            return 0;
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush->Get());
-        SetWindowLongPtrW(window, DWLP_MSGRESULT, 1);
-        return 1;
-    }
-    case WM_CTLCOLORSTATIC:
-    {
-        SolidBrush* brush = host.ThemedPageBrush();
-        if (brush && brush->Get())
-            return reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam)));
-        break;
-    }
     case MSG_USAGE_CHANGED:
         Refresh();
         return 1;

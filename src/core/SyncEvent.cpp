@@ -97,10 +97,21 @@ int SyncEvent::Wait(DWORD milliseconds, int* timedOut, HANDLE extra)
     DWORD count = CollectHandles(handles, extra);
     if (count == 0)
         return 0;
+    // A completion routine ends the alertable wait early; the next round waits only for what is
+    // left of the time, so the bound holds however many routines run.
+    const bool limited = milliseconds != INFINITE;
+    const ULONGLONG deadline = TickCount64() + milliseconds;
+    DWORD left = milliseconds;
     DWORD result;
-    do
-        result = WaitForMultipleObjectsEx(count, handles, FALSE, milliseconds, TRUE);
-    while (result == WAIT_IO_COMPLETION);
+    for (;;) {
+        result = WaitForMultipleObjectsEx(count, handles, FALSE, left, TRUE);
+        if (result != WAIT_IO_COMPLETION)
+            break;
+        if (limited) {
+            ULONGLONG now = TickCount64();
+            left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        }
+    }
     if (result < WAIT_OBJECT_0 + count)
         return 1;
     if (result == WAIT_TIMEOUT && timedOut)

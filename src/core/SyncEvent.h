@@ -23,8 +23,9 @@ public:
     HANDLE Handle() const { return handle; }
     int IsCreated() const { return handle != nullptr ? 1 : 0; }
 
-    // Waits for this event (or the extra handle). 1 when signalled; 0 on time-out (timedOut = 1)
-    // or failure (timedOut = 0).
+    // Waits for this event (or the extra handle), alertably. 1 when signalled; 0 on time-out
+    // (timedOut = 1) or failure (timedOut = 0). Completion routines run during the wait do not
+    // extend it past `milliseconds`.
     int Wait(DWORD milliseconds, int* timedOut = nullptr, HANDLE extra = nullptr);
     // Waits while dispatching this thread's messages. 1 when a handle is signalled; 0 on time-out,
     // failure, or a WM_QUIT, which is posted again for the caller's message loop.

@@ -85,7 +85,140 @@ void AppendElement(WString& out, const wchar_t* indent, const wchar_t* element, 
     out.AppendChar(L'>');
 }
 
+// Characters of `text` as the schema counts them; -1 when it holds a character that XML 1.0
+// does not allow or would not keep as typed in a value of one line.
+int SchemaLength(const wchar_t* text)
+{
+    int count = 0;
+    for (const wchar_t* p = text ? text : L""; *p; ++p, ++count)
+    {
+        wchar_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (p[1] < 0xDC00 || p[1] > 0xDFFF)
+                return -1;
+            ++p;
+            continue;
+        }
+        // Controls are not XML characters, and a reader turns tab and line breaks into other
+        // white space; a lone low surrogate and the two non-characters are not allowed either.
+        if (c < 0x20 || (c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+            return -1;
+    }
+    return count;
+}
+
+// Length of a token value: leading and trailing spaces dropped, inner runs counted once.
+int CollapsedLength(const wchar_t* text)
+{
+    int length = SchemaLength(text);
+    if (length < 0)
+        return -1;
+    int collapsed = 0;
+    bool pending = false;
+    for (const wchar_t* p = text; *p; ++p)
+    {
+        if (*p == L' ')
+        {
+            pending = collapsed > 0;
+            continue;
+        }
+        if (pending)
+            ++collapsed;
+        pending = false;
+        if (*p >= 0xDC00 && *p <= 0xDFFF)
+            continue;  // the second half of a pair
+        ++collapsed;
+    }
+    return collapsed;
+}
+
+int EstimatedEscapedLength(const wchar_t* text)
+{
+    // Every character may become "&amp;".
+    return text ? static_cast<int>(wcslen(text)) * 5 : 0;
+}
+
 }  // namespace
+
+ProfileFieldProblem CheckProfileFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
+                                       const wchar_t* password, const wchar_t* authProtocol,
+                                       const wchar_t* subscriberId)
+{
+    int length = SchemaLength(name);
+    if (length < 0)
+        return PROFILE_NAME_CHARACTERS;
+    if (length == 0)
+        return PROFILE_NAME_EMPTY;
+    if (length > static_cast<int>(PROFILE_NAME_MAX_LENGTH))
+        return PROFILE_NAME_TOO_LONG;
+    length = CollapsedLength(accessString);
+    if (length < 0)
+        return PROFILE_APN_CHARACTERS;
+    if (length == 0)
+        return PROFILE_APN_BLANK;
+    if (length > static_cast<int>(PROFILE_ACCESS_STRING_MAX_LENGTH))
+        return PROFILE_APN_TOO_LONG;
+    const wchar_t* protocol = authProtocol ? authProtocol : L"";
+    static const wchar_t* const TYPES[] = {L"NONE", L"PAP", L"CHAP", L"MsCHAPv2"};
+    bool known = false;
+    for (const wchar_t* type : TYPES)
+        known = known || wcscmp(protocol, type) == 0;
+    if (!known)
+        return PROFILE_TYPE_UNKNOWN;
+    if (wcscmp(protocol, L"NONE") != 0)
+    {
+        length = SchemaLength(userName);
+        if (length < 0)
+            return PROFILE_USER_CHARACTERS;
+        if (length > static_cast<int>(PROFILE_NAME_MAX_LENGTH))
+            return PROFILE_USER_TOO_LONG;
+        length = SchemaLength(password);
+        if (length < 0)
+            return PROFILE_PASSWORD_CHARACTERS;
+        if (length > static_cast<int>(PROFILE_PASSWORD_MAX_LENGTH))
+            return PROFILE_PASSWORD_TOO_LONG;
+    }
+    const wchar_t* digits = subscriberId ? subscriberId : L"";
+    unsigned count = 0;
+    for (; digits[count]; ++count)
+        if (digits[count] < L'0' || digits[count] > L'9' || count >= PROFILE_SUBSCRIBER_ID_MAX_DIGITS)
+            return PROFILE_SUBSCRIBER_INVALID;
+    return PROFILE_FIELDS_VALID;
+}
+
+const wchar_t* ProfileFieldProblemText(ProfileFieldProblem problem)
+{
+    switch (problem)
+    {
+    case PROFILE_NAME_EMPTY:
+        return L"Please enter a profile name.";
+    case PROFILE_NAME_TOO_LONG:
+        return L"The profile name is too long. It can have at most 255 characters.";
+    case PROFILE_NAME_CHARACTERS:
+        return L"The profile name contains control characters, tabs or line breaks. Please remove them.";
+    case PROFILE_APN_BLANK:
+        return L"Please enter a APN name.";
+    case PROFILE_APN_TOO_LONG:
+        return L"The APN is too long. It can have at most 100 characters.";
+    case PROFILE_APN_CHARACTERS:
+        return L"The APN contains control characters, tabs or line breaks. Please remove them.";
+    case PROFILE_USER_TOO_LONG:
+        return L"The user name is too long. It can have at most 255 characters.";
+    case PROFILE_USER_CHARACTERS:
+        return L"The user name contains control characters, tabs or line breaks. Please remove them.";
+    case PROFILE_PASSWORD_TOO_LONG:
+        return L"The password is too long. It can have at most 255 characters.";
+    case PROFILE_PASSWORD_CHARACTERS:
+        return L"The password contains control characters, tabs or line breaks. Please remove them.";
+    case PROFILE_TYPE_UNKNOWN:
+        return L"Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2.";
+    case PROFILE_SUBSCRIBER_INVALID:
+        return L"The modem reports a subscriber ID that a profile cannot hold, so the profile can't be saved.";
+    default:
+        return L"";
+    }
+}
 
 void AppendXmlEscaped(WString& out, const wchar_t* text)
 {
@@ -158,7 +291,13 @@ WString BuildProfileXml(const wchar_t* name, const wchar_t* accessString, const 
 {
     const wchar_t* protocol = authProtocol ? authProtocol : L"";
     bool withCredentials = wcscmp(protocol, L"NONE") != 0;
-    WString xml(1024);
+    // Room for the whole document at once: it may carry the password, and a buffer that grows
+    // would leave copies of it behind in freed memory.
+    int room = 700 + 2 * EstimatedEscapedLength(name) + EstimatedEscapedLength(accessString) +
+               EstimatedEscapedLength(protocol) + EstimatedEscapedLength(subscriberId);
+    if (withCredentials)
+        room += EstimatedEscapedLength(userName) + EstimatedEscapedLength(password);
+    WString xml(static_cast<unsigned>(room));
     xml = L"<?xml version=\"1.0\"?><MBNProfile xmlns=\"";
     xml.Append(MBN_PROFILE_NAMESPACE);
     xml.Append(L"\">");

@@ -56,3 +56,37 @@ void AppendXmlUnescaped(WString& out, const wchar_t* text, unsigned length);
 // "NONE" the document carries no credentials and `userName` and `password` are ignored.
 WString BuildProfileXml(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
                         const wchar_t* password, const wchar_t* authProtocol, const wchar_t* subscriberId);
+
+// Limits of the profile schema, version 1, in characters (a surrogate pair counts once).
+const unsigned PROFILE_NAME_MAX_LENGTH = 255;        // Name, Description, UserName
+const unsigned PROFILE_ACCESS_STRING_MAX_LENGTH = 100; // after white space is collapsed
+const unsigned PROFILE_PASSWORD_MAX_LENGTH = 255;
+const unsigned PROFILE_SUBSCRIBER_ID_MAX_DIGITS = 15;
+
+// Why the profile page's fields cannot make a document the service would accept.
+enum ProfileFieldProblem
+{
+    PROFILE_FIELDS_VALID = 0,
+    PROFILE_NAME_EMPTY,
+    PROFILE_NAME_TOO_LONG,
+    PROFILE_NAME_CHARACTERS,
+    PROFILE_APN_BLANK,
+    PROFILE_APN_TOO_LONG,
+    PROFILE_APN_CHARACTERS,
+    PROFILE_USER_TOO_LONG,
+    PROFILE_USER_CHARACTERS,
+    PROFILE_PASSWORD_TOO_LONG,
+    PROFILE_PASSWORD_CHARACTERS,
+    PROFILE_TYPE_UNKNOWN,
+    PROFILE_SUBSCRIBER_INVALID
+};
+
+// Checks the values BuildProfileXml would put into the document against the schema: lengths,
+// the four sign-in types, a subscriber ID of digits, and only characters that XML 1.0 allows
+// and keeps as typed (no control characters, tab or line breaks, no unpaired surrogates). The
+// user name and password are not checked for the type "NONE", whose document leaves them out.
+ProfileFieldProblem CheckProfileFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
+                                       const wchar_t* password, const wchar_t* authProtocol,
+                                       const wchar_t* subscriberId);
+// What to tell the user about a problem (a fixed English text); empty for PROFILE_FIELDS_VALID.
+const wchar_t* ProfileFieldProblemText(ProfileFieldProblem problem);

@@ -848,3 +848,11 @@ ComString WString::ToComString() const
         copy = SysAllocString(L"");
     return ComString(copy);
 }
+
+void WipeText(WString& text)
+{
+    if (text.Text() && text.Capacity()) {
+        SecureZeroMemory(text.Text(), text.Capacity() * sizeof(wchar_t));
+        text.UpdateLength();
+    }
+}

@@ -129,6 +129,10 @@ int ScanUnsignedPair(const wchar_t* text, unsigned* first, unsigned* second);
 // `out` holds at least 260 code units.
 wchar_t* SystemErrorText(DWORD code, wchar_t* out);
 
+// Overwrites the whole buffer of a secret (a PIN, a password) before the memory is reused or
+// freed; the text is empty afterwards.
+void WipeText(WString& text);
+
 // Case-insensitive comparison that folds only the ASCII letters A-Z.
 int CompareNoCaseAscii(const wchar_t* a, const wchar_t* b);
 int CompareNoCaseAsciiN(const wchar_t* a, const wchar_t* b, unsigned n);

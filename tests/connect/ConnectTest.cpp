@@ -8,6 +8,7 @@
 #include "core/SettingsStore.h"
 #include "mbn/MbnPin.h"
 #include "mbn/MbnProfiles.h"
+#include "ConnectModem.h"
 #include "profiles/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -18,26 +19,9 @@ using testsupport::ScenarioFile;
 
 namespace {
 
-const wchar_t MODEM[] = L"Modem1";
-const wchar_t ICCID[] = L"89490200001234567890";
-const wchar_t IMSI[] = L"262011234567890";
+using namespace connecttest;
 
-std::wstring IccidProfileName() { return std::wstring(L"!!##MBIMModemProvisionedContextInternetProfile##") + ICCID; }
-
-void WriteModem(const ScenarioFile& scenario)
-{
-    scenario.Set(MODEM, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(MODEM, L"Provider", L"Veromark Mobile");
-    scenario.Set(MODEM, L"RegisterState", 3);
-    scenario.Set(MODEM, L"ReadyState", 1);
-    scenario.Set(MODEM, L"IccId", ICCID);
-    scenario.Set(MODEM, L"Imsi", IMSI);
-    scenario.Set(MODEM, L"Pin", L"1234");
-    scenario.Set(MODEM, L"PinDelayMs", 100);
-    scenario.Set(MODEM, L"ConnectDelayMs", L"never");
-    scenario.Set(MODEM, L"DisconnectDelayMs", L"never");
-    scenario.Set(MODEM, L"ActivationState", 3);
-}
+void WriteModem(const ScenarioFile& scenario) { connecttest::WriteModem(scenario, 100, L"never", L"never"); }
 
 class FixedPin : public PinPrompt
 {
@@ -227,6 +211,43 @@ TEST_F(ConnectTest, ARefreshWhileThePinIsAskedIsSurvived)
     EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, &gone));
     EXPECT_EQ(nullptr, controller.SelectedDevice());
     EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(L"", LastConnect());
+}
+
+// The refresh during the prompt leaves another modem of the same maker selected: the PIN was
+// asked for the first one, so neither gets it and nothing connects.
+class SwitchingPin : public PinPrompt
+{
+public:
+    SwitchingPin(ModemController& controller, ScenarioFile& scenario) : controller(controller), scenario(scenario) {}
+    int AskPin(WString& pin) override
+    {
+        scenario.Set(MODEM, L"Manufacturer", L"Another Vendor");
+        scenario.Set(L"Modem2", L"Manufacturer", L"QUALCOMM INCORPORATED");
+        controller.SelectDevice();
+        pin = L"1234";
+        return 1;
+    }
+    ModemController& controller;
+    ScenarioFile& scenario;
+};
+
+TEST_F(ConnectTest, APromptThatEndsWithAnotherModemSelectedEndsTheSequence)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ReadyState", 6);
+    scenario.Set(L"Modem2", L"Manufacturer", L"Somebody");
+    scenario.Set(L"Modem2", L"ReadyState", 6);
+    scenario.Set(L"Modem2", L"IccId", ICCID);
+    scenario.Set(L"Modem2", L"ActivationState", 3);
+    Select();
+    SwitchingPin switching(controller, scenario);
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, &switching));
+    ASSERT_NE(nullptr, controller.SelectedDevice());
+    EXPECT_STREQ(L"{Modem2}", controller.SelectedDevice()->interfaceId);
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(L"", scenario.Get(L"Modem2", L"LastPinRequest"));
+    EXPECT_EQ(L"", scenario.Get(L"Modem2", L"LastConnectProfile"));
     EXPECT_EQ(L"", LastConnect());
 }
 

@@ -133,4 +133,57 @@ TEST(SyncEvent, WaitPumpingPutsWmQuitBackAndEnds)
     EXPECT_EQ(7u, message.wParam);
 }
 
+
+// Completion routines queued to the waiting thread again and again, as a busy I/O layer might.
+struct ApcFeeder
+{
+    HANDLE target = nullptr;
+    volatile LONG stop = 0;
+    volatile LONG queued = 0;
+    volatile LONG ran = 0;
+};
+
+void CALLBACK CountApc(ULONG_PTR context)
+{
+    InterlockedIncrement(&reinterpret_cast<ApcFeeder*>(context)->ran);
+}
+
+DWORD WINAPI FeedApcs(void* context)
+{
+    ApcFeeder* feeder = static_cast<ApcFeeder*>(context);
+    // Bounded, so that a wait which restarts its time fails the test instead of hanging it.
+    ULONGLONG end = GetTickCount64() + 4000;
+    while (!feeder->stop && GetTickCount64() < end) {
+        if (QueueUserAPC(CountApc, feeder->target, reinterpret_cast<ULONG_PTR>(feeder)))
+            InterlockedIncrement(&feeder->queued);
+        Sleep(50);
+    }
+    return 0;
+}
+
+TEST(SyncEvent, CompletionRoutinesDoNotStretchTheWaitPastItsTime)
+{
+    SyncEvent event;
+    ASSERT_EQ(1, event.Create(0, 0));
+    ApcFeeder feeder;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &feeder.target, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    HANDLE thread = CreateThread(nullptr, 0, FeedApcs, &feeder, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ULONGLONG start = GetTickCount64();
+    int timedOut = -1;
+    EXPECT_EQ(0, event.Wait(1500, &timedOut));
+    ULONGLONG waited = GetTickCount64() - start;
+    InterlockedExchange(&feeder.stop, 1);
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
+    SleepEx(0, TRUE);  // the routines still queued
+    CloseHandle(feeder.target);
+    EXPECT_EQ(1, timedOut);
+    EXPECT_GE(waited, 1400u);
+    // Restarting the full time after each routine would last until the routines stop coming.
+    EXPECT_LT(waited, 3000u);
+    EXPECT_GE(feeder.ran, 10);
+}
+
 } // namespace

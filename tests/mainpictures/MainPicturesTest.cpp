@@ -7,6 +7,7 @@
 #include "mbn/MbnApi.h"
 #include "support/GdiObjectCount.h"
 #include "support/WineApp.h"
+#include "ScreenResolution.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -120,40 +121,6 @@ std::string ModemScenario(int signal, int activationState)
                   signal, activationState);
     return ini;
 }
-
-// HKCU\Control Panel\Desktop LogPixels for the processes started while the object lives; the
-// previous setting comes back when it goes.
-class ScreenResolution
-{
-public:
-    explicit ScreenResolution(DWORD dpi)
-    {
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        &key, nullptr);
-        DWORD size = sizeof(previous);
-        DWORD type = 0;
-        hadValue = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&previous), &size) ==
-                       ERROR_SUCCESS && type == REG_DWORD;
-        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
-    }
-    ~ScreenResolution() { Restore(); }
-    void Restore()
-    {
-        if (!key)
-            return;
-        if (hadValue)
-            RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof(previous));
-        else
-            RegDeleteValueW(key, L"LogPixels");
-        RegCloseKey(key);
-        key = nullptr;
-    }
-
-private:
-    HKEY key = nullptr;
-    DWORD previous = 0;
-    bool hadValue = false;
-};
 
 // 32-bit pixels (0x00RRGGBB) of a rectangle, taken from the screen or drawn.
 struct Pixels

@@ -452,6 +452,65 @@ TEST_F(MbnSimTest, RefusedConnectReturnsToDeactivatedAndUnknownProfileIsRejected
     sink->Release();
 }
 
+// The schema facets the service checks, one document per facet: the element order, required
+// elements, lengths, enumerations, booleans, digits, and the characters XML allows.
+TEST_F(MbnSimTest, ProfileDocumentsAreCheckedAgainstTheSchema)
+{
+    ComRef<IMbnConnectionProfileManager> manager = ProfileManager();
+    ASSERT_TRUE(manager);
+    const std::wstring head = L"<MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\">";
+    const std::wstring core = L"<IsDefault>true</IsDefault><SubscriberID>262011234567890</SubscriberID>";
+    struct
+    {
+        std::wstring body;  // after the Name element
+        bool accepted;
+    } const cases[] = {
+        {core, true},
+        {L"<Description>d</Description>" + core + L"<ConnectionMode>auto</ConnectionMode>", true},
+        {core + L"<Context><AccessString> a  b </AccessString><UserLogonCred><UserName>u</UserName>"
+                L"<Password>p</Password></UserLogonCred><Compression>ENABLE</Compression>"
+                L"<AuthProtocol> PAP </AuthProtocol></Context>", true},
+        {core + L"<x:Extra xmlns:x=\"urn:other\">anything</x:Extra>", true},
+        {L"<IsDefault>1</IsDefault><SubscriberID></SubscriberID>", true},
+        {L"<SubscriberID>1</SubscriberID><IsDefault>true</IsDefault>", false},  // out of order
+        {L"<IsDefault>yes</IsDefault><SubscriberID>1</SubscriberID>", false},
+        {L"<IsDefault>true</IsDefault><SubscriberID>1234567890123456</SubscriberID>", false},
+        {L"<IsDefault>true</IsDefault><SubscriberID>12a</SubscriberID>", false},
+        {L"<Description>" + std::wstring(256, L'd') + L"</Description>" + core, false},
+        {core + L"<ProfileCreationType>Mine</ProfileCreationType>", false},  // also out of order
+        {L"<IsDefault>true</IsDefault><ProfileCreationType>Mine</ProfileCreationType><SubscriberID>1</SubscriberID>", false},
+        {core + L"<ConnectionMode>always</ConnectionMode>", false},
+        {core + L"<Context><AccessString>" + std::wstring(101, L'a') + L"</AccessString></Context>", false},
+        {core + L"<Context><AccessString>   </AccessString></Context>", false},
+        {core + L"<Context><AuthProtocol>chap</AuthProtocol></Context>", false},
+        {core + L"<Context><AuthProtocol></AuthProtocol></Context>", false},
+        {core + L"<Context><UserLogonCred><Password>p</Password></UserLogonCred></Context>", false},
+        {core + L"<Context><UserLogonCred><UserName>" + std::wstring(256, L'u') + L"</UserName></UserLogonCred></Context>", false},
+        {core + L"<Context><UserLogonCred><UserName>u</UserName><Password>" + std::wstring(256, L'p') +
+             L"</Password></UserLogonCred></Context>", false},
+        {core + L"<Context><AuthProtocol>PAP</AuthProtocol><AccessString>a</AccessString></Context>", false},
+        {core + L"<Unknown/>", false},
+        {core + L"<Context><AccessString>a\x0001</AccessString></Context>", false},
+        {core + L"<Context><AccessString>a&#1;</AccessString></Context>", false},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        std::wstring name = L"Schema " + std::to_wstring(index++);
+        std::wstring xml = head + L"<Name>" + name + L"</Name>" + c.body + L"</MBNProfile>";
+        HRESULT result = manager->CreateConnectionProfile(xml.c_str());
+        EXPECT_EQ(c.accepted, SUCCEEDED(result)) << testing::PrintToString(xml);
+        EXPECT_EQ(c.accepted ? S_OK : E_INVALIDARG, result);
+    }
+    // A name of 255 characters is the longest one; an empty one is refused.
+    std::wstring longest = head + L"<Name>" + std::wstring(255, L'n') + L"</Name>" + core + L"</MBNProfile>";
+    EXPECT_EQ(S_OK, manager->CreateConnectionProfile(longest.c_str()));
+    std::wstring tooLong = head + L"<Name>" + std::wstring(256, L'n') + L"</Name>" + core + L"</MBNProfile>";
+    EXPECT_EQ(E_INVALIDARG, manager->CreateConnectionProfile(tooLong.c_str()));
+    std::wstring empty = head + L"<Name></Name>" + core + L"</MBNProfile>";
+    EXPECT_EQ(E_INVALIDARG, manager->CreateConnectionProfile(empty.c_str()));
+}
+
 TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
 {
     scenario.AddProfile("001.xml", Profile("First", "26201"));

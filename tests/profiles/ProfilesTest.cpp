@@ -107,8 +107,12 @@ TEST_F(ProfilesTest, InsertedMarkupIsEscapedAndCannotChangeTheDocument)
         ASSERT_NE(std::wstring::npos, first) << tag;
         EXPECT_EQ(std::wstring::npos, text.find(tag, first + 1)) << tag;
     }
-    // The service parses it and reads the name back as typed.
-    EXPECT_EQ(1, profiles.CreateProfile(xml));
+    // The service refuses it only for the subscriber ID, which must be digits; with a proper one
+    // it parses the document and reads the name back as typed.
+    EXPECT_EQ(0, profiles.CreateProfile(xml));
+    WString valid = BuildProfileXml(L"R&D <Lab>", L"a</AccessString><AuthProtocol>PAP</AuthProtocol><x>",
+                                    L"u</UserName></UserLogonCred>", L"p&amp;\"'", L"CHAP", IMSI);
+    EXPECT_EQ(1, profiles.CreateProfile(valid));
     ASSERT_NE(nullptr, profiles.FindProfile(L"R&D <Lab>"));
 }
 
@@ -183,6 +187,66 @@ TEST_F(ProfilesTest, RejectedDocumentsAndAMissingServiceGiveZero)
     EXPECT_EQ(0, profiles.ListProfiles());
     EXPECT_EQ(0u, profiles.Count());
     EXPECT_EQ(nullptr, profiles.FindProfile(L"Kept"));
+}
+
+// The fields the page may hand over: what the program's check says, and what the service says
+// about the document built from them. Where the check passes the service accepts; where it
+// names a problem the service refuses the document too (or the document would not keep the
+// value as typed), so the page tells the user instead of sending it.
+TEST_F(ProfilesTest, FieldCheckAgreesWithTheServicesSchema)
+{
+    const std::wstring n255(255, L'n'), n256(256, L'n');
+    const std::wstring a100(100, L'a'), a101(101, L'a');
+    const std::wstring emoji255 = std::wstring(254, L'e') + L"\xD83D\xDE00";  // 255 characters, 256 units
+    struct Case
+    {
+        std::wstring name, apn, user, password, type, subscriber;
+        ProfileFieldProblem problem;
+        int serviceAccepts;  // -1: the service cannot tell (the value would change on the way)
+    } const cases[] = {
+        {L"My Profile", L"internet", L"", L"", L"NONE", IMSI, PROFILE_FIELDS_VALID, 1},
+        {n255, a100, n255, n255, L"PAP", IMSI, PROFILE_FIELDS_VALID, 1},
+        {emoji255, L"  spaced   apn  ", L"u", L"", L"MsCHAPv2", L"", PROFILE_FIELDS_VALID, 1},
+        {L"\x00C4rger & <Co> \"quoted\" 'x'", L"a&b", L"\x00FC" L"ser", L"p\x00E4ss<>&", L"CHAP", IMSI, PROFILE_FIELDS_VALID, 1},
+        {L"", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_EMPTY, 0},
+        {n256, L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_TOO_LONG, 0},
+        {L"a\x0001" L"b", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, 0},
+        {L"tab\tname", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, -1},
+        {L"lone \xD800 half", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, -1},
+        {L"P", a101, L"", L"", L"NONE", IMSI, PROFILE_APN_TOO_LONG, 0},
+        {L"P", L"   ", L"", L"", L"NONE", IMSI, PROFILE_APN_BLANK, 0},
+        {L"P", L"line\nbreak", L"", L"", L"NONE", IMSI, PROFILE_APN_CHARACTERS, -1},
+        {L"P", L"esc\x001B", L"", L"", L"NONE", IMSI, PROFILE_APN_CHARACTERS, 0},
+        {L"P", L"internet", n256, L"", L"PAP", IMSI, PROFILE_USER_TOO_LONG, 0},
+        {L"P", L"internet", L"u\x0007", L"", L"PAP", IMSI, PROFILE_USER_CHARACTERS, 0},
+        {L"P", L"internet", L"u", n256, L"CHAP", IMSI, PROFILE_PASSWORD_TOO_LONG, 0},
+        {L"P", L"internet", L"u", L"p\x0008", L"CHAP", IMSI, PROFILE_PASSWORD_CHARACTERS, 0},
+        // NONE leaves the credentials out, so they are not checked.
+        {L"P", L"internet", n256, L"\x0001", L"NONE", IMSI, PROFILE_FIELDS_VALID, 1},
+        {L"P", L"internet", L"u", L"", L"", IMSI, PROFILE_TYPE_UNKNOWN, 0},
+        {L"P", L"internet", L"u", L"", L"chap", IMSI, PROFILE_TYPE_UNKNOWN, 0},
+        {L"P", L"internet", L"", L"", L"NONE", L"0010101234567890", PROFILE_SUBSCRIBER_INVALID, 0},
+        {L"P", L"internet", L"", L"", L"NONE", L"26201x", PROFILE_SUBSCRIBER_INVALID, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(index++);
+        EXPECT_EQ(c.problem, CheckProfileFields(c.name.c_str(), c.apn.c_str(), c.user.c_str(), c.password.c_str(),
+                                                c.type.c_str(), c.subscriber.c_str()));
+        EXPECT_EQ(c.problem == PROFILE_FIELDS_VALID, *ProfileFieldProblemText(c.problem) == 0);
+        if (c.serviceAccepts < 0)
+            continue;
+        int before = scenario.ProfileCount();
+        WString xml = BuildProfileXml(c.name.c_str(), c.apn.c_str(), c.user.c_str(), c.password.c_str(),
+                                      c.type.c_str(), c.subscriber.c_str());
+        EXPECT_EQ(c.serviceAccepts, profiles.CreateProfile(xml));
+        EXPECT_EQ(before + c.serviceAccepts, scenario.ProfileCount());
+        if (c.serviceAccepts == 1)
+        {
+            EXPECT_NE(nullptr, profiles.FindProfile(c.name.c_str()));
+        }
+    }
 }
 
 TEST_F(ProfilesTest, AProfileWhoseDocumentCannotBeReadIsListedWithoutName)

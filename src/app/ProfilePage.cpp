@@ -1,0 +1,162 @@
+#include "app/ProfilePage.h"
+
+#include "app/ModemController.h"
+#include "core/SettingsStore.h"
+#include "mbn/MbnProfiles.h"
+#include "ui/StringLoader.h"
+
+namespace {
+
+const UINT STRING_PROFILE_NAME = 18;
+const UINT STRING_APN = 19;
+const UINT STRING_USER_NAME = 20;
+const UINT STRING_PASSWORD = 21;
+const UINT STRING_SIGN_IN_TYPE = 22;
+const UINT STRING_SAVE = 24;
+const UINT STRING_ENTER_USER = 25;
+const UINT STRING_ENTER_APN = 26;
+const UINT STRING_USE_PROFILE = 27;
+const UINT STRING_SAVED = 28;
+const UINT STRING_NOT_SAVED = 29;
+
+const wchar_t* const SIGN_IN_TYPES[] = {L"NONE", L"PAP", L"CHAP", L"MsCHAPv2"};
+const int FIELDS[] = {IDC_PROFILE_NAME, IDC_PROFILE_APN, IDC_PROFILE_USER, IDC_PROFILE_PASSWORD, IDC_PROFILE_TYPE};
+
+}  // namespace
+
+ProfilePage::ProfilePage(PageContext& context) : context(context) {}
+
+ProfilePage::~ProfilePage() {}
+
+int ProfilePage::OnInitDialog()
+{
+    signInTypes.Attach(GetItemWindow(IDC_PROFILE_TYPE), LIST_KIND_COMBO_BOX);
+    for (const wchar_t* type : SIGN_IN_TYPES)
+        signInTypes.AddItem(type, 0);
+
+    StringLoader& strings = context.Strings();
+    SetItemText(IDC_PROFILE_USE, strings.Load(STRING_USE_PROFILE));
+    SetItemText(1028, strings.Load(STRING_PROFILE_NAME));
+    SetItemText(1029, strings.Load(STRING_APN));
+    SetItemText(1030, strings.Load(STRING_USER_NAME));
+    SetItemText(1031, strings.Load(STRING_PASSWORD));
+    SetItemText(1032, strings.Load(STRING_SIGN_IN_TYPE));
+    SetItemText(IDC_PROFILE_SAVE, strings.Load(STRING_SAVE));
+
+    SettingsStore& settings = context.Settings();
+    CheckButton(IDC_PROFILE_USE, settings.Read(SETTING_USE_PROFILE) == 1 ? 1 : 0);
+    WString text;
+    settings.Read(SETTING_PROFILE, text);
+    SetItemText(IDC_PROFILE_NAME, text);
+    settings.Read(SETTING_APN, text);
+    SetItemText(IDC_PROFILE_APN, text);
+    settings.Read(SETTING_USER, text);
+    SetItemText(IDC_PROFILE_USER, text);
+    WString password;
+    settings.Read(SETTING_PASSWORD, password);
+    SetItemText(IDC_PROFILE_PASSWORD, password);
+    WipeText(password);
+    settings.Read(SETTING_TYPE, text);
+    signInTypes.SelectString(text);
+    Refresh();
+    return 1;
+}
+
+int ProfilePage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
+{
+    if (id == IDC_PROFILE_SAVE)
+    {
+        Save();
+        return 1;
+    }
+    if (id == IDC_PROFILE_USE)
+    {
+        Refresh();
+        return 1;
+    }
+    return DialogBase::OnCommand(id, wParam, lParam);
+}
+
+INT_PTR ProfilePage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = 0;
+    if (HandlePageBackground(window, message, wParam, context.ThemedPageBrush(), &result))
+        return result;
+    return DialogBase::WindowProc(message, wParam, lParam);
+}
+
+void ProfilePage::Refresh()
+{
+    if (!window)
+        return;
+    BOOL hasDevice = context.Controller().SelectedDevice() ? TRUE : FALSE;
+    BOOL editable = hasDevice && IsButtonTicked(IDC_PROFILE_USE) ? TRUE : FALSE;
+    EnableItem(IDC_PROFILE_USE, hasDevice);
+    EnableItem(IDC_PROFILE_SAVE, hasDevice);
+    for (int id : FIELDS)
+        EnableItem(id, editable);
+}
+
+void ProfilePage::Tell(UINT icon, const wchar_t* text)
+{
+    MessageBoxF(window, icon, APPLICATION_NAME, L"%s", text);
+}
+
+void ProfilePage::Save()
+{
+    ModemController& controller = context.Controller();
+    if (!window || !controller.SelectedDevice())
+        return;
+    WString name;
+    WString accessString;
+    WString userName;
+    WString password;
+    WString type;
+    GetItemText(IDC_PROFILE_NAME, name);
+    GetItemText(IDC_PROFILE_APN, accessString);
+    GetItemText(IDC_PROFILE_USER, userName);
+    GetItemText(IDC_PROFILE_PASSWORD, password);
+    signInTypes.GetText(type);
+
+    // The settings keep what was typed even when it cannot go to the service.
+    SettingsStore& settings = context.Settings();
+    settings.Write(SETTING_PROFILE, name);
+    settings.Write(SETTING_APN, accessString);
+    settings.Write(SETTING_USER, userName);
+    settings.Write(SETTING_PASSWORD, password);
+    settings.Write(SETTING_TYPE, type);
+    int ticked = IsButtonTicked(IDC_PROFILE_USE);
+    settings.Write(SETTING_USE_PROFILE, ticked ? 1 : 0);
+
+    StringLoader& strings = context.Strings();
+    bool userNeeded = wcscmp(type, L"NONE") != 0;
+    // The password stays in memory only while a document may still need it.
+    if (!ticked || accessString.IsEmpty() || (userNeeded && userName.IsEmpty()))
+        WipeText(password);
+    if (!ticked)
+        Tell(MB_ICONINFORMATION, strings.Load(STRING_SAVED));
+    else if (accessString.IsEmpty())
+        Tell(MB_ICONEXCLAMATION, strings.Load(STRING_ENTER_APN));
+    else if (userNeeded && userName.IsEmpty())
+        Tell(MB_ICONEXCLAMATION, strings.Load(STRING_ENTER_USER));
+    else
+    {
+        MbnDevice* device = controller.SelectedDevice();
+        ProfileFieldProblem problem =
+            CheckProfileFields(name, accessString, userName, password, type, device->subscriberId);
+        if (problem != PROFILE_FIELDS_VALID)
+        {
+            // A document the service would refuse is not sent at all.
+            WipeText(password);
+            Tell(MB_ICONEXCLAMATION, ProfileFieldProblemText(problem));
+        }
+        else
+        {
+            WString xml = BuildProfileXml(name, accessString, userName, password, type, device->subscriberId);
+            WipeText(password);
+            int saved = controller.SaveProfile(name, xml);
+            WipeText(xml);
+            Tell(saved ? MB_ICONINFORMATION : MB_ICONEXCLAMATION, strings.Load(saved ? STRING_SAVED : STRING_NOT_SAVED));
+        }
+    }
+}

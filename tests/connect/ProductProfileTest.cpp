@@ -1,0 +1,228 @@
+// The running program used as a user uses it: the user's own profile typed on the Profile tab,
+// saved and connected with; the provisioned profile again after the box is unticked and saved;
+// and a locked SIM that asks for its PIN on connect.
+#include <gtest/gtest.h>
+
+#include "ConnectModem.h"
+#include "profiles/ScenarioFile.h"
+#include "support/DialogAnswerer.h"
+#include "support/ProductPages.h"
+#include "support/WineApp.h"
+
+#include <string>
+#include <vector>
+
+using testsupport::ChildProcess;
+using testsupport::ScenarioFile;
+
+namespace {
+
+const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+using namespace connecttest;
+
+std::wstring ProvisionedName() { return IccidProfileName(); }
+
+void WriteModem(const ScenarioFile& scenario)
+{
+    connecttest::WriteModem(scenario, 200, L"1500", L"300");
+    scenario.Set(MODEM, L"Signal", 22);
+    scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(L"<Name>" + ProvisionedName() + L"</Name>", IMSI));
+}
+
+const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
+const wchar_t* const PROFILE_VALUES[] = {L"UseProfile", L"Profile", L"APN", L"User", L"Password", L"Type"};
+
+// The profile values of the program's own key, put back as they were when the test ends; the
+// other values of the key belong to other tests.
+class SavedSettings
+{
+public:
+    SavedSettings()
+    {
+        for (const wchar_t* name : PROFILE_VALUES)
+        {
+            Value value;
+            value.size = sizeof(value.data);
+            value.present = RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_ANY, &value.type, value.data,
+                                         &value.size) == ERROR_SUCCESS;
+            values.push_back(value);
+        }
+    }
+    ~SavedSettings()
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (values[i].present)
+                RegSetValueExW(key, PROFILE_VALUES[i], 0, values[i].type, values[i].data, values[i].size);
+            else
+                RegDeleteValueW(key, PROFILE_VALUES[i]);
+        }
+        RegCloseKey(key);
+    }
+    static std::wstring Text(const wchar_t* name)
+    {
+        wchar_t text[512] = {};
+        DWORD size = sizeof(text);
+        RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_REG_SZ, nullptr, text, &size);
+        return text;
+    }
+
+private:
+    struct Value
+    {
+        bool present = false;
+        DWORD type = 0;
+        DWORD size = 0;
+        BYTE data[1024] = {};
+    };
+    std::vector<Value> values;
+};
+
+class ProductProfile : public ::testing::Test
+{
+protected:
+    void Start(const std::wstring& firstLine = L"Disconnected, Home Network")
+    {
+        ASSERT_TRUE(product.StartProduct());
+        window = product.WaitForWindow(TITLE);
+        ASSERT_NE(nullptr, window);
+        statusPage = testsupport::FindPageWith(window, 1041);
+        ASSERT_NE(nullptr, statusPage);
+        ASSERT_TRUE(WaitForLine(firstLine));
+    }
+    void TearDown() override
+    {
+        if (window)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0u, product.WaitForExit(10000));
+    }
+    bool WaitForLine(const std::wstring& line, DWORD timeoutMs = 8000)
+    {
+        bool seen = testsupport::WaitUntil([&] { return testsupport::ControlText(statusPage, 1019) == line; }, timeoutMs);
+        EXPECT_TRUE(seen) << testing::PrintToString(testsupport::ControlText(statusPage, 1019));
+        return seen;
+    }
+    void ClickConnectionButton()
+    {
+        // Clicks more than a second apart: the button ignores a second click within one.
+        testsupport::WaitUntil([] { return false; }, 1100);
+        HWND button = GetDlgItem(window, 1022);
+        PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    void Type(HWND page, int id, const wchar_t* text)
+    {
+        SendMessageTimeoutW(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                            nullptr);
+    }
+    bool Ticked(HWND page) { return SendMessageW(GetDlgItem(page, 1012), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    void SetTicked(HWND page, bool ticked)
+    {
+        if (Ticked(page) != ticked)
+            PostMessageW(GetDlgItem(page, 1012), BM_CLICK, 0, 0);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return Ticked(page) == ticked; }, 3000));
+        // The fields follow the box at once.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return (IsWindowEnabled(GetDlgItem(page, 1007)) != FALSE) == ticked; }, 3000));
+    }
+    // Presses Save and returns the text of the message box that answered.
+    std::wstring Save(HWND page)
+    {
+        testsupport::MessageBoxAnswers boxes(product.Id());
+        PostMessageW(GetDlgItem(page, 1003), BM_CLICK, 0, 0);
+        EXPECT_TRUE(boxes.WaitForBoxes(1, 10000));
+        std::vector<std::wstring> texts = boxes.Texts();
+        if (texts.empty())
+            return L"<no message>";
+        return texts[0].substr(texts[0].find(L'|') + 1);
+    }
+
+    SavedSettings savedSettings;
+    ScenarioFile scenario{L"product-profile"};
+    ChildProcess product;
+    HWND window = nullptr;
+    HWND statusPage = nullptr;
+};
+
+TEST_F(ProductProfile, TheSavedProfileConnectsAndAfterUntickingTheProvisionedOneDoes)
+{
+    WriteModem(scenario);
+    Start();
+    ASSERT_TRUE(testsupport::SelectProductTab(window, 2));
+    HWND page = testsupport::FindPageWith(window, 1034);
+    ASSERT_NE(nullptr, page);
+    EXPECT_TRUE(IsWindowVisible(page));
+
+    Type(page, 1006, L"Veromark Internet");
+    Type(page, 1007, L"internet");
+    Type(page, 1008, L"web");
+    Type(page, 1009, L"pass word");
+    SendMessageW(GetDlgItem(page, 1034), CB_SETCURSEL, 1, 0);  // PAP
+    SetTicked(page, true);
+    EXPECT_EQ(L"Profile successfully saved.", Save(page));
+    EXPECT_EQ(2, scenario.ProfileCount());
+    EXPECT_EQ(L"PAP", SavedSettings::Text(L"Type"));
+    EXPECT_NE(L"pass word", SavedSettings::Text(L"Password"));
+
+    ClickConnectionButton();
+    ASSERT_TRUE(WaitForLine(L"Connected, Home Network"));
+    EXPECT_EQ(L"Veromark Internet", scenario.Get(MODEM, L"ConnectedProfile"));
+
+    ClickConnectionButton();
+    ASSERT_TRUE(WaitForLine(L"Disconnected, Home Network"));
+
+    // Unticked and saved: the next connect uses the modem's own profile again.
+    SetTicked(page, false);
+    EXPECT_EQ(L"Profile successfully saved.", Save(page));
+    ClickConnectionButton();
+    ASSERT_TRUE(WaitForLine(L"Connected, Home Network"));
+    EXPECT_EQ(ProvisionedName(), scenario.Get(MODEM, L"ConnectedProfile"));
+    EXPECT_EQ(2, scenario.ProfileCount());
+}
+
+TEST_F(ProductProfile, ALockedSimAsksForThePinOnConnect)
+{
+    WriteModem(scenario);
+    scenario.Set(MODEM, L"ReadyState", 6);
+    scenario.Set(MODEM, L"PinMode", 1);
+    scenario.Set(MODEM, L"Pin", L"4711");
+    // The status line shows the lock until the PIN is in.
+    Start(L"Disconnected, Home Network, Locked");
+
+    {
+        // A wrong PIN: said so, no connect.
+        testsupport::MessageBoxAnswers boxes(product.Id());
+        testsupport::DialogAnswerer prompt(product.Id(), [](HWND dialog) {
+            return testsupport::AnswerPinPrompt(dialog, L"1111", "ok");
+        });
+        ClickConnectionButton();
+        ASSERT_TRUE(boxes.WaitForBoxes(1, 15000));
+        EXPECT_TRUE(prompt.WaitForAnswers(1, 5000));
+        std::vector<std::wstring> texts = boxes.Texts();
+        EXPECT_EQ(L"The PIN is not correct...", texts[0].substr(texts[0].find(L'|') + 1));
+        EXPECT_EQ(L"Enter 1111 failed", scenario.Get(MODEM, L"LastPinRequest"));
+        EXPECT_EQ(L"", scenario.Get(MODEM, L"LastConnectProfile"));
+    }
+    {
+        testsupport::DialogAnswerer prompt(product.Id(), [](HWND dialog) {
+            if (!GetDlgItem(dialog, 1036))
+                return false;
+            // The prompt over the main window, as the user sees it, with its masked PIN.
+            EXPECT_EQ(L"Please enter the PIN:", testsupport::ControlText(dialog, 1035));
+            SendMessageTimeoutW(GetDlgItem(dialog, 1013), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"4711"),
+                                SMTO_ABORTIFHUNG, 5000, nullptr);
+            testsupport::WaitUntil([] { return false; }, 300);
+            EXPECT_FALSE(testsupport::SaveScreenshot(dialog, L"pin-prompt").empty());
+            return testsupport::AnswerPinPrompt(dialog, L"4711", "enter");
+        });
+        ClickConnectionButton();
+        ASSERT_TRUE(prompt.WaitForAnswers(1, 10000));
+        ASSERT_TRUE(WaitForLine(L"Connected, Home Network"));
+    }
+    EXPECT_EQ(L"Enter 4711 ok", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(ProvisionedName(), scenario.Get(MODEM, L"ConnectedProfile"));
+}
+
+}  // namespace

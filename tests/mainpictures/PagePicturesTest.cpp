@@ -1,0 +1,99 @@
+// The Profile and Options tabs of the running program at 96 and 144 dots per inch: each page is
+// shown inside the tab control with all its controls on it, and a screenshot of each is saved.
+#include <gtest/gtest.h>
+
+#include "ScreenResolution.h"
+#include "profiles/ScenarioFile.h"
+#include "support/ProductPages.h"
+#include "support/WineApp.h"
+
+#include <commctrl.h>
+#include <string>
+
+namespace {
+
+RECT ScreenRect(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+BOOL CALLBACK CheckControl(HWND control, LPARAM data)
+{
+    HWND page = reinterpret_cast<HWND>(data);
+    if (GetParent(control) != page || !IsWindowVisible(control))
+        return TRUE;
+    RECT client;
+    GetClientRect(page, &client);
+    MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_TRUE(Inside(ScreenRect(control), client)) << "control " << GetDlgCtrlID(control);
+    return TRUE;
+}
+
+class PagePictures : public ::testing::TestWithParam<DWORD>
+{
+};
+
+TEST_P(PagePictures, ProfileAndOptionsTabsShowTheirPages)
+{
+    const DWORD dpi = GetParam();
+    testsupport::ScenarioFile scenario(L"page-pictures");
+    scenario.Set(L"Modem1", L"Manufacturer", L"QUALCOMM INCORPORATED");
+    scenario.Set(L"Modem1", L"Provider", L"Veromark Mobile");
+    scenario.Set(L"Modem1", L"IccId", L"89490200001234567890");
+    scenario.Set(L"Modem1", L"Imsi", L"262011234567890");
+    scenario.Set(L"Modem1", L"PinMode", 2);
+
+    testsupport::ChildProcess program;
+    HWND window = nullptr;
+    {
+        ScreenResolution resolution(dpi);
+        ASSERT_TRUE(program.StartProduct());
+        window = program.WaitForWindow(L"Veromark 4G Utility [1.04]");
+    }
+    ASSERT_NE(nullptr, window);
+    WaitForInputIdle(program.Handle(), 5000);
+    HWND tabs = GetDlgItem(window, 1004);
+    ASSERT_NE(nullptr, tabs);
+
+    const struct
+    {
+        int tab;
+        int controlOfPage;
+        const wchar_t* name;
+        int textId;
+        const wchar_t* text;
+    } pages[] = {
+        {2, 1034, L"profile", 1012, L"Use this profile"},
+        {3, 1035, L"options", 1013, L"Use SIM PIN"},
+    };
+    for (const auto& p : pages)
+    {
+        SCOPED_TRACE(p.tab);
+        ASSERT_TRUE(testsupport::SelectProductTab(window, p.tab));
+        HWND page = testsupport::FindPageWith(window, p.controlOfPage);
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return IsWindowVisible(page) != FALSE; }, 3000));
+        EXPECT_EQ(p.text, testsupport::ControlText(page, p.textId));
+        // The page lies on the tab control, and its controls on the page.
+        EXPECT_TRUE(Inside(ScreenRect(page), ScreenRect(tabs)));
+        EnumChildWindows(page, CheckControl, reinterpret_cast<LPARAM>(page));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        testsupport::WaitUntil([] { return false; }, 300);
+        std::wstring name = std::wstring(p.name) + L"-tab-" + std::to_wstring(dpi) + L"dpi";
+        EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty());
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, program.WaitForExit(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, PagePictures, ::testing::Values(96u, 144u));
+
+}  // namespace
