@@ -5,6 +5,7 @@
 #include "app/RefreshSchedule.h"
 #include "app/Vendor.h"
 #include "core/SettingsStore.h"
+#include "crash/CrashHandler.h"
 #include "ui/BitmapSurface.h"
 
 const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
@@ -23,6 +24,10 @@ const int SIGNAL_PICTURE_SIZE = 192;
 // Icon groups in image list order.
 const int CONNECTION_ICONS[] = {115, 114, 117, 116};
 const int SIGNAL_ICONS[] = {109, 110, 111, 112, 113, 108, 118};
+
+// Where a crash's problem report goes.
+const wchar_t* const REPORT_SERVER_HOST = L"reports.veromark.example";
+const wchar_t* const REPORT_SERVICE_PATH = L"/services/vimble/report.php";
 
 // The four tabs: string table entries of their titles.
 const UINT TAB_TITLES[] = {1, 42, 2, 3};
@@ -49,6 +54,8 @@ int MainDialog::OnInitDialog()
     strings = StringLoader(instance, strings.LanguageMode());
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
+    if (CrashHandler* crashHandler = CrashHandler::Current())
+        crashHandler->Register(IDI_APPLICATION_ICON, REPORT_SERVER_HOST, REPORT_SERVICE_PATH, nullptr, nullptr);
     nearlyReachedBalloons.Clear();
     reachedBalloons.Clear();
     visualStyles.Load(nullptr, nullptr);

@@ -20,7 +20,7 @@ const int RIGHT_LINK = 1003;      // right-aligned, tab stop
 const int CENTRED_LINK = 1004;    // centred, no tab stop
 const int OTHER_BUTTON = 1005;
 const WORD HAND_CURSOR = 107;
-const wchar_t* const TARGET = L"https://www.veromarknetwork.com/test-target";
+const wchar_t* const TARGET = L"https://www.veromark.example/test-target";
 
 // A key of the test's own that stands where HKEY_CURRENT_USER would be read.
 class BrowserSettings
