@@ -6,6 +6,7 @@
 #include "app/Vendor.h"
 #include "core/SettingsStore.h"
 #include "crash/CrashHandler.h"
+#include "crash/ProblemReportDialog.h"
 #include "ui/BitmapSurface.h"
 
 const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
@@ -25,10 +26,6 @@ const int SIGNAL_PICTURE_SIZE = 192;
 const int CONNECTION_ICONS[] = {115, 114, 117, 116};
 const int SIGNAL_ICONS[] = {109, 110, 111, 112, 113, 108, 118};
 
-// Where a crash's problem report goes.
-const wchar_t* const REPORT_SERVER_HOST = L"reports.veromark.example";
-const wchar_t* const REPORT_SERVICE_PATH = L"/services/vimble/report.php";
-
 // The four tabs: string table entries of their titles.
 const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
@@ -36,7 +33,8 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
 MainDialog::MainDialog()
     : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), pinDialog(strings),
+      statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
+      pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
       lastClickTime(0), clickClock(TickCount64),
       nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
       warningClock(TickCount64),
@@ -44,18 +42,24 @@ MainDialog::MainDialog()
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
                 SETTING_DATA_LIMIT_UNIT.defaultValue}
 {
+    controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &usageWorker);
 }
 
 MainDialog::~MainDialog() {}
 
+void MainDialog::SetCalendar(CalendarClock clock)
+{
+    usageWorker.SetClock(clock);
+    dataLimitPage.SetClock(clock);
+}
+
 int MainDialog::OnInitDialog()
 {
-    // The texts come from the module the window is built from, as its template and icons do.
+    // The texts come from the module the window's template came from: the program itself, or the
+    // program's file loaded as data where a test builds the window in its own process.
     strings = StringLoader(instance, strings.LanguageMode());
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
-    if (CrashHandler* crashHandler = CrashHandler::Current())
-        crashHandler->Register(IDI_APPLICATION_ICON, REPORT_SERVER_HOST, REPORT_SERVICE_PATH, nullptr, nullptr);
     nearlyReachedBalloons.Clear();
     reachedBalloons.Clear();
     visualStyles.Load(nullptr, nullptr);
@@ -63,6 +67,13 @@ int MainDialog::OnInitDialog()
     vendorLink.Attach(GetItemWindow(IDC_VENDOR_LINK), VENDOR_HOST_NAME, VENDOR_HOME_PAGE, IDC_HAND_CURSOR,
                       LINK_USE_CONTROL_FONT);
     settings.OpenApplicationKey();
+    if (CrashHandler* crashHandler = CrashHandler::Current()) {
+        // A crash's problem report goes to the server of the settings.
+        WString reportServer;
+        settings.Read(SETTING_REPORT_SERVER, reportServer);
+        crashHandler->Register(IDI_APPLICATION_ICON, reportServer, REPORT_SERVICE_PATH, nullptr, nullptr);
+        crashHandler->SetProblemReport(&SendCrashProblemReport);
+    }
     dataLimit.type = settings.Read(SETTING_DATA_LIMIT_TYPE);
     dataLimit.resetDate = settings.Read(SETTING_DATA_LIMIT_RESET_DATE);
     dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);
@@ -123,6 +134,8 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
     // The pages join here as they are built; a tab without its page stays empty.
     if (index == 0)
         return self->statusPage.CreateModeless(self->instance, IDD_STATUS_PAGE, DLG_MODELESS, self->window);
+    if (index == 1)
+        return self->dataLimitPage.CreateModeless(self->instance, IDD_DATA_LIMIT_PAGE, DLG_MODELESS, self->window);
     if (index == 2)
         return self->profilePage.CreateModeless(self->instance, IDD_PROFILE_PAGE, DLG_MODELESS, self->window);
     if (index == 3)
@@ -241,7 +254,38 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.limitUnit = dataLimit.unit;
 }
 
-void MainDialog::ResetCounters() { controller.ResetCounters(); }
+void MainDialog::ResetCounters()
+{
+    controller.ResetCounters();
+    ShowLimitLevelNow();
+}
+
+void MainDialog::LimitSaved()
+{
+    if (HWND status = statusPage.Window())
+        PostMessageW(status, MSG_USAGE_CHANGED, 0, 0);
+    ShowLimitLevelNow();
+    controller.WakeWorker();
+}
+
+void MainDialog::ShowLimitLevelNow()
+{
+    // The warning line changes only with a level; without a reading from the modem (none plugged
+    // in) it would otherwise keep warning about a limit the user just changed or counters just
+    // zeroed.
+    HWND status = statusPage.Window();
+    if (!status)
+        return;
+    ULONGLONG download = 0;
+    DataLimitValues values;
+    {
+        CriticalSectionLock hold(controller.lock);
+        download = controller.downloadBytes;
+        values = dataLimit;
+    }
+    PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);
+}
+
 
 int MainDialog::AskPin(WString& pin)
 {

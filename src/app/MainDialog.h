@@ -1,6 +1,8 @@
 // The program's one window, run modally from template 102.
 #pragma once
 
+#include "app/DataLimit.h"
+#include "app/DataLimitPage.h"
 #include "app/LimitWarnings.h"
 #include "app/ModemController.h"
 #include "app/OptionsPage.h"
@@ -8,6 +10,7 @@
 #include "app/PinDialog.h"
 #include "app/ProfilePage.h"
 #include "app/StatusPage.h"
+#include "app/UsageCounterWorker.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
@@ -27,18 +30,8 @@ const int IDC_PAGE_TABS = 1004;
 const int IDC_SIGNAL_PICTURE = 1023;
 const int IDC_CONNECTION_BUTTON = 1022;
 
-// In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
-// limit page, the worker's countdown) holds the controller's lock while writing.
-struct DataLimitValues
-{
-    DWORD type;       // 0 unlimited, 1 monthly, 2 one time
-    DWORD resetDate;  // day of the month a monthly period starts
-    DWORD daysUntil;  // days until a one-time limit expires
-    DWORD limit;
-    DWORD unit;       // 1 GB, 0 MB
-};
-
-class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt
+class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt,
+                   public DataLimitPageHost, public UsageMessageTargets
 {
 public:
     MainDialog();
@@ -62,6 +55,11 @@ public:
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
+    DataLimitPage& DataLimitTab() { return dataLimitPage; }
+
+    // The calendar of the data limit's period (the worker's and the Data limit page's); tests set
+    // their own dates.
+    void SetCalendar(CalendarClock clock);
     ProfilePage& Profile() { return profilePage; }
     OptionsPage& Options() { return optionsPage; }
     TrayIcon& Tray() { return tray; }
@@ -78,6 +76,17 @@ public:
     // The PIN of a locked SIM, asked with the one PIN dialog over this window (PinPrompt).
     int AskPin(WString& pin) override;
 
+    // What the Data limit page works with (DataLimitPageHost).
+    DataLimitValues& Limits() override { return dataLimit; }
+    CriticalSection& LimitLock() override { return controller.lock; }
+    const SettingsStore& LimitSettings() override { return settings; }
+    void LimitSaved() override;
+
+    // Where the usage counter's messages go (UsageMessageTargets).
+    HWND MainWindow() const override { return window; }
+    HWND StatusWindow() const override { return statusPage.Window(); }
+    HWND DataLimitWindow() const override { return dataLimitPage.Window(); }
+
 protected:
     int OnInitDialog() override;
     int OnClosing(INT_PTR result) override;
@@ -87,6 +96,8 @@ protected:
 private:
     // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
+    // The Status page's warning line for the counters and the limit as they are now.
+    void ShowLimitLevelNow();
     // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
     void ShowImage(int id, const ImageList& images, int item);
     // The balloon of a data-limit warning in the notification area, unless its throttle holds
@@ -105,10 +116,12 @@ private:
     SolidBrush pageBrush;
     ModemController controller;
     StatusPage statusPage;
+    DataLimitPage dataLimitPage;
     ProfilePage profilePage;
     OptionsPage optionsPage;
     PinDialog pinDialog;
     SettingsStore settings;
+    UsageCounterWorker usageWorker;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
     BalloonThrottle nearlyReachedBalloons;

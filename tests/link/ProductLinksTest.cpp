@@ -9,7 +9,10 @@
 #include "app/MainDialog.h"
 #include "app/Vendor.h"
 #include "link/OpenedAddresses.h"
+#include "mainwindow/RedirectedUserKey.h"
+#include "mbn/StandIn.h"
 #include "profiles/ScenarioFile.h"
+#include "support/SimulatedModem.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -104,6 +107,45 @@ TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsRes
             EXPECT_EQ(1, controller.resetRequested);
         }
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD)) << "at once, before the modem's reset";
+        SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
+    }
+    FreeLibrary(file);
+}
+
+// With the simulated modem on the port: the click zeroes what the page shows at once, and the pass
+// it starts resets the modem's own counters.
+TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
+{
+    mainwindowtest::RedirectedUserKey user{L"ResetLink"};
+    ASSERT_TRUE(user.overridden);
+    standin::Scenario scenario;
+    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    testsupport::SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(7ULL << 20, 300ULL << 20));
+    HMODULE file = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, file);
+    {
+        MainDialog dialog;
+        ASSERT_NE(nullptr, dialog.CreateModeless(file, IDD_MAIN, 0, nullptr));
+        ShowWindow(dialog.Window(), SW_SHOWNOACTIVATE);
+        HWND page = dialog.Status().Window();
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return testsupport::ControlText(page, IDC_STATUS_DOWNLOAD) == L"300 MB"; }, 10000));
+        ASSERT_TRUE(modem.ClearCommands());
+
+        HWND link = GetDlgItem(page, IDC_STATUS_RESET_COUNTERS);
+        UpdateWindow(dialog.Window());
+        PointAtTextOf(link);
+        SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        SendMessageW(link, WM_LBUTTONUP, 0, 0);
+        EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
+        EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_UPLOAD));
+
+        ASSERT_TRUE(modem.WaitForCommands(1, 10000));
+        EXPECT_EQ("AT+QGDCNT=0", modem.Commands().at(0));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return modem.Received() == 0 && modem.Sent() == 0; }, 5000));
+        EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
     FreeLibrary(file);
