@@ -28,6 +28,24 @@ void PointAtTextOf(HWND control)
     SendMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(3, (box.bottom - box.top) / 2));
 }
 
+// A click on a link as the pointer makes it: over the text, the button down and up.
+void ClickLink(HWND link)
+{
+    PointAtTextOf(link);
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SendMessageW(link, WM_LBUTTONUP, 0, 0);
+}
+
+// The main window built from the program's file in this process, shown, with its Status page.
+HWND OpenWithStatusPage(MainDialog& dialog, HMODULE file)
+{
+    if (!dialog.CreateModeless(file, IDD_MAIN, 0, nullptr))
+        return nullptr;
+    ShowWindow(dialog.Window(), SW_SHOWNOACTIVATE);
+    UpdateWindow(dialog.Window());
+    return dialog.Status().Window();
+}
+
 TEST(ProductLinks, TheVendorLinkShowsTheHostAndOpensTheHomePageOnClickAndReturn)
 {
     testsupport::ForgetOpenedAddresses();
@@ -48,9 +66,7 @@ TEST(ProductLinks, TheVendorLinkShowsTheHostAndOpensTheHomePageOnClickAndReturn)
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     EXPECT_FALSE(testsupport::SaveScreenshot(window, L"main-window-vendor-link").empty());
 
-    PointAtTextOf(link);
-    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    SendMessageW(link, WM_LBUTTONUP, 0, 0);
+    ClickLink(link);
     EXPECT_EQ(std::wstring(VENDOR_HOME_PAGE) + L"\n", testsupport::OpenedAddresses(15000));
 
     testsupport::ForgetOpenedAddresses();
@@ -76,9 +92,7 @@ TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsRes
     ASSERT_NE(nullptr, file);
     {
         MainDialog dialog;
-        ASSERT_NE(nullptr, dialog.CreateModeless(file, IDD_MAIN, 0, nullptr));
-        ShowWindow(dialog.Window(), SW_SHOWNOACTIVATE);
-        HWND page = dialog.Status().Window();
+        HWND page = OpenWithStatusPage(dialog, file);
         ASSERT_NE(nullptr, page);
         HWND link = GetDlgItem(page, IDC_STATUS_RESET_COUNTERS);
         ASSERT_TRUE(IsWindowEnabled(link)) << "a modem is selected";
@@ -94,10 +108,7 @@ TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsRes
         dialog.Status().Refresh();
         EXPECT_EQ(L"5 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
 
-        UpdateWindow(dialog.Window());
-        PointAtTextOf(link);
-        SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        SendMessageW(link, WM_LBUTTONUP, 0, 0);
+        ClickLink(link);
         ULONGLONG upload = 1, download = 1;
         controller.GetCounters(&upload, &download);
         EXPECT_EQ(0u, download);
@@ -126,19 +137,14 @@ TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
     ASSERT_NE(nullptr, file);
     {
         MainDialog dialog;
-        ASSERT_NE(nullptr, dialog.CreateModeless(file, IDD_MAIN, 0, nullptr));
-        ShowWindow(dialog.Window(), SW_SHOWNOACTIVATE);
-        HWND page = dialog.Status().Window();
+        HWND page = OpenWithStatusPage(dialog, file);
         ASSERT_NE(nullptr, page);
         ASSERT_TRUE(testsupport::WaitUntil(
             [&] { return testsupport::ControlText(page, IDC_STATUS_DOWNLOAD) == L"300 MB"; }, 10000));
         ASSERT_TRUE(modem.ClearCommands());
 
         HWND link = GetDlgItem(page, IDC_STATUS_RESET_COUNTERS);
-        UpdateWindow(dialog.Window());
-        PointAtTextOf(link);
-        SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        SendMessageW(link, WM_LBUTTONUP, 0, 0);
+        ClickLink(link);
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_UPLOAD));
 
