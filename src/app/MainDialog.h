@@ -3,6 +3,7 @@
 
 #include "app/DataLimit.h"
 #include "app/DataLimitPage.h"
+#include "app/LimitWarnings.h"
 #include "app/ModemController.h"
 #include "app/OptionsPage.h"
 #include "app/PageContext.h"
@@ -14,8 +15,10 @@
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
 #include "ui/ImageList.h"
+#include "ui/LinkLabel.h"
 #include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
+#include "ui/TrayIcon.h"
 #include "ui/VersionResources.h"
 #include "ui/VisualStyles.h"
 
@@ -59,6 +62,7 @@ public:
     void SetCalendar(CalendarClock clock);
     ProfilePage& Profile() { return profilePage; }
     OptionsPage& Options() { return optionsPage; }
+    TrayIcon& Tray() { return tray; }
 
     // What the connection picture shows now: 0 without a device, else 1 and the activation state
     // it was drawn for. The button acts only on this state.
@@ -67,6 +71,8 @@ public:
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
+    // The time source of the data-limit balloons' throttles; tests set their own.
+    void SetWarningClock(TickClock clock) { warningClock = clock ? clock : TickCount64; }
 
     // What the Status page shows (StatusPageHost).
     void ReadStatus(StatusReading& reading) override;
@@ -97,18 +103,21 @@ private:
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
     // The Status page's warning line for the counters and the limit as they are now.
     void ShowLimitLevelNow();
-    // The data-limit warnings the usage counter posts to the main window.
-    int OnLimitWarning(UINT message);
     // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
     void ShowImage(int id, const ImageList& images, int item);
     // The connection button: acts on the state shown, or shows the state that changed since.
     void OnConnectionClick();
     // A connect failed: the window shows the real state first, then one message says why.
     void ReportConnectFailure();
+    // The balloon of a data-limit warning in the notification area, unless its throttle holds
+    // it back.
+    void ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle);
 
     TabStrip tabStrip;
+    LinkLabel vendorLink;
     ImageList signalImages;
     ImageList connectionImages;
+    TrayIcon tray;  // shown only while a warning balloon is up
     HWND connectionButton;
     VersionReader versionReader;
     StringLoader strings;
@@ -126,5 +135,8 @@ private:
     ULONG shownConnectionState;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
+    BalloonThrottle nearlyReachedBalloons;
+    BalloonThrottle reachedBalloons;
+    TickClock warningClock;
     DataLimitValues dataLimit;
 };
