@@ -1,11 +1,15 @@
 #include <windows.h>
 
 #include "app/MainDialog.h"
+#include "platform/PhaseMarks.h"
 
 // The one main window; every other application object lives inside it.
 MainDialog mainDialog;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return static_cast<int>(mainDialog.RunModal(instance, IDD_MAIN, 0, nullptr));
+    MarkPhase("process-start-to-winmain");
+    int result = static_cast<int>(mainDialog.RunModal(instance, IDD_MAIN, 0, nullptr));
+    WritePhaseMarks();
+    return result;
 }

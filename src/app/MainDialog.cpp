@@ -3,6 +3,7 @@
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
 #include "core/SettingsStore.h"
+#include "platform/PhaseMarks.h"
 #include "ui/BitmapSurface.h"
 
 const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
@@ -10,7 +11,6 @@ const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
 namespace {
 
 const int IDC_HAND_CURSOR = 107;
-const int IMAGE_LIST_SLOTS = 10;
 // Pages are made once and kept; they draw their own background instead of the tab texture.
 const unsigned MAIN_TAB_FLAGS = TABS_KEEP_PAGES | TABS_NO_TEXTURE;
 
@@ -29,7 +29,7 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 } // namespace
 
 MainDialog::MainDialog()
-    : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
+    : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
       statusPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), pinDialog(strings),
       lastClickTime(0), clickClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
@@ -42,6 +42,7 @@ MainDialog::~MainDialog() {}
 
 int MainDialog::OnInitDialog()
 {
+    MarkPhase("dialog-creation");
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
     visualStyles.Load(nullptr, nullptr);
@@ -53,29 +54,22 @@ int MainDialog::OnInitDialog()
     dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
     dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
     // Selects the modem before the pictures and the pages read it.
+    MarkPhase("icons-title-settings");
     controller.Start();
+    MarkPhase("controller-start");
 
-    double scaleX = DpiScale(window, 1);
-    double scaleY = DpiScale(window, 2);
-    connectionImages.Create(0, static_cast<int>(CONNECTION_PICTURE_WIDTH * scaleX),
-                            static_cast<int>(CONNECTION_PICTURE_HEIGHT * scaleY), IMAGE_LIST_SLOTS, IMAGE_LIST_SLOTS);
-    for (int icon : CONNECTION_ICONS)
-        connectionImages.AddIcon(instance, icon);
-    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, CONNECTION_ITEM_DISCONNECTED);
+    PreparePictures();
     connectionButton = GetItemWindow(IDC_CONNECTION_BUTTON);
-
-    signalImages.Create(0, static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY),
-                        IMAGE_LIST_SLOTS, IMAGE_LIST_SLOTS);
-    for (int icon : SIGNAL_ICONS)
-        signalImages.AddIcon(instance, icon);
 
     tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), MAIN_TAB_FLAGS, &MainDialog::CreatePage, this);
     for (int tab = 0; tab < static_cast<int>(sizeof(TAB_TITLES) / sizeof(TAB_TITLES[0])); ++tab)
         tabStrip.InsertTab(tab, strings.Load(TAB_TITLES[tab]), 0, 0, nullptr);
     tabStrip.ShowCurrentPage();
+    MarkPhase("tabs-and-status-page");
 
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, REFRESH_PERIOD_MS, nullptr);
+    MarkPhase("pictures");
     return 1;
 }
 
@@ -85,9 +79,9 @@ int MainDialog::OnClosing(INT_PTR)
     controller.Stop();
     tabStrip.Detach();
     pageBrush.Delete();
-    // The controls do not destroy the icons they were given.
-    ShowImage(IDC_SIGNAL_PICTURE, signalImages, -1);
-    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, -1);
+    // The controls must not keep pictures that are about to be destroyed.
+    ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, -1, &shownSignalItem);
+    ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, -1, &shownConnectionItem);
     signalImages.Release();
     connectionImages.Release();
     connectionButton = nullptr;
@@ -120,18 +114,27 @@ void MainDialog::UpdateIcons()
         ShowPictures(0, 0, 0);
 }
 
-void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
+void MainDialog::PreparePictures()
 {
-    ShowImage(IDC_SIGNAL_PICTURE, signalImages, SignalPictureItem(hasDevice, signalStrength));
-    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, ConnectionPictureItem(hasDevice, activationState));
+    // Each picture is loaded when it is first shown and kept: the first screen needs two of the
+    // eleven, and a refresh that shows the same state again changes nothing.
+    double scaleX = DpiScale(window, 1);
+    double scaleY = DpiScale(window, 2);
+    shownSignalItem = -1;
+    shownConnectionItem = -1;
+    connectionImages.Configure(instance, CONNECTION_ICONS, static_cast<int>(sizeof(CONNECTION_ICONS) / sizeof(int)),
+                               static_cast<int>(CONNECTION_PICTURE_WIDTH * scaleX),
+                               static_cast<int>(CONNECTION_PICTURE_HEIGHT * scaleY));
+    signalImages.Configure(instance, SIGNAL_ICONS, static_cast<int>(sizeof(SIGNAL_ICONS) / sizeof(int)),
+                           static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY));
 }
 
-void MainDialog::ShowImage(int id, const ImageList& images, int item)
+void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
 {
-    HICON icon = item >= 0 ? images.GetIcon(item) : nullptr;
-    HICON previous = reinterpret_cast<HICON>(SendItemMessage(id, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
-    if (previous && previous != icon)
-        DestroyIcon(previous);
+    ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, SignalPictureItem(hasDevice, signalStrength),
+                   &shownSignalItem);
+    ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages,
+                   ConnectionPictureItem(hasDevice, activationState), &shownConnectionItem);
 }
 
 void MainDialog::Refresh()

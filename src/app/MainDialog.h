@@ -10,7 +10,7 @@
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
-#include "ui/ImageList.h"
+#include "ui/IconCache.h"
 #include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
 #include "ui/VersionResources.h"
@@ -81,12 +81,14 @@ protected:
 private:
     // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
-    // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
-    void ShowImage(int id, const ImageList& images, int item);
+    // The signal and connection pictures at the window's resolution, none loaded yet.
+    void PreparePictures();
 
     TabStrip tabStrip;
-    ImageList signalImages;
-    ImageList connectionImages;
+    IconCache signalImages;
+    IconCache connectionImages;
+    int shownSignalItem;      // -1 while the control shows no picture
+    int shownConnectionItem;
     HWND connectionButton;
     VersionReader versionReader;
     StringLoader strings;

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "platform/SystemApiTable.h"
+
 int IsFile(const wchar_t* path)
 {
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -26,12 +28,12 @@ int Execute(SHELLEXECUTEINFOW& info)
 #ifdef _MSC_VER
     // Shell extensions run inside this process; one that faults must not take the program down.
     __try {
-        return ShellExecuteExW(&info) ? 1 : 0;
+        return SystemApi().ShellExecuteExW(&info) ? 1 : 0;
     } __except (EXCEPTION_EXECUTE_HANDLER) {
         return 0;
     }
 #else
-    return ShellExecuteExW(&info) ? 1 : 0;
+    return SystemApi().ShellExecuteExW(&info) ? 1 : 0;
 #endif
 }
 

@@ -52,7 +52,7 @@ int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initia
             windowsFolder[0] = 0;
         SHFILEINFOW info;
         ZeroMemory(&info, sizeof(info));
-        handle = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(
+        handle = reinterpret_cast<HIMAGELIST>(SystemApi().SHGetFileInfoW(
             windowsFolder, 0, &info, sizeof(info), SHGFI_SYSICONINDEX | (small ? SHGFI_SMALLICON : SHGFI_LARGEICON)));
     } else {
         int screenBits = 0;
