@@ -1,5 +1,32 @@
 #include "ui/IconCache.h"
 
+#include "platform/Handles.h"
+#include "ui/ImageList.h"
+
+namespace {
+
+// The picture as an image list of the screen's colour depth stores and gives it back, so that it
+// looks exactly as the list's copies always have. The list gets a copy that has no link to its
+// resource: given the loaded icon, the list would load it from the resource a second time.
+HICON AsImageListCopy(HICON loaded, int width, int height)
+{
+    ICONINFO info;
+    if (!GetIconInfo(loaded, &info))
+        return nullptr;
+    IconHandle unlinked(CreateIconIndirect(&info));
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    ImageList list;
+    if (!unlinked || !list.Create(0, width, height, 1, 1))
+        return nullptr;
+    int index = list.AddLoadedIcon(unlinked.Get());
+    return index >= 0 ? list.GetIcon(index) : nullptr;
+}
+
+} // namespace
+
 IconCache::IconCache() : module(nullptr), ids(), icons(), count(0), width(0), height(0) {}
 
 IconCache::~IconCache()
@@ -30,7 +57,10 @@ HICON IconCache::Get(int item)
             loaded = nullptr;
         if (!loaded)
             loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(ids[item]), IMAGE_ICON, width, height, 0));
-        icons[item] = loaded;
+        if (loaded) {
+            icons[item] = AsImageListCopy(loaded, width, height);
+            DestroyIcon(loaded);
+        }
     }
     return icons[item];
 }

@@ -84,6 +84,13 @@ int ImageList::AddIcon(HINSTANCE module, int iconId)
     return ImageList_ReplaceIcon(handle, -1, icon.Get());
 }
 
+int ImageList::AddLoadedIcon(HICON icon)
+{
+    if (!handle || !icon)
+        return -1;
+    return ImageList_ReplaceIcon(handle, -1, icon);
+}
+
 HICON ImageList::GetIcon(int index) const
 {
     if (!handle)

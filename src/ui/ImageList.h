@@ -31,6 +31,8 @@ public:
     int Create(DWORD options, int width, int height, int initialCount, int growBy);
     // The index of the new image, -1 when the list or the icon is missing.
     int AddIcon(HINSTANCE module, int iconId);
+    // Appends a copy of `icon` (the caller keeps it); the index, -1 on failure.
+    int AddLoadedIcon(HICON icon);
     // A new icon of the image; the caller destroys it.
     HICON GetIcon(int index) const;
     int Count() const;
