@@ -252,6 +252,9 @@ double CpuMilliseconds(HANDLE process)
     return (k.QuadPart + u.QuadPart) / 10000.0;
 }
 
+// Leaves the program alone for `seconds` after its start-up and prints its CPU time over them as
+// the system reports it. Wine reports no times for another process, so the line "idle: begin"
+// (and "idle: end") lets a caller read the host's own figures at the same moments.
 int MeasureIdle(int seconds, const wchar_t* exe)
 {
     Started started;
@@ -260,10 +263,16 @@ int MeasureIdle(int seconds, const wchar_t* exe)
     // What follows the first paint (the pages' first reads) is start-up, not idling.
     Sleep(3000);
     double before = CpuMilliseconds(started.process.hProcess);
+    std::wprintf(L"idle: begin\n");
+    std::fflush(stdout);
     Sleep(static_cast<DWORD>(seconds) * 1000);
     double after = CpuMilliseconds(started.process.hProcess);
+    std::wprintf(L"idle: end\n");
+    std::fflush(stdout);
+    // Time for the caller to read its figures before the program ends.
+    Sleep(1000);
     Close(started);
-    std::wprintf(L"CPU time over %d s idle: %.0f ms (goal <= 50 ms per 120 s)\n", seconds, after - before);
+    std::wprintf(L"CPU time over %d s idle as the system reports it: %.0f ms\n", seconds, after - before);
     return before < 0 || after < 0 ? 1 : 0;
 }
 
