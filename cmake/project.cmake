@@ -7,6 +7,7 @@ if(MSVC)
   set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
   add_compile_options(/utf-8)
   set(PRODUCT_WARNINGS /W4 /WX /wd4100)
+  set(PRODUCT_CODE_GENERATION /Oy-)
   set(UNICODE_ENTRY_OPTION "")
 else()
   # DWARF 4: Wine's dbghelp does not read gcc 12's default DWARF 5, and crash reports need names.
@@ -16,6 +17,10 @@ else()
   add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
   add_link_options(-static -static-libgcc -static-libstdc++)
   set(PRODUCT_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers -Wno-cast-function-type)
+  # The product throws nothing: no unwind tables for it (the stripped executable stays small), and
+  # frame pointers, so that a crash report can walk the stack without debug information (the
+  # system's dbghelp on Windows reads no DWARF).
+  set(PRODUCT_CODE_GENERATION -fno-exceptions -fno-asynchronous-unwind-tables -fno-omit-frame-pointer)
   set(UNICODE_ENTRY_OPTION -municode)
 endif()
 
@@ -24,7 +29,7 @@ add_library(winsys INTERFACE)
 target_link_libraries(winsys INTERFACE user32 gdi32 comctl32 comdlg32 shell32 advapi32 ole32 oleaut32 uuid version)
 
 function(product_target target)
-  target_compile_options(${target} PRIVATE ${PRODUCT_WARNINGS})
+  target_compile_options(${target} PRIVATE ${PRODUCT_WARNINGS} ${PRODUCT_CODE_GENERATION})
 endfunction()
 
 # A subsystem is the static library of the .cpp files in src/<name>/ (src/app/Main.cpp is the entry

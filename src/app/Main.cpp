@@ -1,8 +1,11 @@
 #include <windows.h>
 
 #include "app/MainDialog.h"
+#include "crash/CrashHandler.h"
 #include "platform/PhaseMarks.h"
 
+// Built first, in this order, so that the crash handler is in place before any window exists.
+CrashHandler crashHandler;
 // The one main window; every other application object lives inside it.
 MainDialog mainDialog;
 

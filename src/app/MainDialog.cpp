@@ -3,6 +3,7 @@
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
 #include "core/SettingsStore.h"
+#include "crash/CrashHandler.h"
 #include "platform/PhaseMarks.h"
 #include "ui/BitmapSurface.h"
 
@@ -22,6 +23,10 @@ const int SIGNAL_PICTURE_SIZE = 192;
 // Icon groups in image list order.
 const int CONNECTION_ICONS[] = {115, 114, 117, 116};
 const int SIGNAL_ICONS[] = {109, 110, 111, 112, 113, 108, 118};
+
+// Where a crash's problem report goes.
+const wchar_t* const REPORT_SERVER_HOST = L"reports.veromark.example";
+const wchar_t* const REPORT_SERVICE_PATH = L"/services/vimble/report.php";
 
 // The four tabs: string table entries of their titles.
 const UINT TAB_TITLES[] = {1, 42, 2, 3};
@@ -45,6 +50,8 @@ int MainDialog::OnInitDialog()
     MarkPhase("dialog-creation");
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
+    if (CrashHandler* crashHandler = CrashHandler::Current())
+        crashHandler->Register(IDI_APPLICATION_ICON, REPORT_SERVER_HOST, REPORT_SERVICE_PATH, nullptr, nullptr);
     visualStyles.Load(nullptr, nullptr);
     pageBrush.Create(visualStyles.ListViewFillColor());
     settings.OpenApplicationKey();

@@ -13,6 +13,21 @@ std::wstring Environment(const wchar_t* name)
     return std::wstring(value, length);
 }
 
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
 std::wstring ProductExePath() { return Environment(L"VEROMARK_EXE"); }
 std::wstring BuildDirPath() { return Environment(L"VEROMARK_BUILD_DIR"); }
 std::wstring SourceDirPath() { return Environment(L"VEROMARK_SOURCE_DIR"); }

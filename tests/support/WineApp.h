@@ -13,6 +13,9 @@ std::wstring ProductExePath();  // Windows path of the built product
 std::wstring BuildDirPath();    // Windows path of the build tree
 std::wstring SourceDirPath();   // Windows path of the source tree
 
+// The whole file's bytes, empty when it cannot be read (it may be open for writing elsewhere).
+std::string ReadWholeFile(const std::wstring& path);
+
 // Polls `condition` every `stepMs` until it holds or `timeoutMs` passed; pumps this thread's messages.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs = 20);
 

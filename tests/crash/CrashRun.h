@@ -1,0 +1,34 @@
+// Running a program until it crashes, and reading what it left: the report files and what the
+// minidump reader (winedbg, from the Wine packages the harness installs) says about the dump.
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+namespace crashtest {
+
+// <build>\crash-runs\<name>, emptied and made again.
+std::wstring FreshRunFolder(const std::wstring& name);
+std::wstring CrashTargetPath();
+// Copies the crash target into `folder`; its path there.
+std::wstring PlaceCrashTarget(const std::wstring& folder);
+
+struct RunResult
+{
+    bool started = false;
+    DWORD exitCode = STILL_ACTIVE;  // STILL_ACTIVE: still running at the end of the time (then ended)
+};
+// Starts `exe` with `arguments` (and `environment` entries added, "NAME=value" each), waits up to
+// `timeoutMs` for its end.
+RunResult RunToEnd(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs,
+             const std::wstring& extraEnvironment = L"");
+
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+int CountLines(const std::string& text);
+bool Contains(const std::string& text, const std::string& part);
+
+// winedbg's output for the dump after "info exception" and "bt".
+std::string ReadDumpWithDebugger(const std::wstring& dumpPath);
+
+} // namespace crashtest
