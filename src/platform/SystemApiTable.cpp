@@ -20,6 +20,7 @@ const FunctionBinding BINDINGS[] = {
     {3, "LoadIconWithScaleDown"},
     {4, "SHGetFileInfoW"},
     {4, "ShellExecuteExW"},
+    {4, "Shell_NotifyIconW"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
@@ -35,6 +36,7 @@ typedef HRESULT(WINAPI* LoadIconMetricFunction)(HINSTANCE, PCWSTR, int, HICON*);
 typedef HRESULT(WINAPI* LoadIconWithScaleDownFunction)(HINSTANCE, PCWSTR, int, int, HICON*);
 typedef DWORD_PTR(WINAPI* SHGetFileInfoFunction)(const wchar_t*, DWORD, void*, UINT, UINT);
 typedef BOOL(WINAPI* ShellExecuteExFunction)(void*);
+typedef BOOL(WINAPI* ShellNotifyIconFunction)(DWORD, void*);
 
 template <class F>
 F As(void* entry)
@@ -147,6 +149,16 @@ BOOL SystemApiTable::ShellExecuteExW(void* executeInfo)
         return FALSE;
     }
     return As<ShellExecuteExFunction>(entry)(executeInfo);
+}
+
+BOOL SystemApiTable::Shell_NotifyIconW(DWORD command, void* notifyIconData)
+{
+    void* entry = Entry(SHELL_NOTIFY_ICON);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<ShellNotifyIconFunction>(entry)(command, notifyIconData);
 }
 
 SystemApiTable& SystemApi()

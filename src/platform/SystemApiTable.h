@@ -18,7 +18,7 @@ public:
         const wchar_t* ntdll;          // wine_get_version
         const wchar_t* ole;            // CoInitializeSecurity, CoSetProxyBlanket
         const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown
-        const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW
+        const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
     };
     static constexpr Libraries SystemLibraries()
     {
@@ -57,6 +57,7 @@ public:
     // 0, and FALSE with ERROR_PROC_NOT_FOUND.
     DWORD_PTR SHGetFileInfoW(const wchar_t* path, DWORD attributes, void* info, UINT infoSize, UINT flags);
     BOOL ShellExecuteExW(void* executeInfo);
+    BOOL Shell_NotifyIconW(DWORD command, void* notifyIconData);
 
 private:
     enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, LIBRARY_COUNT };
@@ -71,6 +72,7 @@ private:
         LOAD_ICON_WITH_SCALE_DOWN,
         SH_GET_FILE_INFO,
         SHELL_EXECUTE_EX,
+        SHELL_NOTIFY_ICON,
         FUNCTION_COUNT
     };
     // The entry point of a function, bound now if needed; null when it cannot be had.

@@ -52,11 +52,7 @@ HICON IconCache::Get(int item)
     if (!icons[item]) {
         // Exactly at the picture's size: the system scales a larger image down rather than
         // stretching a smaller one up.
-        HICON loaded = nullptr;
-        if (FAILED(SystemApi().LoadIconWithScaleDown(module, MAKEINTRESOURCEW(ids[item]), width, height, &loaded)))
-            loaded = nullptr;
-        if (!loaded)
-            loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(ids[item]), IMAGE_ICON, width, height, 0));
+        HICON loaded = LoadIconAtSize(module, ids[item], width, height, SystemApi());
         if (loaded) {
             icons[item] = AsImageListCopy(loaded, width, height);
             DestroyIcon(loaded);

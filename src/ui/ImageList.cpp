@@ -72,11 +72,7 @@ int ImageList::AddIcon(HINSTANCE module, int iconId)
 {
     if (!handle)
         return -1;
-    HICON loaded = nullptr;
-    if (FAILED(shellApi.LoadIconWithScaleDown(module, MAKEINTRESOURCEW(iconId), width, height, &loaded)))
-        loaded = nullptr;
-    if (!loaded)
-        loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
+    HICON loaded = LoadIconAtSize(module, iconId, width, height, shellApi);
     if (!loaded)
         return -1;
     IconHandle icon(loaded);
@@ -108,6 +104,16 @@ void ImageList::Release()
     if (handle && !(flags & IL_SYSTEM))
         ImageList_Destroy(handle);
     handle = nullptr;
+}
+
+HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, SystemApiTable& api)
+{
+    HICON loaded = nullptr;
+    if (FAILED(api.LoadIconWithScaleDown(module, MAKEINTRESOURCEW(iconId), width, height, &loaded)))
+        loaded = nullptr;
+    if (!loaded)
+        loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
+    return loaded;
 }
 
 HICON LoadIconSized(HINSTANCE module, int iconId, int small)

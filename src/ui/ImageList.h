@@ -51,6 +51,10 @@ private:
     int height;
 };
 
+// Icon group `iconId` at exactly `width` x `height`: LoadIconWithScaleDown from `api` when the
+// system has it (a larger image scaled down), else LoadImageW. The caller destroys the icon.
+HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, SystemApiTable& api);
+
 // An icon resource at the system small or large icon size: LoadIconMetric when the system has it,
 // else LoadImageW at the metrics. The caller destroys the icon.
 HICON LoadIconSized(HINSTANCE module, int iconId, int small);

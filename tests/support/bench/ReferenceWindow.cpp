@@ -11,6 +11,7 @@
 #include "core/TabStrip.h"
 #include "platform/SystemApiTable.h"
 #include "ui/BitmapSurface.h"
+#include "ui/IconCache.h"
 #include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
 #include "ui/VersionResources.h"
@@ -22,23 +23,12 @@ const int NO_DEVICE_SIGNAL_ICON = 118;
 const int UNAVAILABLE_CONNECTION_ICON = 117;
 const UINT TAB_TITLES[] = {1, 42, 2, 3};
 
-// A picture at exactly the control's logical size, as the program loads it.
-HICON LoadPicture(HINSTANCE instance, int iconId, int width, int height)
-{
-    HICON icon = nullptr;
-    if (FAILED(SystemApi().LoadIconWithScaleDown(instance, MAKEINTRESOURCEW(iconId), width, height, &icon)))
-        icon = nullptr;
-    if (!icon)
-        icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
-    return icon;
-}
-
 class ReferenceWindow : public DialogBase, public StatusPageHost
 {
 public:
     ReferenceWindow()
         : strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings),
-          signalIcon(nullptr), connectionIcon(nullptr)
+          shownSignal(-1), shownConnection(-1)
     {
     }
 
@@ -55,17 +45,19 @@ protected:
         pageBrush.Create(visualStyles.ListViewFillColor());
         double scaleX = DpiScale(window, 1);
         double scaleY = DpiScale(window, 2);
-        connectionIcon = LoadPicture(instance, UNAVAILABLE_CONNECTION_ICON, static_cast<int>(200 * scaleX),
-                                     static_cast<int>(46 * scaleY));
-        signalIcon =
-            LoadPicture(instance, NO_DEVICE_SIGNAL_ICON, static_cast<int>(192 * scaleX), static_cast<int>(192 * scaleY));
-        SendItemMessage(IDC_CONNECTION_BUTTON, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(connectionIcon));
+        // The program's own picture loading, for the two pictures of the first screen.
+        const int connectionIcons[] = {UNAVAILABLE_CONNECTION_ICON};
+        const int signalIcons[] = {NO_DEVICE_SIGNAL_ICON};
+        connectionImages.Configure(instance, connectionIcons, 1, static_cast<int>(200 * scaleX),
+                                   static_cast<int>(46 * scaleY));
+        signalImages.Configure(instance, signalIcons, 1, static_cast<int>(192 * scaleX), static_cast<int>(192 * scaleY));
+        ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, 0, &shownConnection);
         tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), TABS_KEEP_PAGES | TABS_NO_TEXTURE, &ReferenceWindow::CreatePage,
                         this);
         for (int tab = 0; tab < 4; ++tab)
             tabStrip.InsertTab(tab, strings.Load(TAB_TITLES[tab]), 0, 0, nullptr);
         tabStrip.ShowCurrentPage();
-        SendItemMessage(IDC_SIGNAL_PICTURE, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(signalIcon));
+        ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, 0, &shownSignal);
         return 1;
     }
 
@@ -73,10 +65,10 @@ protected:
     {
         tabStrip.Detach();
         pageBrush.Delete();
-        SendItemMessage(IDC_SIGNAL_PICTURE, STM_SETIMAGE, IMAGE_ICON, 0);
-        SendItemMessage(IDC_CONNECTION_BUTTON, STM_SETIMAGE, IMAGE_ICON, 0);
-        DestroyIcon(signalIcon);
-        DestroyIcon(connectionIcon);
+        ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, -1, &shownSignal);
+        ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, -1, &shownConnection);
+        signalImages.Release();
+        connectionImages.Release();
         visualStyles.Unload();
         return 1;
     }
@@ -105,8 +97,10 @@ private:
     VisualStyles visualStyles;
     SolidBrush pageBrush;
     StatusPage statusPage;
-    HICON signalIcon;
-    HICON connectionIcon;
+    IconCache signalImages;
+    IconCache connectionImages;
+    int shownSignal;
+    int shownConnection;
 };
 
 ReferenceWindow referenceWindow;
