@@ -43,19 +43,8 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
 {
     ScenarioFile scenario(L"product-connect");
     const wchar_t modem[] = L"Modem1";
-    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(modem, L"Provider", L"Veromark Mobile");
-    scenario.Set(modem, L"RegisterState", 3);
-    scenario.Set(modem, L"ReadyState", 1);
-    scenario.Set(modem, L"Signal", 22);
-    scenario.Set(modem, L"IccId", L"89490200001234567890");
-    scenario.Set(modem, L"Imsi", L"262011234567890");
+    scenario.AddHomeNetworkModem();
     scenario.Set(modem, L"ConnectDelayMs", 2500);
-    scenario.Set(modem, L"ActivationState", 3);
-    scenario.AddProfile(L"001.xml",
-                        testsupport::MinimalProfile(
-                            L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
-                            L"262011234567890"));
 
     ChildProcess product;
     ASSERT_TRUE(product.StartProduct());

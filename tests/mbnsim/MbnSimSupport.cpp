@@ -1,10 +1,13 @@
 #include "MbnSimSupport.h"
+#include "support/WineApp.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
 namespace {
+
+using testsupport::ReadWholeFile;
 
 std::string Narrow(const std::wstring& text)
 {
@@ -23,12 +26,6 @@ void WriteFileReplacing(const std::wstring& path, const std::string& bytes)
         out << bytes;
     }
     MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
-std::string ReadWholeFile(const std::wstring& path)
-{
-    std::ifstream in(Narrow(path).c_str(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ public:
 
     const std::wstring& Path() const { return path; }
 
+    // The modem of the demo as section Modem1: a Qualcomm modem on its home network, disconnected,
+    // PIN protection off, with its modem-provisioned profile.
+    void AddHomeNetworkModem() const;
+
 private:
     void RemoveProfiles() const
     {
@@ -107,6 +111,23 @@ inline std::wstring MinimalProfile(const std::wstring& nameElement, const std::w
     return L"<?xml version=\"1.0\"?><MBNProfile xmlns=\"http://www.microsoft.com/networking/WWAN/profile/v1\">" +
            nameElement + L"<IsDefault>true</IsDefault><SubscriberID>" + subscriber +
            L"</SubscriberID></MBNProfile>";
+}
+
+inline void ScenarioFile::AddHomeNetworkModem() const
+{
+    const wchar_t modem[] = L"Modem1";
+    Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    Set(modem, L"Model", L"EC25");
+    Set(modem, L"Provider", L"Veromark Mobile");
+    Set(modem, L"RegisterState", 3);
+    Set(modem, L"ReadyState", 1);
+    Set(modem, L"Signal", 22);
+    Set(modem, L"IccId", L"89490200001234567890");
+    Set(modem, L"Imsi", L"262011234567890");
+    Set(modem, L"PinMode", 2);
+    Set(modem, L"ActivationState", 3);
+    AddProfile(L"001.xml", MinimalProfile(L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
+                                          L"262011234567890"));
 }
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #include "support/WineApp.h"
 
+#include <commctrl.h>
 #include <stdio.h>
 
 namespace testsupport {
@@ -153,9 +154,66 @@ std::wstring ControlText(HWND dialog, int id)
     return control ? WindowText(control) : std::wstring();
 }
 
-namespace {
+bool RemoteTabItem(HWND tabControl, int index, std::wstring& text, RECT& rect)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(tabControl, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process)
+        return false;
+    struct Lent
+    {
+        TCITEMW item;
+        RECT rect;
+        wchar_t text[256];
+    };
+    bool ok = false;
+    Lent* remote = static_cast<Lent*>(VirtualAllocEx(process, nullptr, sizeof(Lent), MEM_COMMIT, PAGE_READWRITE));
+    if (remote) {
+        Lent local = {};
+        local.item.mask = TCIF_TEXT;
+        local.item.pszText = remote->text;
+        local.item.cchTextMax = ARRAYSIZE(local.text);
+        DWORD_PTR gotItem = 0, gotRect = 0;
+        SIZE_T moved = 0;
+        ok = WriteProcessMemory(process, remote, &local, sizeof(local), &moved) &&
+             SendMessageTimeoutW(tabControl, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&remote->item),
+                                 SMTO_ABORTIFHUNG, 5000, &gotItem) && gotItem &&
+             SendMessageTimeoutW(tabControl, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&remote->rect),
+                                 SMTO_ABORTIFHUNG, 5000, &gotRect) && gotRect &&
+             ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
+        if (ok) {
+            local.text[ARRAYSIZE(local.text) - 1] = 0;
+            text = local.text;
+            rect = local.rect;
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return ok;
+}
 
-unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0)
+void DeleteTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc)
 {
     static unsigned long table[256];
     static bool ready = false;
@@ -173,6 +231,8 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFUL;
 }
+
+namespace {
 
 void PutBig32(std::vector<unsigned char>& out, unsigned long v)
 {

@@ -47,6 +47,11 @@ std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
 std::wstring ControlText(HWND dialog, int id);
 
+// Tab `index` of a tab control in another process: its text and its rectangle in the control's
+// client coordinates, read through memory lent in that process (the system does not carry the
+// TCITEM and RECT of TCM_GETITEM and TCM_GETITEMRECT across processes). False when not read.
+bool RemoteTabItem(HWND tabControl, int index, std::wstring& text, RECT& rect);
+
 // Saves what the screen shows of `window` (the whole screen when null) as a PNG file under
 // <build>\screenshots\<name>.png and returns its path, empty on failure.
 std::wstring SaveScreenshot(HWND window, const std::wstring& name);
@@ -54,6 +59,12 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name);
 // Saves top-down 32-bit BGRA pixels (a DIB section's bits) as <build>\screenshots\<name>.png;
 // returns its path, empty on failure.
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name);
+
+// Removes a folder with everything in it, as far as it can.
+void DeleteTree(const std::wstring& folder);
+
+// The CRC-32 of PNG, zip and .gnu_debuglink (polynomial 0xEDB88320), continued from `crc`.
+unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc = 0);
 
 // Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);

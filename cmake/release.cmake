@@ -1,0 +1,66 @@
+# What a Windows user downloads, made from the shipped files of this build (release/, target
+# release_files) by the target release_packages (part of every build that has makensis;
+# tools/release makes it in a clean tree):
+#   dist/Veromark4GUtility-<version>-setup.exe     per-user installer (package/installer.nsi)
+#   dist/Veromark4GUtility-<version>-portable.zip  the program and a text on what it needs
+#   dist/Veromark4GUtility-<version>.debug         release/Veromark4GUtility.debug under the
+#                                                  release's name: the debug information the
+#                                                  shipped program lacks
+#   dist/Veromark4GUtility-<version>.sha256        SHA-256 sums of the three, as sha256sum -c reads them
+
+if(NOT TARGET release_files)
+  return()
+endif()
+find_program(MAKENSIS_EXECUTABLE makensis)
+if(NOT MAKENSIS_EXECUTABLE)
+  message(STATUS "makensis not found: no installer or release packages in this build")
+  return()
+endif()
+
+set(RELEASE_NAME Veromark4GUtility-${PRODUCT_VERSION_TEXT})
+set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+set(SHIPPED_PROGRAM ${RELEASE_DIR}/Veromark4GUtility.exe)
+set(SHIPPED_DEBUG_FILE ${RELEASE_DIR}/Veromark4GUtility.debug)
+set(DEBUG_FILE ${DIST_DIR}/${RELEASE_NAME}.debug)
+set(INSTALLER ${DIST_DIR}/${RELEASE_NAME}-setup.exe)
+set(PORTABLE_ZIP ${DIST_DIR}/${RELEASE_NAME}-portable.zip)
+set(RELEASE_SUMS ${DIST_DIR}/${RELEASE_NAME}.sha256)
+set(PORTABLE_STAGE ${CMAKE_BINARY_DIR}/portable)
+
+add_custom_command(OUTPUT ${DEBUG_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${SHIPPED_DEBUG_FILE} ${DEBUG_FILE}
+  DEPENDS ${SHIPPED_DEBUG_FILE}
+  VERBATIM)
+
+configure_file(${CMAKE_SOURCE_DIR}/package/portable.txt ${PORTABLE_STAGE}/README.txt @ONLY NEWLINE_STYLE CRLF)
+
+add_custom_command(OUTPUT ${INSTALLER}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
+  COMMAND ${MAKENSIS_EXECUTABLE} -V2 -INPUTCHARSET UTF8
+          -DVERSION_TEXT=${PRODUCT_VERSION_TEXT} -DFILE_VERSION=${PRODUCT_FILE_VERSION}
+          -DPROGRAM=${SHIPPED_PROGRAM} -DICON=${CMAKE_SOURCE_DIR}/res/pictures/app.ico
+          -DOUTFILE=${INSTALLER} ${CMAKE_SOURCE_DIR}/package/installer.nsi
+  DEPENDS ${SHIPPED_PROGRAM} ${CMAKE_SOURCE_DIR}/package/installer.nsi ${CMAKE_SOURCE_DIR}/res/pictures/app.ico
+  COMMENT "Making the installer ${RELEASE_NAME}-setup.exe"
+  VERBATIM)
+
+add_custom_command(OUTPUT ${PORTABLE_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PORTABLE_STAGE}/${RELEASE_NAME}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PORTABLE_STAGE}/${RELEASE_NAME} ${DIST_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${SHIPPED_PROGRAM} ${PORTABLE_STAGE}/README.txt ${PORTABLE_STAGE}/${RELEASE_NAME}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${PORTABLE_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${PORTABLE_ZIP} --format=zip ${RELEASE_NAME}
+  WORKING_DIRECTORY ${PORTABLE_STAGE}
+  DEPENDS ${SHIPPED_PROGRAM} ${PORTABLE_STAGE}/README.txt
+  COMMENT "Making the portable archive ${RELEASE_NAME}-portable.zip"
+  VERBATIM)
+
+add_custom_command(OUTPUT ${RELEASE_SUMS}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${RELEASE_SUMS} -DFILES=${INSTALLER}|${PORTABLE_ZIP}|${DEBUG_FILE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/sha256sums.cmake
+  DEPENDS ${INSTALLER} ${PORTABLE_ZIP} ${DEBUG_FILE} ${CMAKE_SOURCE_DIR}/cmake/sha256sums.cmake
+  COMMENT "Summing the release packages"
+  VERBATIM)
+
+add_custom_target(release_packages ALL DEPENDS ${RELEASE_SUMS})
