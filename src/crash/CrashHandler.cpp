@@ -16,10 +16,7 @@ CrashHandler* volatile currentHandler = nullptr;
 // The module and thread lists of the report being made (one report at a time).
 ReportRecords reportRecords;
 
-// The report thread waits from the start on, so its stack is part of every run's memory (Wine
-// counts the whole reservation); a quarter of the default is ample for writing the report, and
-// the dump is written by a thread of its own.
-const DWORD REPORT_THREAD_STACK = 256 * 1024;
+const DWORD REPORT_THREAD_STACK = 1024 * 1024;
 const DWORD STOP_TIME_LIMIT_MS = 5000;
 // The code the C++ runtime of the other compiler raises for a throw; an uncaught throw here is
 // reported under the same name.
