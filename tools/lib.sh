@@ -12,7 +12,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 
 APT_PACKAGES="cmake ninja-build nsis g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 file
+  mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 openssl file
   clang lld"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
@@ -72,6 +72,8 @@ ensure_prefix() {
 
 STARTED_XVFB=""
 STARTED_WINESERVER=""
+STARTED_REPORT_SERVER=""
+REPORT_STATE=$BUILD_DIR/sim/report
 
 # The simulated modem on the prefix's COM7 (sim/modem/modem.py); its files are in this folder.
 MODEM_DIR=$BUILD_DIR/sim/modem/run
@@ -166,7 +168,36 @@ ensure_wineserver() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# The problem report server stand-in (sim/report) on loopback ports; tests read them from
+# $REPORT_STATE/ports.ini. One already serving this build tree is used as it is.
+ensure_report_server() {
+  local pid
+  pid=$(cat "$REPORT_STATE/server.pid" 2>/dev/null || true)
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ -f "$REPORT_STATE/ports.ini" ]; then
+    return 0
+  fi
+  mkdir -p "$REPORT_STATE"
+  rm -f "$REPORT_STATE/ports.ini"
+  # Debian's own Python where there is one: its standard library parses the form.
+  local python=/usr/bin/python3
+  [ -x "$python" ] || python=python3
+  "$python" "$TOP/sim/report/report_server.py" --state "$REPORT_STATE" </dev/null >"$REPORT_STATE/server.log" 2>&1 &
+  STARTED_REPORT_SERVER=$!
+  echo "$STARTED_REPORT_SERVER" >"$REPORT_STATE/server.pid"
+  local i
+  for i in $(seq 1 100); do
+    [ -f "$REPORT_STATE/ports.ini" ] && return 0
+    kill -0 "$STARTED_REPORT_SERVER" 2>/dev/null || break
+    sleep 0.1
+  done
+  log "the report server stand-in did not start (see $REPORT_STATE/server.log)"; return 1
+}
+
 stop_started() {
+  if [ -n "$STARTED_REPORT_SERVER" ]; then
+    kill "$STARTED_REPORT_SERVER" 2>/dev/null || true; wait "$STARTED_REPORT_SERVER" 2>/dev/null || true
+    rm -f "$REPORT_STATE/server.pid"; STARTED_REPORT_SERVER=""
+  fi
   stop_modem
   if [ -n "$STARTED_WINESERVER" ]; then wineserver -k >/dev/null 2>&1 || true; STARTED_WINESERVER=""; fi
   if [ -n "$STARTED_XVFB" ]; then kill "$STARTED_XVFB" 2>/dev/null || true; wait "$STARTED_XVFB" 2>/dev/null || true; STARTED_XVFB=""; fi

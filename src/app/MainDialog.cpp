@@ -4,6 +4,7 @@
 #include "app/RefreshSchedule.h"
 #include "core/SettingsStore.h"
 #include "crash/CrashHandler.h"
+#include "crash/ProblemReportDialog.h"
 #include "platform/PhaseMarks.h"
 #include "ui/BitmapSurface.h"
 
@@ -23,10 +24,6 @@ const int SIGNAL_PICTURE_SIZE = 192;
 // Icon groups in image list order.
 const int CONNECTION_ICONS[] = {115, 114, 117, 116};
 const int SIGNAL_ICONS[] = {109, 110, 111, 112, 113, 108, 118};
-
-// Where a crash's problem report goes.
-const wchar_t* const REPORT_SERVER_HOST = L"reports.veromark.example";
-const wchar_t* const REPORT_SERVICE_PATH = L"/services/vimble/report.php";
 
 // The four tabs: string table entries of their titles.
 const UINT TAB_TITLES[] = {1, 42, 2, 3};
@@ -50,11 +47,16 @@ int MainDialog::OnInitDialog()
     MarkPhase("dialog-creation");
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
-    if (CrashHandler* crashHandler = CrashHandler::Current())
-        crashHandler->Register(IDI_APPLICATION_ICON, REPORT_SERVER_HOST, REPORT_SERVICE_PATH, nullptr, nullptr);
     visualStyles.Load(nullptr, nullptr);
     pageBrush.Create(visualStyles.ListViewFillColor());
     settings.OpenApplicationKey();
+    if (CrashHandler* crashHandler = CrashHandler::Current()) {
+        // A crash's problem report goes to the server of the settings.
+        WString reportServer;
+        settings.Read(SETTING_REPORT_SERVER, reportServer);
+        crashHandler->Register(IDI_APPLICATION_ICON, reportServer, REPORT_SERVICE_PATH, nullptr, nullptr);
+        crashHandler->SetProblemReport(&SendCrashProblemReport);
+    }
     dataLimit.type = settings.Read(SETTING_DATA_LIMIT_TYPE);
     dataLimit.resetDate = settings.Read(SETTING_DATA_LIMIT_RESET_DATE);
     dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);

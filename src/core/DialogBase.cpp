@@ -69,6 +69,23 @@ INT_PTR DialogBase::RunModal(HINSTANCE moduleInstance, int templateId, unsigned 
     return result;
 }
 
+INT_PTR DialogBase::RunModalIndirect(HINSTANCE moduleInstance, const void* templateBytes, DWORD size,
+                                     unsigned runFlags, HWND owner)
+{
+    flags = runFlags;
+    instance = moduleInstance;
+    PrepareRun();
+    SystemFontEnvironment environment;
+    DLGTEMPLATE* rewritten = RewriteTemplateFont(templateBytes, size,
+                                                 (flags & DLG_SEGOE_TO_SHELL_DLG) ? TEMPLATE_SEGOE_TO_SHELL_DLG : 0,
+                                                 environment, nullptr);
+    const DLGTEMPLATE* used = rewritten ? rewritten : static_cast<const DLGTEMPLATE*>(templateBytes);
+    INT_PTR result = DialogBoxIndirectParamW(instance, used, owner, DialogProcedure, reinterpret_cast<LPARAM>(this));
+    if (rewritten)
+        FreeDialogTemplate(rewritten);
+    return result;
+}
+
 HWND DialogBase::CreateModeless(HINSTANCE moduleInstance, int templateId, unsigned runFlags, HWND parent)
 {
     flags = runFlags | DLG_MODELESS;

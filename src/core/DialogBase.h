@@ -22,6 +22,9 @@ public:
 
     // Runs the dialog modally from template `templateId`; the dialog's result.
     INT_PTR RunModal(HINSTANCE instance, int templateId, unsigned flags, HWND owner);
+    // Runs the dialog modally from a template in memory (`size` bytes), its font replaced by the
+    // same rule as a resource template's.
+    INT_PTR RunModalIndirect(HINSTANCE instance, const void* templateBytes, DWORD size, unsigned flags, HWND owner);
     // Creates the dialog as a modeless window; the window, or null.
     HWND CreateModeless(HINSTANCE instance, int templateId, unsigned flags, HWND parent);
     // Ends the dialog with `result` unless OnClosing refuses.

@@ -37,3 +37,7 @@ const TextSetting SETTING_APN = {L"APN", L"", 0};
 const TextSetting SETTING_USER = {L"User", L"", 0};
 const TextSetting SETTING_PASSWORD = {L"Password", L"", 1};
 const TextSetting SETTING_TYPE = {L"Type", L"NONE", 0};
+// Where a crash's problem report goes: "https://host[:port]", "http://host[:port]" or a bare host
+// (plain HTTP, port 80); empty: no problem report. Reports carry an e-mail address and a machine
+// identifier, so the default server is reached over TLS.
+const TextSetting SETTING_REPORT_SERVER = {L"ReportServer", L"https://reports.veromark.example", 0};

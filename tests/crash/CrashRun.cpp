@@ -168,4 +168,24 @@ std::string ReadDumpWithDebugger(const std::wstring& dumpPath)
     return output;
 }
 
+HWND WaitForProcessWindow(DWORD processId, const std::function<bool(HWND)>& wanted, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    testsupport::WaitUntil(
+        [&] {
+            for (HWND w : testsupport::TopLevelWindowsOf(processId))
+                if (IsWindowVisible(w) && wanted(w))
+                    found = w;
+            return found != nullptr;
+        },
+        timeoutMs, 50);
+    return found;
+}
+
+HWND WaitForProblemReportWindow(DWORD processId, DWORD timeoutMs)
+{
+    return WaitForProcessWindow(
+        processId, [](HWND w) { return testsupport::WindowText(w) == L"Veromark 4G Utility"; }, timeoutMs);
+}
+
 } // namespace crashtest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <functional>
 #include <string>
 
 namespace crashtest {
@@ -30,5 +31,10 @@ bool Contains(const std::string& text, const std::string& part);
 
 // winedbg's output for the dump after "info exception" and "bt".
 std::string ReadDumpWithDebugger(const std::wstring& dumpPath);
+
+// A visible top-level window of the process that `wanted` accepts, waiting up to `timeoutMs`.
+HWND WaitForProcessWindow(DWORD processId, const std::function<bool(HWND)>& wanted, DWORD timeoutMs);
+// The program's "has stopped working" window (its caption is the product name alone).
+HWND WaitForProblemReportWindow(DWORD processId, DWORD timeoutMs);
 
 } // namespace crashtest

@@ -1,0 +1,304 @@
+#include "crash/ProblemReport.h"
+
+#include <new>
+#include <stdlib.h>
+
+#include "sysinfo/MachineIdentifier.h"
+#include "ui/VersionResources.h"
+
+namespace {
+
+const unsigned EMAIL_MAX_LENGTH = 254;
+
+int IsEmailCharacter(wchar_t ch)
+{
+    if (ch <= 0x20 || ch == 0x7F)
+        return 0;
+    // Characters that have no place in a plain address and would only carry mischief.
+    return wcschr(L"\"(),:;<>[\\]", ch) == nullptr;
+}
+
+} // namespace
+
+int ParseReportServer(const wchar_t* text, ReportServerAddress& address)
+{
+    address.host.Assign(L"", 0);
+    address.port = INTERNET_DEFAULT_HTTP_PORT;
+    address.secure = 0;
+    if (!text)
+        return 0;
+    WString rest;
+    rest.Assign(text);
+    rest.TrimLeft();
+    rest.TrimRight();
+    const wchar_t* p = rest.Text();
+    if (CompareNoCaseAsciiN(p, L"https://", 8) == 0) {
+        address.secure = 1;
+        address.port = INTERNET_DEFAULT_HTTPS_PORT;
+        p += 8;
+    } else if (CompareNoCaseAsciiN(p, L"http://", 7) == 0) {
+        p += 7;
+    } else if (wcsstr(p, L"://")) {
+        return 0;
+    }
+    const wchar_t* end = p;
+    while (*end && *end != L':' && *end != L'/')
+        ++end;
+    if (end == p)
+        return 0;
+    for (const wchar_t* c = p; c < end; ++c) {
+        bool letterOrDigit = (*c >= L'a' && *c <= L'z') || (*c >= L'A' && *c <= L'Z') || (*c >= L'0' && *c <= L'9');
+        if (!letterOrDigit && *c != L'.' && *c != L'-')
+            return 0;
+    }
+    address.host.Assign(p, static_cast<unsigned>(end - p));
+    if (*end == L':') {
+        wchar_t* after = nullptr;
+        unsigned long port = wcstoul(end + 1, &after, 10);
+        if (after == end + 1 || port == 0 || port > 65535)
+            return 0;
+        address.port = static_cast<INTERNET_PORT>(port);
+        end = after;
+    }
+    // Only a closing '/' may follow: the service path is the program's own.
+    if (*end == L'/')
+        ++end;
+    return *end == 0 ? 1 : 0;
+}
+
+int SiteUrlFrom(const wchar_t* value, WString& url)
+{
+    url.Assign(L"", 0);
+    if (!value)
+        return 0;
+    WString text;
+    text.Assign(value);
+    int start = text.IndexOfNoCase(L"http://");
+    if (start < 0)
+        return 0;
+    url.Assign(text.Text() + start);
+    int bracket = url.FindChar(L']');
+    if (bracket >= 0)
+        url.Truncate(bracket);
+    url.RemoveTrailingChar(L'/');
+    return 1;
+}
+
+void VisibleSiteText(const wchar_t* url, WString& text)
+{
+    text.Assign(url ? url : L"");
+    text.ReplaceNoCase(L"http://", L"");
+}
+
+int IsPlausibleEmail(const wchar_t* text)
+{
+    if (!text || !*text || wcslen(text) > EMAIL_MAX_LENGTH)
+        return 0;
+    const wchar_t* at = wcschr(text, L'@');
+    if (!at || at == text || wcschr(at + 1, L'@'))
+        return 0;
+    for (const wchar_t* p = text; *p; ++p) {
+        if (*p != L'@' && !IsEmailCharacter(*p))
+            return 0;
+    }
+    const wchar_t* domain = at + 1;
+    const wchar_t* lastDot = wcsrchr(domain, L'.');
+    // A dot inside the domain, not at either end, and no empty label.
+    if (!lastDot || lastDot == domain || lastDot[1] == 0 || domain[0] == L'.' || wcsstr(domain, L".."))
+        return 0;
+    return 1;
+}
+
+int AddProblemReportForm(FormUploader& uploader, const ProblemReportContent& content)
+{
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* value;
+    } fields[] = {
+        {L"a", L"r"},
+        {L"p", content.productName},
+        {L"s", content.extraText},
+        {L"v", content.fileVersion},
+        {L"g", content.machineId},
+        // An address left empty travels as an empty field: the form keeps its shape.
+        {L"e", IsPlausibleEmail(content.email) ? content.email.Text() : L""},
+        {L"x", content.description},
+    };
+    for (const auto& field : fields) {
+        if (!uploader.AddPart(field.name, field.value, FORM_PART_FIELD)) {
+            uploader.ClearParts();
+            return 0;
+        }
+    }
+    uploader.AddFile(L"d", content.dumpPath);
+    uploader.AddFile(L"t", content.textPath);
+    return 1;
+}
+
+ReportUploadResult ClassifyUpload(int posted, DWORD status, DWORD failure)
+{
+    ReportUploadResult result = {REPORT_FAILED, status, failure};
+    if (posted) {
+        result.outcome = (status >= 200 && status < 300) ? REPORT_SENT : REPORT_SERVER_ERROR;
+        result.failure = 0;
+        return result;
+    }
+    switch (failure) {
+    case ERROR_INTERNET_CANNOT_CONNECT:
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+        result.outcome = REPORT_UNREACHABLE;
+        break;
+    case ERROR_INTERNET_TIMEOUT:
+        result.outcome = REPORT_TIMED_OUT;
+        break;
+    case ERROR_INTERNET_OPERATION_CANCELLED:
+        result.outcome = REPORT_CANCELLED;
+        break;
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+        result.outcome = REPORT_UNTRUSTED;
+        break;
+    case ERROR_MOD_NOT_FOUND:
+        result.outcome = REPORT_NOT_SENT;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+ReportUploadResult UploadProblemReport(FormUploader& uploader, const ProblemReportContent& content,
+                                       const ReportServerAddress& server, const wchar_t* servicePath,
+                                       const ReportTimeouts& timeouts, HWND owner)
+{
+    if (!AddProblemReportForm(uploader, content)) {
+        ReportUploadResult notBuilt = {REPORT_NOT_SENT, 0, ERROR_NOT_ENOUGH_MEMORY};
+        return notBuilt;
+    }
+    DWORD status = 0, failure = 0;
+    FormPostRequest request = DefaultFormPostRequest(server.host, servicePath);
+    request.port = server.port;
+    request.secure = server.secure;
+    request.owner = owner;
+    request.status = &status;
+    request.failure = &failure;
+    request.connectTimeout = timeouts.connectMs;
+    request.sendTimeout = timeouts.sendMs;
+    request.receiveTimeout = timeouts.receiveMs;
+    int posted = uploader.Post(request);
+    return ClassifyUpload(posted, status, failure);
+}
+
+void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* folder, WString& message)
+{
+    WString reason;
+    switch (result.outcome) {
+    case REPORT_SENT:
+        message.Assign(L"The problem report has been sent. Thank you!");
+        return;
+    case REPORT_SERVER_ERROR:
+        reason.Format(L"the report server answered with an error (HTTP %u)", result.status);
+        break;
+    case REPORT_UNREACHABLE:
+        reason.Assign(L"the report server cannot be reached");
+        break;
+    case REPORT_TIMED_OUT:
+        reason.Assign(L"the report server did not answer in time");
+        break;
+    case REPORT_CANCELLED:
+        reason.Assign(L"sending was cancelled");
+        break;
+    case REPORT_UNTRUSTED:
+        reason.Assign(L"the report server's certificate is not trusted");
+        break;
+    case REPORT_NOT_SENT:
+        reason.Assign(L"the report could not be prepared");
+        break;
+    default:
+        reason.Format(L"the connection failed (error %u)", result.failure);
+        break;
+    }
+    message.Format(L"The problem report was not sent: %s. The files stay in %s", reason.Text(),
+                   folder && *folder ? folder : L"their folder");
+}
+
+ReportUploadJob::ReportUploadJob()
+    : references(2), cancelled(0), done(0), timeouts(DEFAULT_REPORT_TIMEOUTS), window(nullptr), message(0), serial(0),
+      thread(nullptr)
+{
+    result.outcome = REPORT_FAILED;
+    result.status = 0;
+    result.failure = 0;
+}
+
+ReportUploadJob::~ReportUploadJob()
+{
+    if (thread)
+        CloseHandle(thread);
+}
+
+ReportUploadJob* ReportUploadJob::Start(const ProblemReportContent& content, const ReportServerAddress& server,
+                                        const wchar_t* servicePath, const ReportTimeouts& timeouts, HWND window,
+                                        UINT message, WPARAM serial)
+{
+    ReportUploadJob* job = new (std::nothrow) ReportUploadJob();
+    if (!job)
+        return nullptr;
+    job->content = content;
+    job->server.host = server.host;
+    job->server.port = server.port;
+    job->server.secure = server.secure;
+    job->servicePath.Assign(servicePath ? servicePath : REPORT_SERVICE_PATH);
+    job->timeouts = timeouts;
+    job->window = window;
+    job->message = message;
+    job->serial = serial;
+    DWORD id = 0;
+    job->thread = CreateThread(nullptr, 0, &ReportUploadJob::Run, job, 0, &id);
+    if (!job->thread) {
+        delete job;
+        return nullptr;
+    }
+    return job;
+}
+
+DWORD WINAPI ReportUploadJob::Run(void* self)
+{
+    ReportUploadJob* job = static_cast<ReportUploadJob*>(self);
+    if (job->content.fileVersion.IsEmpty())
+        ReadVersionString(job->content.fileVersion, L"FileVersion", nullptr);
+    if (job->content.machineId.IsEmpty()) {
+        MachineIdentifier identifier;
+        identifier.GetText(job->content.machineId, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
+    }
+    if (!job->cancelled)
+        job->result = UploadProblemReport(job->uploader, job->content, job->server, job->servicePath, job->timeouts,
+                                          job->window);
+    else
+        job->result = ClassifyUpload(0, 0, ERROR_INTERNET_OPERATION_CANCELLED);
+    InterlockedExchange(&job->done, 1);
+    if (!job->cancelled && job->window)
+        PostMessageW(job->window, job->message, job->serial, 0);
+    job->Release();
+    return 0;
+}
+
+void ReportUploadJob::Cancel()
+{
+    InterlockedExchange(&cancelled, 1);
+    uploader.Cancel();
+}
+
+void ReportUploadJob::Release()
+{
+    if (InterlockedDecrement(&references) == 0)
+        delete this;
+}

@@ -1,0 +1,120 @@
+// The whole problem report with the real program: it is made to fail from outside, shows the
+// "has stopped working" window, and Send delivers the debug report and a minidump that the
+// minidump reader opens to the loopback report server.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "CrashRun.h"
+#include "support/ReportServer.h"
+#include "support/WineApp.h"
+
+namespace {
+
+using namespace crashtest;
+using namespace testsupport;
+
+const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
+
+// The program's ReportServer setting for the length of a test, as it was afterwards.
+class ReportServerSetting
+{
+public:
+    explicit ReportServerSetting(const std::wstring& value)
+    {
+        RegCreateKeyW(HKEY_CURRENT_USER, SETTINGS_KEY, &key);
+        wchar_t old[512] = {};
+        DWORD size = sizeof(old) - sizeof(wchar_t), type = 0;
+        had = RegQueryValueExW(key, L"ReportServer", nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
+              ERROR_SUCCESS;
+        previous = old;
+        RegSetValueExW(key, L"ReportServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    ~ReportServerSetting()
+    {
+        if (had)
+            RegSetValueExW(key, L"ReportServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(previous.c_str()),
+                           static_cast<DWORD>((previous.size() + 1) * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(key, L"ReportServer");
+        RegCloseKey(key);
+    }
+
+private:
+    HKEY key = nullptr;
+    bool had = false;
+    std::wstring previous;
+};
+
+TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
+{
+    unsigned short port = ReportServerPort(L"normal");
+    ASSERT_NE(0, port) << "the report server stand-in is not running (tools/test starts it)";
+    ReportServerSetting setting(L"http://127.0.0.1:" + std::to_wstring(port));
+    std::wstring folder = FreshRunFolder(L"product-report");
+    std::wstring exe = folder + L"\\Veromark4GUtility.exe";
+    ASSERT_TRUE(CopyFileW(ProductExePath().c_str(), exe.c_str(), FALSE));
+
+    ChildProcess product;
+    ASSERT_TRUE(product.Start(exe));
+    HWND main = WaitForProcessWindow(
+        product.Id(), [](HWND w) { return WindowText(w).find(L"Veromark 4G Utility [") == 0; }, 20000);
+    ASSERT_NE(nullptr, main) << "the main window did not come up";
+
+    // From outside: a new thread of the program starts where there is no code.
+    HANDLE fault = CreateRemoteThread(product.Handle(), nullptr, 0,
+                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
+                                      0, nullptr);
+    ASSERT_NE(nullptr, fault);
+    CloseHandle(fault);
+
+    HWND dialog = WaitForProblemReportWindow(product.Id(), 30000);
+    ASSERT_NE(nullptr, dialog) << "no problem report window";
+    EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(dialog, 1006));
+    std::wstring textPath = folder + L"\\Veromark4GUtility_Debug.txt";
+    std::wstring dumpPath = folder + L"\\Veromark4GUtility_Debug.dmp";
+    ASSERT_TRUE(FileExists(textPath));
+    ASSERT_TRUE(FileExists(dumpPath));
+
+    std::wstring token = L"crashed from outside " + std::to_wstring(GetTickCount());
+    SendMessageW(GetDlgItem(dialog, 1004), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(token.c_str()));
+    SendMessageW(GetDlgItem(dialog, 1005), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"tester@example.com"));
+    // Both link controls (the message and the file list) are there; the picture once they are drawn.
+    EXPECT_TRUE(WaitUntil([&] { return FindWindowExW(dialog, FindWindowExW(dialog, nullptr, L"SysLink", nullptr),
+                                                     L"SysLink", nullptr) != nullptr; },
+                          5000));
+    Sleep(500);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    SaveScreenshot(dialog, L"product_problem_report");
+    PostMessageW(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog, 1014).find(L"has been sent") != std::wstring::npos; },
+                          30000))
+        << ControlText(dialog, 1014);
+
+    StoredReport report = WaitForReportWithField("x", AnsiText(token), 10000);
+    ASSERT_FALSE(report.folder.empty()) << "the server holds no such report";
+    EXPECT_EQ("r", report.Field("a"));
+    EXPECT_EQ("Veromark4GUtility", report.Field("p"));
+    EXPECT_EQ("1.04", report.Field("v"));
+    EXPECT_EQ(19u, report.Field("g").size()) << report.Field("g");
+    EXPECT_EQ("tester@example.com", report.Field("e"));
+    EXPECT_EQ("Veromark4GUtility_Debug.dmp", report.FileName("d"));
+    EXPECT_EQ("Veromark4GUtility_Debug.txt", report.FileName("t"));
+    std::string text = ReadFileBytes(textPath);
+    EXPECT_EQ(text, report.File("t"));
+    EXPECT_EQ(0u, text.find("Access Violation [0xC0000005] at 0x00000010")) << text.substr(0, 120);
+    EXPECT_EQ(ReadFileBytes(dumpPath), report.File("d"));
+
+    // The dump as the server received it opens in the minidump reader.
+    std::wstring received = folder + L"\\received.dmp";
+    WriteWholeFile(received, report.File("d"));
+    std::string reader = ReadDumpWithDebugger(received);
+    EXPECT_TRUE(Contains(reader, "starting on minidump")) << reader;
+    EXPECT_TRUE(Contains(reader, "page fault on execute access to 0x00000010")) << reader;
+
+    PostMessageW(GetDlgItem(dialog, 1001), BM_CLICK, 0, 0);
+    EXPECT_NE(static_cast<DWORD>(STILL_ACTIVE), product.WaitForExit(20000)) << "the program did not end";
+}
+
+} // namespace
