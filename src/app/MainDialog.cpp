@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include "app/AppMessages.h"
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
 #include "core/SettingsStore.h"
@@ -31,20 +32,31 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 } // namespace
 
 MainDialog::MainDialog()
-    : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), pinDialog(strings),
+    : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr),
+      strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
+      pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
       lastClickTime(0), clickClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
                 SETTING_DATA_LIMIT_UNIT.defaultValue}
 {
+    controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &usageWorker);
 }
 
 MainDialog::~MainDialog() {}
 
+void MainDialog::SetCalendar(CalendarClock clock)
+{
+    usageWorker.SetClock(clock);
+    dataLimitPage.SetClock(clock);
+}
+
 int MainDialog::OnInitDialog()
 {
     MarkPhase("dialog-creation");
+    // The texts come from the module the window's template came from: the program itself, or the
+    // program's file loaded as data where a test builds the window in its own process.
+    strings = StringLoader(instance, strings.LanguageMode());
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
     visualStyles.Load(nullptr, nullptr);
@@ -62,8 +74,8 @@ int MainDialog::OnInitDialog()
     dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);
     dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
     dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
-    // Selects the modem before the pictures and the pages read it.
     MarkPhase("icons-title-settings");
+    // Selects the modem before the pictures and the pages read it.
     controller.Start();
     MarkPhase("controller-start");
 
@@ -107,6 +119,8 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
     // The pages join here as they are built; a tab without its page stays empty.
     if (index == 0)
         return self->statusPage.CreateModeless(self->instance, IDD_STATUS_PAGE, DLG_MODELESS, self->window);
+    if (index == 1)
+        return self->dataLimitPage.CreateModeless(self->instance, IDD_DATA_LIMIT_PAGE, DLG_MODELESS, self->window);
     if (index == 2)
         return self->profilePage.CreateModeless(self->instance, IDD_PROFILE_PAGE, DLG_MODELESS, self->window);
     if (index == 3)
@@ -169,6 +183,8 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         tabStrip.OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     else if (message == WM_NOTIFY)
         tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    else if (message == MSG_LIMIT_REACHED || message == MSG_LIMIT_NEARLY_REACHED)
+        return OnLimitWarning(message);
     else if (message == WM_TIMER)
         Refresh();
     else if (message == WM_DEVICECHANGE)
@@ -212,7 +228,44 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.limitUnit = dataLimit.unit;
 }
 
-void MainDialog::ResetCounters() { controller.ResetCounters(); }
+void MainDialog::ResetCounters()
+{
+    controller.ResetCounters();
+    ShowLimitLevelNow();
+}
+
+void MainDialog::LimitSaved()
+{
+    if (HWND status = statusPage.Window())
+        PostMessageW(status, MSG_USAGE_CHANGED, 0, 0);
+    ShowLimitLevelNow();
+    controller.WakeWorker();
+}
+
+void MainDialog::ShowLimitLevelNow()
+{
+    // The warning line changes only with a level; without a reading from the modem (none plugged
+    // in) it would otherwise keep warning about a limit the user just changed or counters just
+    // zeroed.
+    HWND status = statusPage.Window();
+    if (!status)
+        return;
+    ULONGLONG download = 0;
+    DataLimitValues values;
+    {
+        CriticalSectionLock hold(controller.lock);
+        download = controller.downloadBytes;
+        values = dataLimit;
+    }
+    PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);
+}
+
+int MainDialog::OnLimitWarning(UINT)
+{
+    // The worker posts its warnings on every pass while they hold; the Status page's warning line
+    // shows them. The notification-area balloons for them are not there yet.
+    return 1;
+}
 
 int MainDialog::AskPin(WString& pin)
 {

@@ -1,12 +1,15 @@
 // The program's one window, run modally from template 102.
 #pragma once
 
+#include "app/DataLimit.h"
+#include "app/DataLimitPage.h"
 #include "app/ModemController.h"
 #include "app/OptionsPage.h"
 #include "app/PageContext.h"
 #include "app/PinDialog.h"
 #include "app/ProfilePage.h"
 #include "app/StatusPage.h"
+#include "app/UsageCounterWorker.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
@@ -24,18 +27,8 @@ const int IDC_PAGE_TABS = 1004;
 const int IDC_SIGNAL_PICTURE = 1023;
 const int IDC_CONNECTION_BUTTON = 1022;
 
-// In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
-// limit page, the worker's countdown) holds the controller's lock while writing.
-struct DataLimitValues
-{
-    DWORD type;       // 0 unlimited, 1 monthly, 2 one time
-    DWORD resetDate;  // day of the month a monthly period starts
-    DWORD daysUntil;  // days until a one-time limit expires
-    DWORD limit;
-    DWORD unit;       // 1 GB, 0 MB
-};
-
-class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt
+class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt,
+                   public DataLimitPageHost, public UsageMessageTargets
 {
 public:
     MainDialog();
@@ -59,6 +52,11 @@ public:
     SolidBrush& PageBrush() { return pageBrush; }
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
+    DataLimitPage& DataLimitTab() { return dataLimitPage; }
+
+    // The calendar of the data limit's period (the worker's and the Data limit page's); tests set
+    // their own dates.
+    void SetCalendar(CalendarClock clock);
     ProfilePage& Profile() { return profilePage; }
     OptionsPage& Options() { return optionsPage; }
 
@@ -72,6 +70,17 @@ public:
     // The PIN of a locked SIM, asked with the one PIN dialog over this window (PinPrompt).
     int AskPin(WString& pin) override;
 
+    // What the Data limit page works with (DataLimitPageHost).
+    DataLimitValues& Limits() override { return dataLimit; }
+    CriticalSection& LimitLock() override { return controller.lock; }
+    const SettingsStore& LimitSettings() override { return settings; }
+    void LimitSaved() override;
+
+    // Where the usage counter's messages go (UsageMessageTargets).
+    HWND MainWindow() const override { return window; }
+    HWND StatusWindow() const override { return statusPage.Window(); }
+    HWND DataLimitWindow() const override { return dataLimitPage.Window(); }
+
 protected:
     int OnInitDialog() override;
     int OnClosing(INT_PTR result) override;
@@ -83,6 +92,10 @@ private:
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
     // The signal and connection pictures at the window's resolution, none loaded yet.
     void PreparePictures();
+    // The Status page's warning line for the counters and the limit as they are now.
+    void ShowLimitLevelNow();
+    // The data-limit warnings the usage counter posts to the main window.
+    int OnLimitWarning(UINT message);
 
     TabStrip tabStrip;
     IconCache signalImages;
@@ -96,10 +109,12 @@ private:
     SolidBrush pageBrush;
     ModemController controller;
     StatusPage statusPage;
+    DataLimitPage dataLimitPage;
     ProfilePage profilePage;
     OptionsPage optionsPage;
     PinDialog pinDialog;
     SettingsStore settings;
+    UsageCounterWorker usageWorker;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
     DataLimitValues dataLimit;

@@ -9,7 +9,7 @@ const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
 
 ModemController::ModemController()
     : uploadBytes(0), downloadBytes(0), resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE),
-      lastStateQuery(0), selectedDevice(nullptr), workerRoutine(nullptr), tickClock(TickCount64)
+      lastStateQuery(0), selectedDevice(nullptr), workerRoutine(nullptr), workerContext(nullptr), tickClock(TickCount64)
 {
 }
 
@@ -28,7 +28,7 @@ void ModemController::Start()
     wakeEvent.Create(0, 0);
     // The usage counter worker supplies its routine; without one there is nothing to run.
     if (workerRoutine)
-        worker.Start(workerRoutine, this, 0);
+        worker.Start(workerRoutine, workerContext ? workerContext : this, 0);
 }
 
 void ModemController::Stop()

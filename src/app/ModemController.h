@@ -85,9 +85,13 @@ public:
     void ResetCounters();
     void WakeWorker();
 
-    // The routine Start runs on the worker thread (the usage counter), with this controller as
-    // context; Start starts no thread while none is set.
-    void SetWorkerRoutine(WorkerRoutine routine) { workerRoutine = routine; }
+    // The routine Start runs on the worker thread (the usage counter) with its context (this
+    // controller when none is given); Start starts no thread while none is set.
+    void SetWorkerRoutine(WorkerRoutine routine, void* context = nullptr)
+    {
+        workerRoutine = routine;
+        workerContext = context;
+    }
     // The time source of the connection state throttle; tests set their own.
     void SetClock(TickClock clock) { tickClock = clock ? clock : TickCount64; }
 
@@ -107,5 +111,6 @@ public:
 private:
     MbnDevice* selectedDevice;  // none, or a record of the current device list
     WorkerRoutine workerRoutine;
+    void* workerContext;
     TickClock tickClock;
 };

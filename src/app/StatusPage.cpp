@@ -1,6 +1,7 @@
 #include "app/StatusPage.h"
 
 #include "app/AppMessages.h"
+#include "app/DataLimit.h"
 #include "app/PageContext.h"
 #include "mbn/MbnApi.h"
 #include "ui/BitmapSurface.h"
@@ -106,9 +107,7 @@ int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DW
     text = L"";
     if (limitType == 0)
         return 0;
-    ULONGLONG limitBytes = static_cast<ULONGLONG>(limit) * MEBIBYTE;
-    if (limitUnit == 1)
-        limitBytes *= 1024;
+    ULONGLONG limitBytes = DataLimitBytes(limit, limitUnit);
     if (limitBytes == 0)
         text.Format(L"0%%");
     else

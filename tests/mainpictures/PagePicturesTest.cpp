@@ -1,5 +1,6 @@
-// The Profile and Options tabs of the running program at 96 and 144 dots per inch: each page is
-// shown inside the tab control with all its controls on it, and a screenshot of each is saved.
+// The Data Limit, Profile and Options tabs of the running program at 96 and 144 dots per inch: each
+// page is shown inside the tab control with all its controls on it, and a screenshot of each is
+// saved.
 #include <gtest/gtest.h>
 
 #include "ScreenResolution.h"
@@ -41,7 +42,7 @@ class PagePictures : public ::testing::TestWithParam<DWORD>
 {
 };
 
-TEST_P(PagePictures, ProfileAndOptionsTabsShowTheirPages)
+TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
 {
     const DWORD dpi = GetParam();
     testsupport::ScenarioFile scenario(L"page-pictures");
@@ -71,6 +72,7 @@ TEST_P(PagePictures, ProfileAndOptionsTabsShowTheirPages)
         int textId;
         const wchar_t* text;
     } pages[] = {
+        {1, 1039, L"datalimit", 1032, L"Limit type"},
         {2, 1034, L"profile", 1012, L"Use this profile"},
         {3, 1035, L"options", 1013, L"Use SIM PIN"},
     };

@@ -5,39 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDialog.h"
+#include "mainwindow/RedirectedUserKey.h"
 #include "support/WineApp.h"
 
 namespace {
 
-class RedirectedUserKey
-{
-public:
-    RedirectedUserKey()
-    {
-        path = L"Software\\VeromarkTests\\DataLimitAtStart" + std::to_wstring(GetCurrentProcessId());
-        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr);
-        overridden = root && RegOverridePredefKey(HKEY_CURRENT_USER, root) == ERROR_SUCCESS;
-    }
-    ~RedirectedUserKey()
-    {
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        if (root)
-            RegCloseKey(root);
-        RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
-    }
-    void SetDword(const wchar_t* name, DWORD value)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, L"Software\\VeromarkNetwork\\Corvina", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
-        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
-    }
-    bool overridden = false;
-
-private:
-    std::wstring path;
-    HKEY root = nullptr;
-};
+using mainwindowtest::RedirectedUserKey;
 
 DataLimitValues ValuesAfterStart()
 {

@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "app/StatusPage.h"
+#include "support/ProductResources.h"
 #include "support/WineApp.h"
 #include "ui/SolidBrush.h"
 
@@ -11,29 +12,7 @@
 
 namespace {
 
-// The product's resources (template 104, the string table), loaded as data.
-class ProductResources
-{
-public:
-    ProductResources()
-        : module(LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
-          strings(module, LANGUAGE_MODE_USER_DEFAULT)
-    {
-    }
-    ~ProductResources()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    HMODULE module;
-    StringLoader strings;
-};
-
-ProductResources& Resources()
-{
-    static ProductResources resources;
-    return resources;
-}
+using testsupport::Resources;
 
 const wchar_t* const CONNECTION_TEXT[] = {L"Disconnected", L"Connected", L"Connecting", L"Disconnected", L"Disconnecting"};
 const wchar_t* const REGISTRATION_TEXT[] = {L"", L"", L"Searching", L"Home Network", L"Roaming", L"Roaming", L""};

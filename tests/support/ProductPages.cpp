@@ -18,7 +18,8 @@ struct PageSearch
 BOOL CALLBACK FindPage(HWND child, LPARAM data)
 {
     PageSearch* search = reinterpret_cast<PageSearch*>(data);
-    if (GetParent(child) == search->mainWindow && GetDlgItem(child, search->id)) {
+    // Pages of other tabs may hold controls of the same number: only the page shown counts.
+    if (GetParent(child) == search->mainWindow && IsWindowVisible(child) && GetDlgItem(child, search->id)) {
         search->found = child;
         return FALSE;
     }

@@ -8,7 +8,7 @@ namespace testsupport {
 // Switches the main window's tab control to tab `index` with the arrow keys, as a user would;
 // true when that tab is selected afterwards.
 bool SelectProductTab(HWND mainWindow, int index);
-// The page (a child dialog of the main window) that holds a control with `id`, or null.
+// The page shown now (a child dialog of the main window) that holds a control with `id`, or null.
 HWND FindPageWith(HWND mainWindow, int id, DWORD timeoutMs = 5000);
 
 } // namespace testsupport

@@ -1,0 +1,189 @@
+#include "app/UsageCounterWorker.h"
+
+#include "app/AppMessages.h"
+#include "app/CounterReply.h"
+#include "app/ModemController.h"
+#include "core/Clock.h"
+#include "core/SettingsStore.h"
+#include "serial/SerialPort.h"
+
+#include <string.h>
+
+const wchar_t* const AT_PORT_NAME = L"Quectel USB AT Port";
+
+namespace {
+
+// The AT port's line and time-outs: a read returns after 500 ms at the latest, a write gives up
+// after 100 ms, so a pass of three exchanges is bounded by about two seconds.
+const DWORD AT_BAUD_RATE = 115200;
+const DWORD AT_QUEUE_SIZE = 2000;
+const DWORD AT_READ_INTERVAL_MS = 0;
+const DWORD AT_READ_TOTAL_MS = 500;
+const DWORD AT_READ_MULTIPLIER_MS = 0;
+const DWORD AT_WRITE_MULTIPLIER_MS = 0;
+const DWORD AT_WRITE_TOTAL_MS = 100;
+
+const char* const COMMAND_RESET_COUNTERS = "AT+QGDCNT=0\r";
+// Has the modem store its counters every 31 seconds, so that they survive its restart.
+const char* const COMMAND_SAVE_PERIOD = "AT+QAUGDCNT=31\r";
+const char* const COMMAND_READ_COUNTERS = "AT+QGDCNT?\r";
+
+// Writes the command and reads its reply once; the reply's length (0 when nothing came or the
+// read failed), terminated in `reply`.
+size_t Exchange(SerialPort& port, const char* command, char (&reply)[AT_REPLY_BUFFER])
+{
+    // A failed write does not end the pass: the read then finds nothing to parse.
+    port.Write(command, static_cast<DWORD>(strlen(command)));
+    DWORD count = 0;
+    if (!port.Read(reply, static_cast<DWORD>(AT_REPLY_BUFFER - 1), &count) || count > AT_REPLY_BUFFER - 1)
+        count = 0;
+    reply[count] = '\0';
+    return count;
+}
+
+}  // namespace
+
+int IsAtPortName(const wchar_t* friendlyName)
+{
+    if (!friendlyName)
+        return 0;
+    WString name;
+    name = friendlyName;
+    return name.FindNoCase(AT_PORT_NAME) ? 1 : 0;
+}
+
+UsageCounterWorker::UsageCounterWorker(ModemController& controller, DataLimitValues& limits,
+                                       const SettingsStore& settings, UsageMessageTargets& targets)
+    : controller(controller), limits(limits), settings(settings), targets(targets), calendar(LocalCalendarTime)
+{
+}
+
+DWORD UsageCounterWorker::Routine(void* context, DWORD) { return static_cast<UsageCounterWorker*>(context)->Run(); }
+
+DWORD UsageCounterWorker::Run()
+{
+    SerialPort port;
+    port.Initialize();
+    while (!Stopping())
+    {
+        RunPass(port);
+        if (Stopping())
+            break;
+        controller.wakeEvent.Wait(USAGE_POLL_PERIOD_MS);
+    }
+    port.Reset();
+    return 0;
+}
+
+void UsageCounterWorker::RunPass(SerialPort& port) { port.EnumeratePorts(&UsageCounterWorker::PortCallback, this); }
+
+int UsageCounterWorker::PortCallback(const WString& friendlyName, const WString& path, void* context, SerialPort* port)
+{
+    if (!port)
+        return 0;
+    return static_cast<UsageCounterWorker*>(context)->PollPort(friendlyName, path, *port);
+}
+
+int UsageCounterWorker::Stopping() const { return controller.worker.StopRequested(); }
+
+int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& path, SerialPort& port)
+{
+    if (!IsAtPortName(friendlyName))
+        return 1;
+    if (Stopping())
+        return 0;
+    port.SetPath(path);
+    port.Configure(AT_BAUD_RATE, AT_QUEUE_SIZE, AT_QUEUE_SIZE, AT_READ_INTERVAL_MS, AT_READ_TOTAL_MS,
+                   AT_READ_MULTIPLIER_MS, AT_WRITE_MULTIPLIER_MS, AT_WRITE_TOTAL_MS);
+    // Absent or held by another program: the next cycle tries again.
+    if (!port.Open())
+        return 0;
+    ApplyPeriod();
+
+    char reply[AT_REPLY_BUFFER];
+    int reset = 0;
+    {
+        CriticalSectionLock hold(controller.lock);
+        reset = controller.resetRequested;
+    }
+    // Each exchange can take half a second against a silent modem: a stop request ends the pass
+    // between them, so closing the window never waits for a whole pass.
+    if (reset && !Stopping())
+    {
+        // A modem that took nothing (unplugged, or gone silent) gets the reset in the next pass
+        // instead of showing its old counters again; what it answers is not examined.
+        if (Exchange(port, COMMAND_RESET_COUNTERS, reply) > 0)
+        {
+            CriticalSectionLock hold(controller.lock);
+            controller.resetRequested = 0;
+        }
+    }
+    if (!Stopping())
+        Exchange(port, COMMAND_SAVE_PERIOD, reply);
+    if (!Stopping())
+    {
+        size_t count = Exchange(port, COMMAND_READ_COUNTERS, reply);
+        if (count > 0)
+            TakeCounterReply(reply, count);
+    }
+    port.Close();
+    return 0;
+}
+
+void UsageCounterWorker::ApplyPeriod()
+{
+    SYSTEMTIME now = {};
+    if (!calendar(&now))
+        return;
+    CriticalSectionLock hold(controller.lock);
+    DWORD lastTick = settings.Read(SETTING_DATA_LIMIT_LAST_TICK);
+    PeriodStep step = NextLimitPeriod(limits, lastTick, now);
+    if (step.daysChanged)
+    {
+        limits.daysUntil = step.daysUntil;
+        settings.Write(SETTING_DATA_LIMIT_DAYS_UNTIL, step.daysUntil);
+    }
+    if (step.storeLastTick)
+        settings.Write(SETTING_DATA_LIMIT_LAST_TICK, step.lastTick);
+    if (step.resetCounters)
+        controller.resetRequested = 1;
+    if (step.daysChanged)
+        Post(targets.DataLimitWindow(), MSG_DAYS_UNTIL_CHANGED, 0);
+}
+
+void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
+{
+    CounterReply parsed = ParseCounterReply(reply, count);
+    if (!parsed.hasColon)
+        return;
+    ULONGLONG download = 0;
+    DataLimitValues values;
+    {
+        CriticalSectionLock hold(controller.lock);
+        // A reset asked for while this pass read the modem: the reading predates it, and the
+        // zeroed counters stay until the next pass has reset the modem.
+        if (!controller.resetRequested)
+        {
+            if (parsed.numbers >= 1)
+                controller.uploadBytes = parsed.sent;
+            if (parsed.numbers >= 2)
+                controller.downloadBytes = parsed.received;
+        }
+        download = controller.downloadBytes;
+        // One consistent set: the Data limit page writes them under the same lock.
+        values = limits;
+    }
+    Post(targets.StatusWindow(), MSG_USAGE_CHANGED, 0);
+    int level = EvaluateLimit(download, values);
+    if (level == LIMIT_LEVEL_REACHED)
+        Post(targets.MainWindow(), MSG_LIMIT_REACHED, 0);
+    else if (level == LIMIT_LEVEL_NEARLY_REACHED)
+        Post(targets.MainWindow(), MSG_LIMIT_NEARLY_REACHED, 0);
+    Post(targets.StatusWindow(), MSG_LIMIT_LEVEL, static_cast<WPARAM>(level));
+}
+
+void UsageCounterWorker::Post(HWND window, UINT message, WPARAM wParam) const
+{
+    if (window)
+        PostMessageW(window, message, wParam, 0);
+}

@@ -1,0 +1,71 @@
+// The usage counter: the controller's worker thread. Once a minute, and at once when woken, it
+// finds the modem's AT port, keeps the data limit's period, reads the modem's own data counters,
+// hands them to the controller and tells the windows by posted messages. It never touches a window.
+#pragma once
+
+#include <windows.h>
+
+#include "app/DataLimit.h"
+#include "text/WString.h"
+
+class ModemController;
+class SerialPort;
+class SettingsStore;
+
+// The friendly name of the modem's AT port contains this text (letter case ignored).
+extern const wchar_t* const AT_PORT_NAME;
+// Time between two passes when nobody wakes the worker.
+const DWORD USAGE_POLL_PERIOD_MS = 60000;
+// One reply is read into this many bytes, the last one kept for the terminator.
+const size_t AT_REPLY_BUFFER = 100;
+
+// The windows the worker posts to; a window not created yet is null and its message is dropped.
+class UsageMessageTargets
+{
+public:
+    virtual ~UsageMessageTargets() {}
+    virtual HWND MainWindow() const = 0;
+    virtual HWND StatusWindow() const = 0;
+    virtual HWND DataLimitWindow() const = 0;
+};
+
+// 1 when the friendly name is that of the modem's AT port.
+int IsAtPortName(const wchar_t* friendlyName);
+
+class UsageCounterWorker
+{
+public:
+    UsageCounterWorker(ModemController& controller, DataLimitValues& limits, const SettingsStore& settings,
+                       UsageMessageTargets& targets);
+    UsageCounterWorker(const UsageCounterWorker&) = delete;
+    UsageCounterWorker& operator=(const UsageCounterWorker&) = delete;
+
+    // The thread routine the controller starts, with this worker as context.
+    static DWORD Routine(void* context, DWORD argument);
+
+    // The calendar the period handling reads; tests set their own dates.
+    void SetClock(CalendarClock clock) { calendar = clock ? clock : LocalCalendarTime; }
+
+    // One polling pass: the ports are listed afresh and the AT port among them is read.
+    void RunPass(SerialPort& port);
+    // The polling pass on one port of the enumeration: 1 to go on with the next port, 0 once the
+    // AT port has been used (whether or not it could be opened).
+    int PollPort(const WString& friendlyName, const WString& path, SerialPort& port);
+    // The period handling of a pass, under the controller's lock.
+    void ApplyPeriod();
+    // Takes a counter reply into the controller and evaluates the limit; the messages follow.
+    void TakeCounterReply(const char* reply, size_t count);
+
+private:
+    static int PortCallback(const WString& friendlyName, const WString& path, void* context, SerialPort* port);
+    DWORD Run();
+    // 1 when the thread was asked to stop: the rest of a pass is left out.
+    int Stopping() const;
+    void Post(HWND window, UINT message, WPARAM wParam) const;
+
+    ModemController& controller;
+    DataLimitValues& limits;
+    const SettingsStore& settings;
+    UsageMessageTargets& targets;
+    CalendarClock calendar;
+};
