@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
+#include "app/Vendor.h"
 #include "core/SettingsStore.h"
 #include "crash/CrashHandler.h"
 #include "crash/ProblemReportDialog.h"
@@ -13,7 +14,6 @@ const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
 
 namespace {
 
-const int IDC_HAND_CURSOR = 107;
 // Pages are made once and kept; they draw their own background instead of the tab texture.
 const unsigned MAIN_TAB_FLAGS = TABS_KEEP_PAGES | TABS_NO_TEXTURE;
 
@@ -36,6 +36,8 @@ MainDialog::MainDialog()
       strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
       pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
       lastClickTime(0), clickClock(TickCount64),
+      nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
+      warningClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
                 SETTING_DATA_LIMIT_UNIT.defaultValue}
@@ -59,8 +61,12 @@ int MainDialog::OnInitDialog()
     strings = StringLoader(instance, strings.LanguageMode());
     SetIcons(IDI_APPLICATION_ICON);
     SetWindowTitle(versionReader.FormatVersionTitle(APPLICATION_NAME, instance));
+    nearlyReachedBalloons.Clear();
+    reachedBalloons.Clear();
     visualStyles.Load(nullptr, nullptr);
     pageBrush.Create(visualStyles.ListViewFillColor());
+    vendorLink.Attach(GetItemWindow(IDC_VENDOR_LINK), VENDOR_HOST_NAME, VENDOR_HOME_PAGE, IDC_HAND_CURSOR,
+                      LINK_USE_CONTROL_FONT);
     settings.OpenApplicationKey();
     if (CrashHandler* crashHandler = CrashHandler::Current()) {
         // A crash's problem report goes to the server of the settings.
@@ -99,6 +105,9 @@ int MainDialog::OnClosing(INT_PTR)
     KillTimer(window, REFRESH_TIMER_ID);
     controller.Stop();
     tabStrip.Detach();
+    vendorLink.Detach();
+    // No warning icon stays behind in the notification area.
+    tray.Remove();
     pageBrush.Delete();
     // The controls must not keep pictures that are about to be destroyed.
     ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, -1, &shownSignalItem);
@@ -183,10 +192,20 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         tabStrip.OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     else if (message == WM_NOTIFY)
         tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
-    else if (message == MSG_LIMIT_REACHED || message == MSG_LIMIT_NEARLY_REACHED)
-        return OnLimitWarning(message);
     else if (message == WM_TIMER)
         Refresh();
+    else if (message == MSG_LIMIT_REACHED) {
+        ShowLimitWarning(LIMIT_REACHED_WARNING, reachedBalloons);
+        return 1;
+    } else if (message == MSG_LIMIT_NEARLY_REACHED) {
+        ShowLimitWarning(LIMIT_NEARLY_REACHED_WARNING, nearlyReachedBalloons);
+        return 1;
+    } else if (message == MSG_TRAY_NOTIFY) {
+        // The classic callback: the whole lParam is the notification.
+        if (lParam == NIN_BALLOONHIDE || lParam == NIN_BALLOONTIMEOUT || lParam == NIN_BALLOONUSERCLICK)
+            tray.Remove();
+        return 1;
+    }
     else if (message == WM_DEVICECHANGE)
     {
         DeviceChangeAction action = ActionForDeviceChange(wParam, lParam);
@@ -208,6 +227,16 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
     Refresh();
     return 1;
+}
+
+void MainDialog::ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle)
+{
+    if (!throttle.Accept(warningClock()))
+        return;
+    // While a balloon is up the icon is there already, and the new balloon replaces the old.
+    tray.AddFromResource(window, IDI_APPLICATION_ICON, MSG_TRAY_NOTIFY, APPLICATION_NAME, instance);
+    tray.ShowBalloon(APPLICATION_NAME, strings.Load(warning.textId), LIMIT_BALLOON_TIMEOUT_MS, warning.infoFlags,
+                     IDI_APPLICATION_ICON, nullptr);
 }
 
 void MainDialog::ReadStatus(StatusReading& reading)
@@ -260,12 +289,6 @@ void MainDialog::ShowLimitLevelNow()
     PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);
 }
 
-int MainDialog::OnLimitWarning(UINT)
-{
-    // The worker posts its warnings on every pass while they hold; the Status page's warning line
-    // shows them. The notification-area balloons for them are not there yet.
-    return 1;
-}
 
 int MainDialog::AskPin(WString& pin)
 {

@@ -3,6 +3,7 @@
 
 #include "app/DataLimit.h"
 #include "app/DataLimitPage.h"
+#include "app/LimitWarnings.h"
 #include "app/ModemController.h"
 #include "app/OptionsPage.h"
 #include "app/PageContext.h"
@@ -14,8 +15,10 @@
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
 #include "ui/IconCache.h"
+#include "ui/LinkLabel.h"
 #include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
+#include "ui/TrayIcon.h"
 #include "ui/VersionResources.h"
 #include "ui/VisualStyles.h"
 
@@ -59,9 +62,12 @@ public:
     void SetCalendar(CalendarClock clock);
     ProfilePage& Profile() { return profilePage; }
     OptionsPage& Options() { return optionsPage; }
+    TrayIcon& Tray() { return tray; }
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
+    // The time source of the data-limit balloons' throttles; tests set their own.
+    void SetWarningClock(TickClock clock) { warningClock = clock ? clock : TickCount64; }
 
     // What the Status page shows (StatusPageHost).
     void ReadStatus(StatusReading& reading) override;
@@ -94,14 +100,17 @@ private:
     void PreparePictures();
     // The Status page's warning line for the counters and the limit as they are now.
     void ShowLimitLevelNow();
-    // The data-limit warnings the usage counter posts to the main window.
-    int OnLimitWarning(UINT message);
+    // The balloon of a data-limit warning in the notification area, unless its throttle holds
+    // it back.
+    void ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle);
 
     TabStrip tabStrip;
+    LinkLabel vendorLink;
     IconCache signalImages;
     IconCache connectionImages;
     int shownSignalItem;      // -1 while the control shows no picture
     int shownConnectionItem;
+    TrayIcon tray;  // shown only while a warning balloon is up
     HWND connectionButton;
     VersionReader versionReader;
     StringLoader strings;
@@ -117,5 +126,8 @@ private:
     UsageCounterWorker usageWorker;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
+    BalloonThrottle nearlyReachedBalloons;
+    BalloonThrottle reachedBalloons;
+    TickClock warningClock;
     DataLimitValues dataLimit;
 };

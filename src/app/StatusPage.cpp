@@ -132,11 +132,9 @@ int StatusPage::OnInitDialog()
     warningImages.Configure(instance, warningIcons, 2, width, height);
     shownWarningItem = -1;
     SetItemText(IDC_STATUS_WARNING, L"");
-    // A plain static until the link control takes it over; SS_NOTIFY makes a click arrive here
-    // as a command of the control, as the link would send it.
-    SetItemText(IDC_STATUS_RESET_COUNTERS, strings.Load(STRING_RESET_COUNTERS));
-    if (HWND link = GetItemWindow(IDC_STATUS_RESET_COUNTERS))
-        SetWindowLongW(link, GWL_STYLE, GetWindowLongW(link, GWL_STYLE) | SS_NOTIFY);
+    // A click on the link reaches OnCommand as a command of control 1038.
+    resetLink.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), strings.Load(STRING_RESET_COUNTERS), nullptr,
+                     IDC_HAND_CURSOR, LINK_NOTIFY_PARENT | LINK_USE_CONTROL_FONT);
     gauge.Attach(GetItemWindow(IDC_STATUS_GAUGE));
     Refresh();
     return 1;
@@ -144,6 +142,7 @@ int StatusPage::OnInitDialog()
 
 int StatusPage::OnClosing(INT_PTR)
 {
+    resetLink.Detach();
     gauge.Detach();
     ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, -1, &shownWarningItem);
     warningImages.Release();
@@ -154,9 +153,6 @@ int StatusPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
     if (id == IDC_STATUS_RESET_COUNTERS)
     {
-        // The static also reports being enabled or disabled; only a click resets.
-        if (HIWORD(wParam) == STN_ENABLE || HIWORD(wParam) == STN_DISABLE)
-            return 1;
         host.ResetCounters();
         Refresh();
         return 1;

@@ -7,6 +7,7 @@
 #include "core/DialogBase.h"
 #include "text/WString.h"
 #include "ui/IconCache.h"
+#include "ui/LinkLabel.h"
 #include "ui/StringLoader.h"
 #include "ui/UsageGauge.h"
 
@@ -24,6 +25,8 @@ const int IDC_STATUS_GAUGE = 1041;
 const int IDC_STATUS_WARNING_ICON = 1042;
 const int IDI_WARNING_NEARLY = 121;
 const int IDI_WARNING_REACHED = 122;
+// The hand cursor over the links and the connection button.
+const WORD IDC_HAND_CURSOR = 107;
 
 // What the page shows, read from the controller and the main window at one refresh.
 struct StatusReading
@@ -85,6 +88,7 @@ private:
 
     StatusPageHost& host;
     StringLoader& strings;
+    LinkLabel resetLink;
     IconCache warningImages;  // loaded when a warning first appears
     int shownWarningItem;     // -1 while no warning icon is shown
     UsageGauge gauge;

@@ -1,5 +1,6 @@
 #include "sysinfo/Shell.h"
 
+#include <setjmp.h>
 #include <shellapi.h>
 
 #include "platform/SystemApiTable.h"
@@ -23,15 +24,59 @@ void AddBackslash(WString& path)
 
 namespace {
 
+#if !defined(_MSC_VER) && defined(__i386__)
+// Without the compiler's structured exception handling, the same guard built by hand: a record
+// of its own at the head of the thread's exception chain, whose handler unwinds what ran above it
+// and resumes after the call as if it had failed.
+struct FaultGuard
+{
+    EXCEPTION_REGISTRATION_RECORD record;  // first: the handler gets the record's address
+    jmp_buf resume;
+};
+
+// Declared as the headers declare a handler; the system restores the stack after the call, so
+// either calling convention of the handler works.
+EXCEPTION_DISPOSITION NTAPI ResumeAfterFault(EXCEPTION_RECORD* exception, void* frame, CONTEXT*, void*)
+{
+    if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    // The frames above this record clean up and leave the chain; this record is its head again.
+    RtlUnwind(frame, nullptr, exception, nullptr);
+    longjmp(static_cast<FaultGuard*>(frame)->resume, 1);
+}
+
+// gcc 12 takes the thread block's fixed segment address for an array of size 0.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+NT_TIB* ThreadBlock() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb()); }
+#pragma GCC diagnostic pop
+
+int ExecuteGuarded(SHELLEXECUTEINFOW& info)
+{
+    FaultGuard guard;
+    NT_TIB* tib = ThreadBlock();
+    guard.record.Next = tib->ExceptionList;
+    guard.record.Handler = &ResumeAfterFault;
+    tib->ExceptionList = &guard.record;
+    volatile int result = 0;
+    if (setjmp(guard.resume) == 0)
+        result = SystemApi().ShellExecuteExW(&info) ? 1 : 0;
+    tib->ExceptionList = guard.record.Next;
+    return result;
+}
+#endif
+
 int Execute(SHELLEXECUTEINFOW& info)
 {
-#ifdef _MSC_VER
     // Shell extensions run inside this process; one that faults must not take the program down.
+#ifdef _MSC_VER
     __try {
         return SystemApi().ShellExecuteExW(&info) ? 1 : 0;
     } __except (EXCEPTION_EXECUTE_HANDLER) {
         return 0;
     }
+#elif defined(__i386__)
+    return ExecuteGuarded(info);
 #else
     return SystemApi().ShellExecuteExW(&info) ? 1 : 0;
 #endif

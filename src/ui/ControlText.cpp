@@ -1,5 +1,7 @@
 #include "ui/ControlText.h"
 
+#include "platform/Handles.h"
+
 void TakeControlText(HWND control, WString& text)
 {
     int length = GetWindowTextLengthW(control);
@@ -50,4 +52,79 @@ int AnswerTextQuery(UINT message, WPARAM wParam, LPARAM lParam, const WString& t
     CriticalSectionLock hold(lock);
     *result = message == WM_GETTEXT ? CopyTextForGetText(text, wParam, lParam) : static_cast<LRESULT>(text.Length());
     return 1;
+}
+
+void InvalidateControl(HWND control, bool throughParent)
+{
+    HWND parent = throughParent ? GetParent(control) : nullptr;
+    if (parent) {
+        RECT area;
+        GetWindowRect(control, &area);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+        InvalidateRect(parent, &area, TRUE);
+        return;
+    }
+    InvalidateRect(control, nullptr, FALSE);
+}
+
+void FillWithParentBrush(HDC dc, HWND control, const RECT& client)
+{
+    HWND parent = GetParent(control);
+    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                                  reinterpret_cast<LPARAM>(control)))
+                          : nullptr;
+    FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+RECT FocusMarkRect(const RECT& client, UINT textFormat, SIZE textSize)
+{
+    int width = client.right - client.left;
+    int height = client.bottom - client.top;
+    RECT mark;
+    if (textFormat & DT_CENTER)
+        mark.left = client.left + (width - textSize.cx) / 2;
+    else if (textFormat & DT_RIGHT)
+        mark.left = client.right - textSize.cx;
+    else
+        mark.left = client.left;
+    mark.top = (textFormat & DT_VCENTER) ? client.top + (height - textSize.cy) / 2 : client.top;
+    mark.right = mark.left + textSize.cx;
+    mark.bottom = mark.top + textSize.cy;
+    return mark;
+}
+
+UINT StaticTextFormat(LONG controlStyle)
+{
+    UINT format = DT_SINGLELINE;
+    switch (controlStyle & SS_TYPEMASK) {
+    case SS_CENTER:
+        format |= DT_CENTER;
+        break;
+    case SS_RIGHT:
+        format |= DT_RIGHT;
+        break;
+    default:
+        break;
+    }
+    if (controlStyle & SS_CENTERIMAGE)
+        format |= DT_VCENTER;
+    if (controlStyle & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    return format;
+}
+
+SIZE MeasureControlText(HWND control, HFONT font, const wchar_t* text, UINT textFormat)
+{
+    SIZE size = {0, 0};
+    WindowDC dc(control);
+    if (!dc || !font)
+        return size;
+    SelectedObject selected(dc.Get(), font);
+    RECT measured;
+    GetClientRect(control, &measured);
+    if (DrawTextW(dc.Get(), text, -1, &measured, textFormat | DT_CALCRECT)) {
+        size.cx = measured.right - measured.left;
+        size.cy = measured.bottom - measured.top;
+    }
+    return size;
 }

@@ -43,21 +43,7 @@ void FittedTextStatic::Attach(HWND control, const wchar_t* faceList, int height,
     TakeControlText(control, text);
     if (GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_TRANSPARENT)
         flags |= FTS_TRANSPARENT;
-    textFormat = DT_SINGLELINE;
-    switch (style & SS_TYPEMASK) {
-    case SS_CENTER:
-        textFormat |= DT_CENTER;
-        break;
-    case SS_RIGHT:
-        textFormat |= DT_RIGHT;
-        break;
-    default:
-        break;
-    }
-    if (style & SS_CENTERIMAGE)
-        textFormat |= DT_VCENTER;
-    if (style & SS_NOPREFIX)
-        textFormat |= DT_NOPREFIX;
+    textFormat = StaticTextFormat(style);
     Fit();
     subclass.Install(control, &FittedTextStatic::Callback, this);
     Invalidate(true);
@@ -131,35 +117,13 @@ void FittedTextStatic::Fit()
 
 void FittedTextStatic::MeasureText()
 {
-    textSize.cx = 0;
-    textSize.cy = 0;
-    WindowDC dc(window);
-    if (!dc || !font)
-        return;
-    SelectedObject selected(dc.Get(), font.Get());
-    RECT measured;
-    GetClientRect(window, &measured);
-    if (DrawTextW(dc.Get(), text, -1, &measured, textFormat | DT_CALCRECT)) {
-        textSize.cx = measured.right - measured.left;
-        textSize.cy = measured.bottom - measured.top;
-    }
+    textSize = MeasureControlText(window, font.Get(), text, textFormat);
 }
 
 void FittedTextStatic::Invalidate(bool self)
 {
-    if (!window)
-        return;
-    if (!self && (flags & FTS_TRANSPARENT)) {
-        HWND parent = GetParent(window);
-        if (parent) {
-            RECT area;
-            GetWindowRect(window, &area);
-            MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
-            InvalidateRect(parent, &area, TRUE);
-            return;
-        }
-    }
-    InvalidateRect(window, nullptr, FALSE);
+    if (window)
+        InvalidateControl(window, !self && (flags & FTS_TRANSPARENT));
 }
 
 void FittedTextStatic::Paint()
@@ -176,30 +140,13 @@ void FittedTextStatic::Paint()
         if (font)
             SelectObject(dc, font.Get());
         SetBkMode(dc, TRANSPARENT);
-        if (!(flags & FTS_TRANSPARENT)) {
-            HWND parent = GetParent(window);
-            HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                                          reinterpret_cast<WPARAM>(dc),
-                                                                          reinterpret_cast<LPARAM>(window)))
-                                  : nullptr;
-            FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        }
+        if (!(flags & FTS_TRANSPARENT))
+            FillWithParentBrush(dc, window, client);
         SetTextColor(dc, (flags & FTS_DISABLED) ? disabledColor : textColor);
         RECT area = client;
         DrawTextW(dc, text, -1, &area, textFormat);
         if ((flags & FTS_FOCUSED) && !(flags & FTS_NO_FOCUS_MARK)) {
-            RECT mark;
-            int width = client.right - client.left;
-            int height = client.bottom - client.top;
-            if (textFormat & DT_CENTER)
-                mark.left = client.left + (width - textSize.cx) / 2;
-            else if (textFormat & DT_RIGHT)
-                mark.left = client.right - textSize.cx;
-            else
-                mark.left = client.left;
-            mark.top = (textFormat & DT_VCENTER) ? client.top + (height - textSize.cy) / 2 : client.top;
-            mark.right = mark.left + textSize.cx;
-            mark.bottom = mark.top + textSize.cy;
+            RECT mark = FocusMarkRect(client, textFormat, textSize);
             DrawFocusRect(dc, &mark);
         }
     }

@@ -116,12 +116,14 @@ HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, System
     return loaded;
 }
 
-HICON LoadIconSized(HINSTANCE module, int iconId, int small)
+HICON LoadIconSized(HINSTANCE module, int iconId, int small) { return LoadIconSized(module, iconId, small, SystemApi()); }
+
+HICON LoadIconSized(HINSTANCE module, int iconId, int small, SystemApiTable& api)
 {
     HICON icon = nullptr;
     const int LIM_SMALL_METRIC = 0;
     const int LIM_LARGE_METRIC = 1;
-    if (FAILED(SystemApi().LoadIconMetric(module, MAKEINTRESOURCEW(iconId), small ? LIM_SMALL_METRIC : LIM_LARGE_METRIC,
+    if (FAILED(api.LoadIconMetric(module, MAKEINTRESOURCEW(iconId), small ? LIM_SMALL_METRIC : LIM_LARGE_METRIC,
                                           &icon)))
         icon = nullptr;
     if (icon)

@@ -58,3 +58,5 @@ HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, System
 // An icon resource at the system small or large icon size: LoadIconMetric when the system has it,
 // else LoadImageW at the metrics. The caller destroys the icon.
 HICON LoadIconSized(HINSTANCE module, int iconId, int small);
+// The same with LoadIconMetric looked up in `api`'s libraries.
+HICON LoadIconSized(HINSTANCE module, int iconId, int small, SystemApiTable& api);

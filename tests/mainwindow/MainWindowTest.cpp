@@ -64,8 +64,10 @@ TEST(MainWindow, ShowsTheVersionedTitleAndTheTemplateControls)
         EXPECT_EQ(c.className, testsupport::ClassName(control)) << c.id;
         // The tab control adds WS_CLIPSIBLINGS to itself; the statics keep the template's style.
         DWORD actual = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+        // The link takes over its static and has it notify, so that the mouse reaches it.
+        DWORD expected = c.id == IDC_VENDOR_LINK ? c.style | SS_NOTIFY : c.style;
         if (c.style & SS_ICON || std::wstring(c.className) == L"Static")
-            EXPECT_EQ(c.style, actual) << c.id;
+            EXPECT_EQ(expected, actual) << c.id;
         else
             EXPECT_EQ(c.style, actual & ~static_cast<DWORD>(WS_CLIPSIBLINGS)) << c.id;
         EXPECT_EQ(c.id, GetDlgCtrlID(control));

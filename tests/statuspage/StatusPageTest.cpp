@@ -239,8 +239,12 @@ TEST_F(StatusPageWindow, UsageMessageRefreshesAndResetShowsZeroAtOnce)
     RECT box;
     GetWindowRect(link, &box);
     EXPECT_EQ(HTCLIENT, SendMessageW(link, WM_NCHITTEST, 0, MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2)));
-    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    // The pointer comes over the text, then the button goes down and up.
+    ASSERT_TRUE(SetCursorPos(box.left + 3, (box.top + box.bottom) / 2));
+    SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(3, (box.bottom - box.top) / 2));
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 2));
+    EXPECT_EQ(0, host.resets) << "the press alone does nothing";
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(3, 2));
     EXPECT_EQ(1, host.resets);
     EXPECT_EQ(L"0 MB", Text(IDC_STATUS_DOWNLOAD));
 }

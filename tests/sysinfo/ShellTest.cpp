@@ -55,6 +55,50 @@ TEST(Shell, AddBackslash)
     }
 }
 
+// Counts the access violations raised in this process while it lives, before any handler runs.
+class FaultCounter
+{
+public:
+    FaultCounter() : handler(AddVectoredExceptionHandler(1, &FaultCounter::Count)) { faults = 0; }
+    ~FaultCounter() { RemoveVectoredExceptionHandler(handler); }
+    LONG Faults() const { return faults; }
+
+private:
+    static LONG CALLBACK Count(EXCEPTION_POINTERS* pointers)
+    {
+        if (pointers->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+            InterlockedIncrement(&faults);
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    static volatile LONG faults;
+    void* handler;
+};
+volatile LONG FaultCounter::faults = 0;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+NT_TIB* ThreadBlock() { return reinterpret_cast<NT_TIB*>(NtCurrentTeb()); }
+#pragma GCC diagnostic pop
+
+TEST(Shell, AFaultInsideTheShellCallGivesZeroAndTheProgramGoesOn)
+{
+    // Texts the shell cannot read: it faults on them inside the call, as a broken shell
+    // extension would.
+    const wchar_t* unreadable = reinterpret_cast<const wchar_t*>(static_cast<ULONG_PTR>(0x10));
+    NT_TIB* tib = ThreadBlock();
+    void* chainBefore = tib->ExceptionList;
+    FaultCounter counter;
+    EXPECT_EQ(0, ShellRun(unreadable, nullptr, nullptr, SW_SHOWDEFAULT, 0, L"open"));
+    LONG afterFile = counter.Faults();
+    EXPECT_GE(afterFile, 1) << "the shell did not fault, so the guard was not tried";
+    EXPECT_EQ(0, ShellRun(L"rundll32.exe", unreadable, nullptr, SW_SHOWDEFAULT, 0, L"open"));
+    EXPECT_GT(counter.Faults(), afterFile);
+    // Nothing of the abandoned call is left on the thread's exception chain, and the shell
+    // still works.
+    EXPECT_EQ(chainBefore, tib->ExceptionList);
+    EXPECT_EQ(1, ShellRun(L"cmd.exe", L"/c exit 0", nullptr, SW_HIDE, 0, L"open"));
+}
+
 // A command script that leaves a marker file: opened with its associated program (the command
 // interpreter), the way a document or address would be.
 class ShellOpen : public testing::Test
