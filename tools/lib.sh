@@ -161,7 +161,8 @@ wineserver_running_persistent() {
 ensure_wineserver() {
   wineserver_running_persistent && return 0
   wineserver_running && wineserver -w
-  wineserver -p
+  # Its output (a dump of its objects on some signals) goes to a file, not into ours.
+  wineserver -p >"$BUILD_DIR/wineserver.log" 2>&1
   STARTED_WINESERVER=1
   # Start the prefix's services now, detached from our output: a service started by the first
   # test would inherit ctest's pipe and keep ctest waiting for its end.
