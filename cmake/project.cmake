@@ -23,8 +23,9 @@ else()
   set(PRODUCT_CODE_GENERATION -fno-exceptions -fno-asynchronous-unwind-tables -fno-omit-frame-pointer)
   # Small code, each function in a section of its own so that the linker leaves out what nothing
   # calls: the whole image is mapped at every start, and it is shipped. (Data sections of their
-  # own would move the large zero-filled objects from .bss into the file.)
-  list(APPEND PRODUCT_CODE_GENERATION -Os -ffunction-sections)
+  # own would move the large zero-filled objects from .bss into the file.) Nothing asks for a
+  # type at run time and nothing is thrown, so no type information is kept.
+  list(APPEND PRODUCT_CODE_GENERATION -Os -ffunction-sections -fno-rtti)
   set(PRODUCT_LINK_OPTIONS -Wl,--gc-sections)
   set(UNICODE_ENTRY_OPTION -municode)
 endif()

@@ -43,9 +43,12 @@ SIGNAL_SIZE = 192  # logical design size
 
 
 def bar_rects(s):
-    """Rectangles of the five bars at scale s (design units of 192)."""
-    width, gap, left, bottom = 26.0, 9.0, 15.0, 178.0
-    heights = [34.0, 64.0, 94.0, 124.0, 154.0]
+    """Rectangles of the five bars at scale s (design units of 192). The bars end well above the
+    picture's bottom edge: the connection button sits in the main window below the picture's top
+    at fewer dialog units than the picture is tall at every resolution, and the free rows stay
+    transparent, so the button is never covered."""
+    width, gap, left, bottom = 26.0, 9.0, 15.0, 150.0
+    heights = [29.6, 55.7, 81.8, 107.9, 134.0]
     rects = []
     for i, h in enumerate(heights):
         x0 = left + i * (width + gap)
@@ -69,10 +72,10 @@ def draw_no_device(size):
     for x0, y0, x1, y1 in bar_rects(s):
         canvas.fill(RoundRect(x0, y0, x1, y1, 6 * s), BAR_OFF)
     # A red badge with a white cross in the free corner above the low bars.
-    cx, cy, r = 52 * s, 56 * s, 40 * s
+    cx, cy, r = 52 * s, 48 * s, 38 * s
     canvas.erase(Circle(cx, cy, r + 7 * s))
     canvas.fill(Circle(cx, cy, r), RED)
-    arm = 16 * s
+    arm = 15 * s
     cross = Union([Capsule(cx - arm, cy - arm, cx + arm, cy + arm, 6.5 * s),
                    Capsule(cx - arm, cy + arm, cx + arm, cy - arm, 6.5 * s)])
     canvas.fill(cross, WHITE)

@@ -119,6 +119,7 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     if (!create)
         return CLASS_E_CLASSNOTAVAILABLE;
     everCreated = true;
+    StartScenarioWatch();
     ClassFactory* factory = new (std::nothrow) ClassFactory(create, name);
     if (!factory)
         return E_OUTOFMEMORY;

@@ -7,6 +7,8 @@
 #include "Service.h"
 #include "Xml.h"
 
+#include <dbt.h>
+
 #include <new>
 #include <string>
 #include <vector>
@@ -1096,7 +1098,130 @@ IUnknown* NewInterface(const std::wstring& interfaceId)
     return static_cast<IMbnInterface*>(new (std::nothrow) Interface(interfaceId));
 }
 
+// ---------------------------------------------------------------------------------------------
+// What the service tells its clients when the state changes from outside (another program
+// connects, the network drops the connection, a modem is plugged in or pulled out): the
+// scenario file is watched on the service thread, a changed activation state goes to the
+// connection sinks as OnConnectStateChange, and a modem that appears or goes is announced to this
+// process's top-level windows as the port arrival or removal broadcast (WM_DEVICECHANGE) that
+// Windows sends when the modem's ports come and go.
+
+const DWORD WATCH_PERIOD_MS = 100;
+const DWORD BROADCAST_TIMEOUT_MS = 2000;
+
+struct WatchedModem
+{
+    std::wstring interfaceId;
+    std::wstring port;
+    long activationState;
+};
+
+struct BroadcastRequest
+{
+    WPARAM event;
+    DEV_BROADCAST_PORT_W* port;
+};
+
+BOOL CALLBACK SendToOwnWindow(HWND window, LPARAM data)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId())
+        return TRUE;
+    const BroadcastRequest* request = reinterpret_cast<const BroadcastRequest*>(data);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_DEVICECHANGE, request->event, reinterpret_cast<LPARAM>(request->port),
+                        SMTO_ABORTIFHUNG, BROADCAST_TIMEOUT_MS, &ignored);
+    return TRUE;
+}
+
+void BroadcastPortChange(WPARAM event, const std::wstring& portName)
+{
+    std::vector<BYTE> bytes(sizeof(DEV_BROADCAST_PORT_W) + (portName.size() + 1) * sizeof(wchar_t), 0);
+    DEV_BROADCAST_PORT_W* port = reinterpret_cast<DEV_BROADCAST_PORT_W*>(bytes.data());
+    port->dbcp_size = static_cast<DWORD>(bytes.size());
+    port->dbcp_devicetype = DBT_DEVTYP_PORT;
+    memcpy(port->dbcp_name, portName.c_str(), (portName.size() + 1) * sizeof(wchar_t));
+    BroadcastRequest request = {event, port};
+    EnumWindows(SendToOwnWindow, reinterpret_cast<LPARAM>(&request));
+}
+
+void NotifyStateChange(const std::wstring& interfaceId)
+{
+    // No object is made for nobody: a process without sinks sees its counts unchanged.
+    if (service::AdvisedSinks() == 0)
+        return;
+    IMbnConnection* connection = NewConnection(interfaceId);
+    if (!connection)
+        return;
+    service::ForEachSink(service::CONNECTION_EVENTS, [&](IUnknown* sink) {
+        static_cast<IMbnConnectionEvents*>(sink)->OnConnectStateChange(connection);
+    });
+    connection->Release();
+}
+
+std::vector<WatchedModem> ReadWatchedModems()
+{
+    std::vector<WatchedModem> modems;
+    for (const auto& modem : scenario::Modems())
+        modems.push_back({scenario::InterfaceIdOf(modem), scenario::Read(modem, L"Port", L"COM7"), ActivationState(modem)});
+    return modems;
+}
+
+const WatchedModem* FindWatched(const std::vector<WatchedModem>& modems, const std::wstring& interfaceId)
+{
+    for (const auto& modem : modems)
+        if (modem.interfaceId == interfaceId)
+            return &modem;
+    return nullptr;
+}
+
+class ScenarioWatch
+{
+public:
+    void Pass()
+    {
+        std::wstring path = scenario::Path();
+        std::vector<WatchedModem> now = ReadWatchedModems();
+        // Another scenario (a test moving on to its next case) is a new world, not a change.
+        if (path == watchedPath)
+        {
+            for (const auto& modem : now)
+            {
+                const WatchedModem* before = FindWatched(seen, modem.interfaceId);
+                if (!before)
+                    BroadcastPortChange(DBT_DEVICEARRIVAL, modem.port);
+                else if (before->activationState != modem.activationState)
+                    NotifyStateChange(modem.interfaceId);
+            }
+            for (const auto& modem : seen)
+                if (!FindWatched(now, modem.interfaceId))
+                    BroadcastPortChange(DBT_DEVICEREMOVECOMPLETE, modem.port);
+        }
+        watchedPath = path;
+        seen = now;
+    }
+
+private:
+    std::wstring watchedPath;
+    std::vector<WatchedModem> seen;
+};
+
+void WatchPass()
+{
+    static ScenarioWatch watch;
+    watch.Pass();
+    service::Schedule(WATCH_PERIOD_MS, WatchPass);
+}
+
 }  // namespace
+
+void StartScenarioWatch()
+{
+    static LONG started = 0;
+    if (InterlockedExchange(&started, 1) == 0)
+        service::Schedule(0, WatchPass);
+}
 
 IUnknown* NewInterfaceManager() { return static_cast<IMbnInterfaceManager*>(new (std::nothrow) InterfaceManager()); }
 IUnknown* NewConnectionManager() { return static_cast<IMbnConnectionManager*>(new (std::nothrow) ConnectionManager()); }

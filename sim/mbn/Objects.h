@@ -6,3 +6,5 @@
 IUnknown* NewInterfaceManager();
 IUnknown* NewConnectionManager();
 IUnknown* NewConnectionProfileManager();
+// Starts watching the scenario for changes made from outside (once per process).
+void StartScenarioWatch();

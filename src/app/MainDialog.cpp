@@ -1,8 +1,10 @@
 #include "app/MainDialog.h"
 
 #include "app/AppMessages.h"
+#include "app/ConnectFailureMessage.h"
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
+#include "app/SingleInstance.h"
 #include "app/Vendor.h"
 #include "core/SettingsStore.h"
 #include "crash/CrashHandler.h"
@@ -35,7 +37,7 @@ MainDialog::MainDialog()
     : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr),
       strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
       pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
-      lastClickTime(0), clickClock(TickCount64),
+      shownDevice(0), shownConnectionState(0), lastClickTime(0), clickClock(TickCount64),
       nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
       warningClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
@@ -56,6 +58,8 @@ void MainDialog::SetCalendar(CalendarClock clock)
 int MainDialog::OnInitDialog()
 {
     MarkPhase("dialog-creation");
+    // A second start of the program finds this window by its mark and brings it to the front.
+    SingleInstance::MarkMainWindow(window);
     // The texts come from the module the window's template came from: the program itself, or the
     // program's file loaded as data where a test builds the window in its own process.
     strings = StringLoader(instance, strings.LanguageMode());
@@ -81,6 +85,8 @@ int MainDialog::OnInitDialog()
     dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
     dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
     MarkPhase("icons-title-settings");
+    // Connection events become refresh requests to this window.
+    controller.SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
     MarkPhase("controller-start");
@@ -102,6 +108,7 @@ int MainDialog::OnInitDialog()
 
 int MainDialog::OnClosing(INT_PTR)
 {
+    SingleInstance::UnmarkMainWindow(window);
     KillTimer(window, REFRESH_TIMER_ID);
     controller.Stop();
     tabStrip.Detach();
@@ -163,6 +170,8 @@ void MainDialog::PreparePictures()
 
 void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
 {
+    shownDevice = hasDevice ? 1 : 0;
+    shownConnectionState = hasDevice ? activationState : 0;
     ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, SignalPictureItem(hasDevice, signalStrength),
                    &shownSignalItem);
     ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages,
@@ -206,6 +215,22 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             tray.Remove();
         return 1;
     }
+    else if (message == MSG_CONNECTION_CHANGED)
+    {
+        // Another program or the network changed the connection: show it now, read afresh.
+        controller.ForgetConnectionState();
+        Refresh();
+        return 1;
+    }
+    else if (message == MSG_CONNECT_COMPLETED)
+    {
+        int failed = controller.TakeConnectCompletion(static_cast<ULONG>(wParam), static_cast<HRESULT>(lParam));
+        controller.ForgetConnectionState();
+        Refresh();
+        if (failed)
+            ReportConnectFailure();
+        return 1;
+    }
     else if (message == WM_DEVICECHANGE)
     {
         DeviceChangeAction action = ActionForDeviceChange(wParam, lParam);
@@ -221,12 +246,37 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
     if (id != IDC_CONNECTION_BUTTON)
         return DialogBase::OnCommand(id, wParam, lParam);
-    if (!AcceptConnectionClick(clickClock(), &lastClickTime))
-        return 1;
-    if (controller.ToggleConnection(settings, this) == TOGGLE_PIN_REJECTED)
-        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
-    Refresh();
+    if (AcceptConnectionClick(clickClock(), &lastClickTime))
+        OnConnectionClick();
     return 1;
+}
+
+void MainDialog::OnConnectionClick()
+{
+    // The user clicked on what the window shows: when the modem or its state has changed since,
+    // the click only brings the window up to date.
+    controller.SelectDevice();
+    controller.ForgetConnectionState();
+    int hasDevice = controller.SelectedDevice() ? 1 : 0;
+    ULONG state = hasDevice ? controller.GetConnectionState() : 0;
+    if (hasDevice != shownDevice || state != shownConnectionState)
+    {
+        Refresh();
+        return;
+    }
+    ToggleOutcome outcome = controller.ToggleConnection(settings, this);
+    Refresh();
+    if (outcome == TOGGLE_PIN_REJECTED)
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
+    else if (outcome == TOGGLE_CONNECT_FAILED)
+        ReportConnectFailure();
+}
+
+void MainDialog::ReportConnectFailure()
+{
+    WString text;
+    FormatConnectFailure(controller.LastConnectFailure(), strings, text);
+    MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", static_cast<const wchar_t*>(text));
 }
 
 void MainDialog::ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle)

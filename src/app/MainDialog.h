@@ -64,6 +64,11 @@ public:
     OptionsPage& Options() { return optionsPage; }
     TrayIcon& Tray() { return tray; }
 
+    // What the connection picture shows now: 0 without a device, else 1 and the activation state
+    // it was drawn for. The button acts only on this state.
+    int ShownDevice() const { return shownDevice; }
+    ULONG ShownConnectionState() const { return shownConnectionState; }
+
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
     // The time source of the data-limit balloons' throttles; tests set their own.
@@ -100,6 +105,10 @@ private:
     void PreparePictures();
     // The Status page's warning line for the counters and the limit as they are now.
     void ShowLimitLevelNow();
+    // The connection button: acts on the state shown, or shows the state that changed since.
+    void OnConnectionClick();
+    // A connect failed: the window shows the real state first, then one message says why.
+    void ReportConnectFailure();
     // The balloon of a data-limit warning in the notification area, unless its throttle holds
     // it back.
     void ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle);
@@ -124,6 +133,8 @@ private:
     PinDialog pinDialog;
     SettingsStore settings;
     UsageCounterWorker usageWorker;
+    int shownDevice;
+    ULONG shownConnectionState;
     ULONGLONG lastClickTime;  // tick of the last accepted click on the connection button
     TickClock clickClock;
     BalloonThrottle nearlyReachedBalloons;

@@ -9,7 +9,9 @@ const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
 
 ModemController::ModemController()
     : uploadBytes(0), downloadBytes(0), resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE),
-      lastStateQuery(0), selectedDevice(nullptr), workerRoutine(nullptr), workerContext(nullptr), tickClock(TickCount64)
+      lastStateQuery(0), selectedDevice(nullptr), pendingConnectRequest(0),
+      lastFailure{CONNECT_FAILURE_NONE, S_OK, WString()}, workerRoutine(nullptr), workerContext(nullptr),
+      tickClock(TickCount64)
 {
 }
 
@@ -112,6 +114,14 @@ void ModemController::ChooseProfileName(const SettingsStore& settings, const Mbn
         name.Format(PROVISIONED_PROFILE_FORMAT, static_cast<const wchar_t*>(device.simIccId));
 }
 
+ToggleOutcome ModemController::Fail(ConnectFailureReason reason, HRESULT status, const wchar_t* profileName)
+{
+    lastFailure.reason = reason;
+    lastFailure.status = status;
+    lastFailure.profileName = profileName ? profileName : L"";
+    return TOGGLE_CONNECT_FAILED;
+}
+
 ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, PinPrompt* prompt)
 {
     MbnDevice* device = selectedDevice;
@@ -124,15 +134,21 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
         lastStateQuery = 0;
         return TOGGLE_DISCONNECT_REQUESTED;
     }
-    if (state != MBN_ACTIVATION_STATE_DEACTIVATED)
+    if (state != MBN_ACTIVATION_STATE_DEACTIVATED && state != MBN_ACTIVATION_STATE_NONE)
         return TOGGLE_NOTHING;
 
-    device->profiles.ListProfiles();
+    int listed = device->profiles.ListProfiles();
     WString name;
     ChooseProfileName(settings, *device, name);
     MbnProfileEntry* entry = device->profiles.FindProfile(name);
     if (!entry)
-        return TOGGLE_NOTHING;
+    {
+        if (!listed)
+            return Fail(CONNECT_FAILURE_NO_PROFILES, S_OK, name);
+        return Fail(settings.Read(SETTING_USE_PROFILE) == 1 ? CONNECT_FAILURE_OWN_PROFILE_MISSING
+                                                             : CONNECT_FAILURE_MODEM_PROFILE_MISSING,
+                    S_OK, name);
+    }
     // The entry belongs to the device list, which a refresh may rebuild while the PIN is asked.
     WString profileName(entry->name);
     if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED)
@@ -157,9 +173,27 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
         if (!entered)
             return TOGGLE_PIN_REJECTED;
     }
-    device->connection->Connect(profileName);
+    HRESULT refusal = S_OK;
+    ULONG request = 0;
     lastStateQuery = 0;
+    if (!device->connection->Connect(profileName, &request, &refusal))
+        return Fail(refusal == S_OK ? CONNECT_FAILURE_NO_SERVICE : CONNECT_FAILURE_REFUSED, refusal, profileName);
+    pendingConnectRequest = request;
+    lastFailure.profileName = profileName;
     return TOGGLE_CONNECT_REQUESTED;
+}
+
+int ModemController::TakeConnectCompletion(ULONG requestId, HRESULT status)
+{
+    if (pendingConnectRequest == 0 || requestId != pendingConnectRequest)
+        return 0;
+    pendingConnectRequest = 0;
+    lastStateQuery = 0;
+    if (SUCCEEDED(status))
+        return 0;
+    WString profileName(lastFailure.profileName);
+    Fail(CONNECT_FAILURE_NOT_CONNECTED, status, profileName);
+    return 1;
 }
 
 int ModemController::SaveProfile(const wchar_t* name, const wchar_t* xml)

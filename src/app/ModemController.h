@@ -40,10 +40,30 @@ public:
 // What the connection button did.
 enum ToggleOutcome
 {
-    TOGGLE_NOTHING = 0,          // no device, no connection, a changing state, no such profile, or a cancelled PIN
+    TOGGLE_NOTHING = 0,          // no device, no connection, a changing state, or a cancelled PIN
     TOGGLE_CONNECT_REQUESTED,    // connect asked for (the service may still refuse it later)
     TOGGLE_DISCONNECT_REQUESTED, // disconnect asked for
-    TOGGLE_PIN_REJECTED          // the SIM's PIN was not accepted: the caller says so; no connect
+    TOGGLE_PIN_REJECTED,         // the SIM's PIN was not accepted: the caller says so; no connect
+    TOGGLE_CONNECT_FAILED        // the connect could not be asked for: LastConnectFailure says why
+};
+
+// Why a connect failed, for the one message that tells the user.
+enum ConnectFailureReason
+{
+    CONNECT_FAILURE_NONE = 0,
+    CONNECT_FAILURE_NO_SERVICE,            // the service's connection could not be had
+    CONNECT_FAILURE_NO_PROFILES,           // the service's profiles could not be listed
+    CONNECT_FAILURE_OWN_PROFILE_MISSING,   // "UseProfile" is on and the saved profile is not there
+    CONNECT_FAILURE_MODEM_PROFILE_MISSING, // the modem's own profile is not there
+    CONNECT_FAILURE_REFUSED,               // the service refused the connect request
+    CONNECT_FAILURE_NOT_CONNECTED          // the request was taken but did not connect
+};
+
+struct ConnectFailure
+{
+    ConnectFailureReason reason;
+    HRESULT status;       // the service's answer, S_OK when it gave none
+    WString profileName;  // the profile that was looked for
 };
 
 class ModemController : public MbnManager
@@ -69,13 +89,22 @@ public:
 
     MbnDevice* SelectedDevice() const { return selectedDevice; }
 
-    // The connection button's action: connects a deactivated connection with the chosen profile
-    // (the user's own with "UseProfile" 1, else the modem-provisioned one), entering the PIN of a
-    // locked SIM first, and disconnects an activated one. Without a prompt a locked SIM ends the
-    // sequence as a cancelled prompt would.
+    // The connection button's action: connects a deactivated connection (or one whose state the
+    // service does not tell, shown as disconnected) with the chosen profile (the user's own with
+    // "UseProfile" 1, else the modem-provisioned one), entering the PIN of a locked SIM first, and
+    // disconnects an activated one. Without a prompt a locked SIM ends the sequence as a cancelled
+    // prompt would.
     ToggleOutcome ToggleConnection(const SettingsStore& settings, PinPrompt* prompt);
     // The profile name the connect sequence looks for, from the settings and the listed profiles.
     void ChooseProfileName(const SettingsStore& settings, const MbnDevice& device, WString& name) const;
+    // The reason of the last TOGGLE_CONNECT_FAILED, or of the failed completion TakeConnectCompletion
+    // reported.
+    const ConnectFailure& LastConnectFailure() const { return lastFailure; }
+    // A connect completion the service delivered: 1 when it answers this program's last connect
+    // request and that failed (LastConnectFailure then says why); 0 for success or for another
+    // program's request. The request is forgotten either way once answered.
+    int TakeConnectCompletion(ULONG requestId, HRESULT status);
+
     // Writes the profile document to the service: updates the profile of that name when the
     // listing has it, else creates it. 0 without a selected device.
     int SaveProfile(const wchar_t* name, const wchar_t* xml);
@@ -109,7 +138,11 @@ public:
     ULONGLONG lastStateQuery;  // tick of the last state query; 0 = ask at the next reading
 
 private:
+    ToggleOutcome Fail(ConnectFailureReason reason, HRESULT status, const wchar_t* profileName);
+
     MbnDevice* selectedDevice;  // none, or a record of the current device list
+    ULONG pendingConnectRequest;  // id of this program's connect request until it completes; 0 none
+    ConnectFailure lastFailure;
     WorkerRoutine workerRoutine;
     void* workerContext;
     TickClock tickClock;

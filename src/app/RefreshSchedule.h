@@ -7,7 +7,9 @@
 const UINT_PTR REFRESH_TIMER_ID = 1;
 const UINT REFRESH_PERIOD_MS = 60000;
 const UINT REFRESH_PERIOD_CHANGING_MS = 1000;  // while a connection is being made or ended
-const UINT REFRESH_AFTER_PORT_ARRIVAL_MS = 3000;
+// A modem's ports arrive a moment before the Mobile Broadband service lists it: the refresh after
+// a port arrival waits that moment, so a plugged modem shows within about a second.
+const UINT REFRESH_AFTER_PORT_ARRIVAL_MS = 1000;
 
 // 1 for the activation states in which the connection is changing (activating, deactivating).
 int IsConnectionChanging(ULONG activationState);

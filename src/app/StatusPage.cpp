@@ -26,6 +26,32 @@ const UINT STRING_LOCKED = 30;
 const UINT STRING_RESET_COUNTERS = 41;
 const UINT STRING_LIMIT_REACHED = 52;
 const UINT STRING_LIMIT_NEARLY_REACHED = 53;
+const UINT STRING_NO_SIM = 60;
+const UINT STRING_SIM_BLOCKED = 61;
+const UINT STRING_SIM_NOT_READY = 62;
+
+// What the SIM lets the modem do, when that is not simply "ready": a locked SIM waits for its
+// PIN; one that is missing, blocked or otherwise unusable keeps the modem off the network however
+// often the user clicks.
+UINT SimStateString(unsigned readyState)
+{
+    switch (readyState)
+    {
+    case MBN_READY_STATE_DEVICE_LOCKED:
+        return STRING_LOCKED;
+    case MBN_READY_STATE_SIM_NOT_INSERTED:
+        return STRING_NO_SIM;
+    case MBN_READY_STATE_DEVICE_BLOCKED:
+        return STRING_SIM_BLOCKED;
+    case MBN_READY_STATE_BAD_SIM:
+    case MBN_READY_STATE_FAILURE:
+    case MBN_READY_STATE_NOT_ACTIVATED:
+    case MBN_READY_STATE_NO_ESIM_PROFILE:
+        return STRING_SIM_NOT_READY;
+    default:
+        return 0;
+    }
+}
 
 const ULONGLONG MEBIBYTE = 1048576;
 
@@ -80,7 +106,7 @@ WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsig
         registration = STRING_HOME_NETWORK;
     else if (registerState == MBN_REGISTER_STATE_ROAMING || registerState == MBN_REGISTER_STATE_PARTNER)
         registration = STRING_ROAMING;
-    UINT lock = readyState == MBN_READY_STATE_DEVICE_LOCKED ? STRING_LOCKED : 0;
+    UINT lock = SimStateString(readyState);
 
     WString line;
     line = L"";

@@ -15,13 +15,24 @@ IMbnConnection* MbnConnection::GetConnection() const
     return connection;
 }
 
-int MbnConnection::Connect(const wchar_t* profileName) const
+int MbnConnection::Connect(const wchar_t* profileName, ULONG* requestId, HRESULT* refusal) const
 {
+    if (refusal)
+        *refusal = S_OK;
     ComRef<IMbnConnection> connection(GetConnection());
     if (!connection)
         return 0;
-    ULONG requestId = 0;
-    return SUCCEEDED(connection->Connect(MBN_CONNECTION_MODE_PROFILE, profileName, &requestId)) ? 1 : 0;
+    ULONG request = 0;
+    HRESULT result = connection->Connect(MBN_CONNECTION_MODE_PROFILE, profileName, &request);
+    if (FAILED(result))
+    {
+        if (refusal)
+            *refusal = result;
+        return 0;
+    }
+    if (requestId)
+        *requestId = request;
+    return 1;
 }
 
 int MbnConnection::Disconnect() const

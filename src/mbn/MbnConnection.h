@@ -15,9 +15,10 @@ public:
     // The service's connection object (owned by the caller), or null when the connection manager
     // or the connection cannot be had.
     IMbnConnection* GetConnection() const;
-    // Asks the service to connect with the named stored profile; 1 when the request was accepted.
-    // The completion is not awaited.
-    int Connect(const wchar_t* profileName) const;
+    // Asks the service to connect with the named stored profile; 1 when the request was accepted,
+    // with its id in `requestId` when given. The completion is not awaited. On 0, `refusal` (when
+    // given) holds the service's answer, or S_OK when the connection could not be had at all.
+    int Connect(const wchar_t* profileName, ULONG* requestId = nullptr, HRESULT* refusal = nullptr) const;
     // Asks the service to disconnect; 1 when the request was accepted.
     int Disconnect() const;
     // The activation state, written straight into `stateOut`, and the profile in use when the

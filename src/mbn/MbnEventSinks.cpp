@@ -77,7 +77,9 @@ HRESULT PinEventSink::OnChangeComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) 
 
 HRESULT PinEventSink::OnUnblockComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) { return S_OK; }
 
-ConnectionEventSink::ConnectionEventSink() : refCount(1) {}
+ConnectionEventSink::ConnectionEventSink() : refCount(1), target{nullptr, 0, 0} {}
+
+ConnectionEventSink::ConnectionEventSink(const ConnectionEventTarget& target) : refCount(1), target(target) {}
 
 ConnectionEventSink::~ConnectionEventSink() {}
 
@@ -96,10 +98,28 @@ ULONG ConnectionEventSink::Release()
     return static_cast<ULONG>(count);
 }
 
-HRESULT ConnectionEventSink::OnConnectComplete(IMbnConnection*, ULONG, HRESULT) { return S_OK; }
+void ConnectionEventSink::Post(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    if (target.window && message)
+        PostMessageW(target.window, message, wParam, lParam);
+}
 
-HRESULT ConnectionEventSink::OnDisconnectComplete(IMbnConnection*, ULONG, HRESULT) { return S_OK; }
+HRESULT ConnectionEventSink::OnConnectComplete(IMbnConnection*, ULONG requestID, HRESULT status)
+{
+    Post(target.completeMessage, requestID, static_cast<LPARAM>(status));
+    return S_OK;
+}
 
-HRESULT ConnectionEventSink::OnConnectStateChange(IMbnConnection*) { return S_OK; }
+HRESULT ConnectionEventSink::OnDisconnectComplete(IMbnConnection*, ULONG, HRESULT)
+{
+    Post(target.stateMessage, 0, 0);
+    return S_OK;
+}
+
+HRESULT ConnectionEventSink::OnConnectStateChange(IMbnConnection*)
+{
+    Post(target.stateMessage, 0, 0);
+    return S_OK;
+}
 
 HRESULT ConnectionEventSink::OnVoiceCallStateChange(IMbnConnection*) { return S_OK; }

@@ -44,13 +44,23 @@ private:
     CriticalSection targetLock;
 };
 
-// Kept registered for the connection events while the program runs; every event is ignored, the
-// connection state comes from polling.
+// What the connection event sink tells a window: posted messages only, so the service's thread
+// never touches the program's state. The state itself is read by polling, as before.
+struct ConnectionEventTarget
+{
+    HWND window;           // none: every event is ignored
+    UINT stateMessage;     // a connection changed state (or a disconnect completed): refresh
+    UINT completeMessage;  // a connect request completed: wParam its request id, lParam its status
+};
+
+// Kept registered for the connection events while the program runs. Each event becomes a posted
+// message to the target window.
 class ConnectionEventSink : public IMbnConnectionEvents
 {
 public:
     // Starts with one reference, the caller's.
     ConnectionEventSink();
+    explicit ConnectionEventSink(const ConnectionEventTarget& target);
     virtual ~ConnectionEventSink();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -65,5 +75,8 @@ public:
     HRESULT STDMETHODCALLTYPE OnVoiceCallStateChange(IMbnConnection* newConnection) override;
 
 private:
+    void Post(UINT message, WPARAM wParam, LPARAM lParam) const;
+
     volatile LONG refCount;
+    ConnectionEventTarget target;
 };

@@ -22,7 +22,7 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : adviseCookie(0) {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, adviseCookie(0) {}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -130,7 +130,7 @@ void MbnManager::SubscribeConnectionEvents()
     if (!manager)
         return;
     // The sink's own first reference is released on leaving; the connection point keeps its own.
-    ComRef<ConnectionEventSink> sink(new (std::nothrow) ConnectionEventSink);
+    ComRef<ConnectionEventSink> sink(new (std::nothrow) ConnectionEventSink(eventTarget));
     if (!sink)
         return;
     ComRef<IConnectionPointContainer> container;

@@ -5,6 +5,7 @@
 #include "core/LockedList.h"
 #include "mbn/MbnApi.h"
 #include "mbn/MbnDevice.h"
+#include "mbn/MbnEventSinks.h"
 #include "platform/Handles.h"
 
 class MbnManager
@@ -22,7 +23,9 @@ public:
     // Deletes every record.
     void Clear();
     // Registers a connection event sink with the connection manager; on failure nothing is kept.
+    // The sink posts the events to the target set before (none: it ignores them).
     void SubscribeConnectionEvents();
+    void SetConnectionEventTarget(const ConnectionEventTarget& target) { eventTarget = target; }
     // Unadvises and releases the connection point when there is one, then Clear().
     void UnsubscribeConnectionEvents();
     int IsSubscribed() const { return connectionPoint ? 1 : 0; }
@@ -36,6 +39,7 @@ private:
     static MbnDevice* Snapshot(IMbnInterface* mbnInterface);
     void ReleaseSubscription();
 
+    ConnectionEventTarget eventTarget;
     DWORD adviseCookie;  // meaningful only while connectionPoint is set
     ComRef<IConnectionPoint> connectionPoint;
     LockedListOf<MbnDevice> devices;

@@ -45,6 +45,9 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
 
         click(50000);  // connects; the stand-in activates at once
         ASSERT_TRUE(testsupport::WaitUntil([&] { return state() == 1; }, 5000)) << state();
+        // The button acts only on what it shows: the connected state, once the service's event
+        // has reached the window.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return dialog.ShownConnectionState() == 1; }, 5000));
         click(51000);  // 1000 ms later: ignored, so no disconnect
         EXPECT_EQ(1, state());
         click(51001);  // 1001 ms after the accepted click: disconnects

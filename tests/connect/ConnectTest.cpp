@@ -88,14 +88,16 @@ TEST_F(ConnectTest, WithoutTheFixedOneTheIccidProfileIsUsed)
     EXPECT_EQ(IccidProfileName(), LastConnect());
 }
 
-TEST_F(ConnectTest, TheUsersOwnProfileWithUseProfileAndNothingForAnUnknownName)
+TEST_F(ConnectTest, TheUsersOwnProfileWithUseProfileAndAFailureForAnUnknownName)
 {
     scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
     scenario.AddProfile(L"002.xml", MinimalProfile(L"<Name>Work &amp; Home</Name>", IMSI));
     settings.Write(SETTING_USE_PROFILE, 1);
     settings.Write(SETTING_PROFILE, L"Somebody Else's");
     Select();
-    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(TOGGLE_CONNECT_FAILED, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(CONNECT_FAILURE_OWN_PROFILE_MISSING, controller.LastConnectFailure().reason);
+    EXPECT_STREQ(L"Somebody Else's", controller.LastConnectFailure().profileName);
     EXPECT_EQ(L"", LastConnect());
     EXPECT_EQ(3, State());
 
@@ -107,7 +109,7 @@ TEST_F(ConnectTest, TheUsersOwnProfileWithUseProfileAndNothingForAnUnknownName)
 TEST_F(ConnectTest, WhileActivatingOrDeactivatingTheButtonDoesNothing)
 {
     scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
-    for (long state : {2L, 4L, 0L})
+    for (long state : {2L, 4L})
     {
         SCOPED_TRACE(state);
         scenario.Set(MODEM, L"ActivationState", state);
@@ -117,6 +119,105 @@ TEST_F(ConnectTest, WhileActivatingOrDeactivatingTheButtonDoesNothing)
         EXPECT_EQ(state, State());
         EXPECT_EQ(L"", LastConnect());
     }
+}
+
+TEST_F(ConnectTest, AStateTheServiceDoesNotTellIsShownDisconnectedAndConnects)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ActivationState", 0);
+    Select();
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+    EXPECT_EQ(IccidProfileName(), LastConnect());
+}
+
+// Each way a connect cannot even be asked for, with the reason and the service's answer it leaves.
+TEST_F(ConnectTest, AConnectThatCannotBeAskedForSaysWhy)
+{
+    struct Case
+    {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+        bool withProfile;
+        ConnectFailureReason reason;
+        HRESULT status;
+    };
+    const Case cases[] = {
+        {MODEM, L"Imsi", IMSI, false, CONNECT_FAILURE_MODEM_PROFILE_MISSING, S_OK},
+        {L"Service", L"Unavailable", L"MbnConnectionProfileManager", true, CONNECT_FAILURE_NO_PROFILES, S_OK},
+        {L"Service", L"Unavailable", L"MbnConnectionManager", true, CONNECT_FAILURE_NO_SERVICE, S_OK},
+        {MODEM, L"Fail.IMbnConnection.Connect", L"E_ACCESSDENIED", true, CONNECT_FAILURE_REFUSED, E_ACCESSDENIED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.key) + L"=" + c.value));
+        ScenarioFile own(L"connect-failure");
+        WriteModem(own);
+        own.Set(c.section, c.key, c.value);
+        if (c.withProfile)
+            own.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+        Select();
+        controller.ForgetConnectionState();
+        EXPECT_EQ(TOGGLE_CONNECT_FAILED, controller.ToggleConnection(settings, nullptr));
+        EXPECT_EQ(c.reason, controller.LastConnectFailure().reason);
+        EXPECT_EQ(c.status, controller.LastConnectFailure().status);
+        EXPECT_EQ(L"", own.Get(MODEM, L"LastConnectProfile"));
+        EXPECT_EQ(3, own.GetInt(MODEM, L"ActivationState", -1));
+    }
+    SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", scenario.Path().c_str());
+}
+
+// The connection sink's messages to a window: the network refusing this program's request comes
+// back as a failed completion; a state changed from outside asks for a refresh.
+TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
+{
+    const UINT STATE_MESSAGE = WM_APP + 7;
+    const UINT COMPLETE_MESSAGE = WM_APP + 8;
+    HWND target = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, target);
+    auto waitFor = [&](UINT message, MSG& got) {
+        return testsupport::WaitUntil([&] { return PeekMessageW(&got, target, message, message, PM_REMOVE) != FALSE; }, 5000, 10);
+    };
+    auto drain = [&] {
+        MSG ignored;
+        while (PeekMessageW(&ignored, target, STATE_MESSAGE, COMPLETE_MESSAGE, PM_REMOVE))
+        {
+        }
+    };
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ConnectDelayMs", 200);
+    scenario.Set(MODEM, L"ConnectOutcome", L"refuse");
+    scenario.Set(MODEM, L"ConnectFailStatus", L"0x800704C9");  // HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED)
+    controller.SetConnectionEventTarget(ConnectionEventTarget{target, STATE_MESSAGE, COMPLETE_MESSAGE});
+    controller.SubscribeConnectionEvents();
+    ASSERT_TRUE(controller.IsSubscribed());
+    Select();
+
+    ASSERT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+    MSG completion;
+    ASSERT_TRUE(waitFor(COMPLETE_MESSAGE, completion));
+    EXPECT_EQ(3, State());  // the state is back before the completion is told
+    // Somebody else's request is not this program's failure.
+    EXPECT_EQ(0, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam) + 1, E_FAIL));
+    EXPECT_EQ(1, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam), static_cast<HRESULT>(completion.lParam)));
+    EXPECT_EQ(CONNECT_FAILURE_NOT_CONNECTED, controller.LastConnectFailure().reason);
+    EXPECT_EQ(static_cast<HRESULT>(0x800704C9), controller.LastConnectFailure().status);
+    EXPECT_STREQ(IccidProfileName().c_str(), controller.LastConnectFailure().profileName);
+    // Answered once only.
+    EXPECT_EQ(0, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam), static_cast<HRESULT>(completion.lParam)));
+
+    // Another program connects: the file changes from outside, the sink asks for a refresh.
+    testsupport::WaitUntil([] { return false; }, 300);
+    drain();
+    scenario.Set(MODEM, L"ActivationState", 1);
+    MSG change;
+    EXPECT_TRUE(waitFor(STATE_MESSAGE, change));
+    drain();
+    scenario.Set(MODEM, L"ActivationState", 3);
+    EXPECT_TRUE(waitFor(STATE_MESSAGE, change));
+
+    controller.UnsubscribeConnectionEvents();
+    DestroyWindow(target);
 }
 
 TEST_F(ConnectTest, AnActivatedConnectionIsDisconnected)

@@ -2,6 +2,7 @@
 // and the Status page walks from "Connecting" to "Connected" on its one-second refresh.
 #include <gtest/gtest.h>
 
+#include "ProductWindow.h"
 #include "profiles/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -9,35 +10,10 @@
 
 using testsupport::ChildProcess;
 using testsupport::ScenarioFile;
+using namespace producttest;
 
 namespace {
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
-
-struct Search
-{
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
-{
-    Search* search = reinterpret_cast<Search*>(data);
-    // The state line of the Status page: control 1019 beside the page's gauge 1041.
-    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), 1041))
-    {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND StatusLineOf(HWND mainWindow)
-{
-    Search search = {1019, nullptr};
-    EnumChildWindows(mainWindow, FindStatusLine, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
 {
@@ -60,8 +36,7 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     // A mouse click on the connection picture.
     HWND button = GetDlgItem(window, 1022);
     ASSERT_NE(nullptr, button);
-    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Click(button);
 
     ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connecting, Home Network"; }, 5000))
         << testing::PrintToString(testsupport::WindowText(line));
@@ -81,8 +56,7 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
 
     // A second click more than a second later disconnects.
     testsupport::WaitUntil([&] { return false; }, 1100);
-    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Click(button);
     EXPECT_TRUE(testsupport::WaitUntil([&] {
         std::wstring text = testsupport::WindowText(line);
         return text == L"Disconnecting, Home Network" || text == L"Disconnected, Home Network";

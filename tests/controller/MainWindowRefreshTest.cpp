@@ -74,12 +74,14 @@ TEST(MainWindowRefresh, PeriodFollowsTheConnectionAndPortChangesReschedule)
     Sleep(2500);
     EXPECT_EQ(settled, scenario.Calls(LIST_CALL));
 
-    // A port arrival brings the next refresh to three seconds from now.
+    // A port arrival brings the next refresh to a second from now, when the service lists the
+    // modem whose ports arrived.
     DWORD arrival = GetTickCount();
     SendDeviceChange(window, DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT);
     EXPECT_EQ(settled, scenario.Calls(LIST_CALL));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return scenario.Calls(LIST_CALL) >= settled + 1; }, 15000));
-    EXPECT_GE(GetTickCount() - arrival, 2900u);
+    EXPECT_GE(GetTickCount() - arrival, 900u);
+    EXPECT_LT(GetTickCount() - arrival, 2500u);
     Sleep(1500);
     EXPECT_EQ(settled + 1, scenario.Calls(LIST_CALL));
 

@@ -266,6 +266,24 @@ struct ShownCase
     int connectionIcon;
 };
 
+// Starts the program at `dpi` and gives its window, in front and idle; null when none came. The
+// resolution is read when a process starts: the setting is put back as soon as the window exists.
+HWND StartAtResolution(ChildProcess& program, DWORD dpi)
+{
+    HWND window = nullptr;
+    {
+        ScreenResolution resolution(dpi);
+        if (program.StartProduct())
+            window = program.WaitForWindow(L"");
+    }
+    if (window)
+    {
+        WaitForInputIdle(program.Handle(), 5000);
+        SetForegroundWindow(window);
+    }
+    return window;
+}
+
 class MainWindowPictures : public ::testing::TestWithParam<ShownCase>
 {
 };
@@ -278,18 +296,9 @@ TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
     Scenario scenario(c.modem ? ModemScenario(c.signal, c.activationState) : std::string(NO_MODEM));
 
     ChildProcess program;
-    HWND window = nullptr;
-    {
-        // The resolution is read when a process starts: the setting is put back as soon as the
-        // program's window exists.
-        ScreenResolution resolution(c.dpi);
-        ASSERT_TRUE(program.StartProduct());
-        window = program.WaitForWindow(L"");
-    }
+    HWND window = StartAtResolution(program, c.dpi);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(testsupport::WindowText(window).rfind(L"Veromark 4G Utility", 0), 0u);
-    WaitForInputIdle(program.Handle(), 5000);
-    SetForegroundWindow(window);
 
     HWND signal = GetDlgItem(window, IDC_SIGNAL_PICTURE);
     HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
@@ -331,6 +340,86 @@ const ShownCase SHOWN_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(States, MainWindowPictures, ::testing::ValuesIn(SHOWN_CASES),
                          [](const ::testing::TestParamInfo<ShownCase>& info) { return std::to_string(info.index); });
+
+// ---------------------------------------------------------------------------------------------
+// The two pictures apart
+
+// The last row of `pixels` with anything on it but `background`; -1 when it is empty.
+int LastDrawnRow(const Pixels& pixels, COLORREF background)
+{
+    const unsigned blank = (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+    for (int y = pixels.height - 1; y >= 0; --y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.values[static_cast<size_t>(y) * pixels.width + x] != blank)
+                return y;
+    return -1;
+}
+
+class PicturesApart : public ::testing::TestWithParam<DWORD>
+{
+};
+
+// At every resolution each signal picture (every level and the no-device one) ends above the
+// connection button, so neither ever covers the other; the screen shows the button whole.
+TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
+{
+    const DWORD dpi = GetParam();
+    ProductModule product;
+    ASSERT_NE(product.module, nullptr);
+    Scenario scenario(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
+
+    ChildProcess program;
+    HWND window = StartAtResolution(program, dpi);
+    ASSERT_NE(window, nullptr);
+    HWND signal = GetDlgItem(window, IDC_SIGNAL_PICTURE);
+    HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
+    ASSERT_NE(signal, nullptr);
+    ASSERT_NE(button, nullptr);
+    const int signalSide = static_cast<int>(192 * (dpi / 96.0));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return SizeOf(signal).cx == signalSide; }, 5000));
+
+    RECT signalRect;
+    RECT buttonRect;
+    GetWindowRect(signal, &signalRect);
+    GetWindowRect(button, &buttonRect);
+    // Two backgrounds, so that no colour of a picture passes for the background.
+    for (COLORREF background : {RGB(255, 0, 255), RGB(0, 255, 0)})
+        for (int icon : SIGNAL_ICONS)
+        {
+            int last = LastDrawnRow(RenderIcon(product.module, icon, signalSide, signalSide, background), background);
+            ASSERT_GE(last, 0) << icon;
+            EXPECT_LT(signalRect.top + last, buttonRect.top)
+                << "icon " << icon << " at " << dpi << " dpi ends at row " << last << ", " << signalRect.top + last - buttonRect.top + 1
+                << " px into the button";
+        }
+
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    std::string name = "pictures-apart-" + std::to_string(dpi) + "dpi";
+    EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
+    // On screen the button shows its own picture, and not one pixel of the full bars' green.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(ClosestIcon(product.module, button, CONNECTION_ICONS, face), 115);
+    Pixels shown = CaptureScreen(buttonRect);
+    const int barGreen[3] = {0x2E, 0x9E, 0x44};
+    int green = 0;
+    for (unsigned value : shown.values)
+    {
+        int channels[3] = {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                           static_cast<int>(value & 0xFF)};
+        bool matches = true;
+        for (int i = 0; i < 3; ++i)
+            matches = matches && std::abs(channels[i] - barGreen[i]) <= 24;
+        green += matches ? 1 : 0;
+    }
+    EXPECT_EQ(0, green) << "pixels of the signal bars inside the button at " << dpi << " dpi";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, PicturesApart, ::testing::Values(96u, 120u, 144u),
+                         [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
 
 // ---------------------------------------------------------------------------------------------
 // GDI objects over many refreshes

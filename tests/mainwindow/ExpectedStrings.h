@@ -59,4 +59,13 @@ const ExpectedString EXPECTED_STRINGS[] = {
     {51, L"Data limit"},
     {52, L"You've reached your data limit!"},
     {53, L"You've nearly reached your data limit!"},
+    {54, L"Can't connect. The Mobile Broadband service is not available..."},
+    {55, L"Can't connect. The connection profiles can't be read..."},
+    {56, L"Can't connect. The profile \"%s\" was not found..."},
+    {57, L"Can't connect. The modem's own profile was not found..."},
+    {58, L"Can't connect. The modem did not accept the request..."},
+    {59, L"Can't connect. The network refused the connection..."},
+    {60, L"No SIM"},
+    {61, L"SIM blocked (PUK needed)"},
+    {62, L"SIM not ready"},
 };

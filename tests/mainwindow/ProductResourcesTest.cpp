@@ -31,7 +31,7 @@ TEST_F(ProductResources, EveryStringOfTheTableInEveryLanguageMode)
         StringLoader strings(image, mode);
         for (const ExpectedString& expected : EXPECTED_STRINGS)
             EXPECT_STREQ(expected.text, strings.Load(expected.id)) << expected.id << " mode " << mode;
-        for (UINT unused : {0u, 10u, 23u, 54u, 1000u})
+        for (UINT unused : {0u, 10u, 23u, 63u, 1000u})
             EXPECT_STREQ(L"?", strings.Load(unused)) << unused;
     }
     StringLoader strings(image);

@@ -39,6 +39,8 @@ public:
         WritePrivateProfileStringW(section, key, value.c_str(), path.c_str());
     }
     void Set(const wchar_t* section, const wchar_t* key, long value) const { Set(section, key, std::to_wstring(value)); }
+    // Takes a whole section out: for a modem section, the modem is unplugged.
+    void Remove(const wchar_t* section) const { WritePrivateProfileStringW(section, nullptr, nullptr, path.c_str()); }
     std::wstring Get(const wchar_t* section, const wchar_t* key) const
     {
         wchar_t buffer[4096];

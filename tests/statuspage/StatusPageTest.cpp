@@ -46,8 +46,14 @@ TEST(StatusLine, ExamplesAndStatesOutsideTheKnownOnes)
         {1, 3, 1, L"Connected, Home Network"},
         {3, 2, 6, L"Disconnected, Searching, Locked"},
         {2, 4, 1, L"Connecting, Roaming"},
-        {4, 1, 7, L"Disconnecting"},   // blocked is not locked
-        {9, 9, 0, L"Disconnected"},    // unknown values: the fallbacks
+        {4, 1, 7, L"Disconnecting, SIM blocked (PUK needed)"},  // blocked is not locked
+        {3, 1, 2, L"Disconnected, No SIM"},
+        {3, 2, 3, L"Disconnected, Searching, SIM not ready"},  // a bad SIM
+        {3, 0, 4, L"Disconnected, SIM not ready"},             // the modem failed
+        {3, 0, 5, L"Disconnected, SIM not ready"},             // no subscription activated
+        {3, 0, 8, L"Disconnected, SIM not ready"},             // no eSIM profile
+        {9, 9, 0, L"Disconnected"},    // unknown values (and a radio that is off): the fallbacks
+        {3, 3, 9, L"Disconnected, Home Network"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.line, ComposeStatusLine(Resources().strings, c.activation, c.registration, c.ready, nullptr));

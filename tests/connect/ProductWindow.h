@@ -1,0 +1,126 @@
+// What tests see of the running program's window from outside: the Status page's state line,
+// a click on the connection picture, and the program's message boxes.
+#pragma once
+
+#include "support/WineApp.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <string>
+
+namespace producttest {
+
+const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
+const int CONNECTION_BUTTON = 1022;
+const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box
+
+struct Search
+{
+    int id;
+    HWND found;
+};
+
+inline BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
+{
+    Search* search = reinterpret_cast<Search*>(data);
+    // The state line of the Status page: control 1019 beside the page's gauge 1041.
+    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), 1041))
+    {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+inline HWND StatusLineOf(HWND mainWindow)
+{
+    Search search = {1019, nullptr};
+    EnumChildWindows(mainWindow, FindStatusLine, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A mouse click on the connection picture.
+inline void Click(HWND button)
+{
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+// A visible message box of the process (caption without the version), or null.
+inline HWND MessageBoxOf(DWORD processId)
+{
+    for (HWND window : testsupport::TopLevelWindowsOf(processId))
+        if (IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" &&
+            testsupport::WindowText(window) == MESSAGE_CAPTION)
+            return window;
+    return nullptr;
+}
+
+// One run of the program, watched from outside.
+class RunningProgram
+{
+public:
+    ~RunningProgram() { Close(); }
+    // Starts the program and waits for the Status page to show `line`.
+    ::testing::AssertionResult Start(const wchar_t* line)
+    {
+        if (!product.StartProduct() || !(window = product.WaitForWindow(TITLE)))
+            return ::testing::AssertionFailure() << "no window";
+        if (!testsupport::WaitUntil([&] { return (statusLine = StatusLineOf(window)) != nullptr; }, 10000))
+            return ::testing::AssertionFailure() << "no Status page";
+        if (!Shows(line, 5000))
+            return ::testing::AssertionFailure() << testing::PrintToString(Line());
+        return ::testing::AssertionSuccess();
+    }
+    void Close()
+    {
+        if (!window)
+            return;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        window = nullptr;
+        EXPECT_EQ(0u, product.WaitForExit(10000));
+    }
+    std::wstring Line() const { return testsupport::WindowText(statusLine); }
+    bool Shows(const wchar_t* line, DWORD withinMs)
+    {
+        return testsupport::WaitUntil([&] { return Line() == line; }, withinMs);
+    }
+    // Milliseconds until the Status page shows `line`; past `limitMs` when it never did.
+    ULONGLONG TimeUntilShown(const wchar_t* line, DWORD limitMs)
+    {
+        ULONGLONG start = GetTickCount64();
+        Shows(line, limitMs + 2000);
+        return GetTickCount64() - start;
+    }
+    void ClickConnection() { Click(GetDlgItem(window, CONNECTION_BUTTON)); }
+    HWND MessageShown() const { return MessageBoxOf(product.Id()); }
+    // Waits for the program's message box and gives its text, with the state line shown beside
+    // it in `lineMeanwhile`; the box is closed with OK.
+    std::wstring AnswerMessage(std::wstring& lineMeanwhile, const std::wstring& screenshot)
+    {
+        HWND box = nullptr;
+        if (!testsupport::WaitUntil([&] { return (box = MessageShown()) != nullptr; }, 8000))
+            return L"(no message)";
+        lineMeanwhile = Line();
+        if (!screenshot.empty())
+        {
+            testsupport::WaitUntil([] { return false; }, 300);  // let it paint
+            EXPECT_FALSE(testsupport::SaveScreenshot(nullptr, screenshot).empty());
+        }
+        std::wstring text = testsupport::ControlText(box, MESSAGE_TEXT);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return MessageShown() == nullptr; }, 5000));
+        return text;
+    }
+    HWND Window() const { return window; }
+    HWND StatusPage() const { return GetParent(statusLine); }
+
+private:
+    testsupport::ChildProcess product;
+    HWND window = nullptr;
+    HWND statusLine = nullptr;
+};
+
+}  // namespace producttest
