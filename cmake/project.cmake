@@ -21,6 +21,12 @@ else()
   # frame pointers, so that a crash report can walk the stack without debug information (the
   # system's dbghelp on Windows reads no DWARF).
   set(PRODUCT_CODE_GENERATION -fno-exceptions -fno-asynchronous-unwind-tables -fno-omit-frame-pointer)
+  # Small code, each function in a section of its own so that the linker leaves out what nothing
+  # calls: the whole image is mapped at every start, and it is shipped. (Data sections of their
+  # own would move the large zero-filled objects from .bss into the file.) Nothing asks for a
+  # type at run time and nothing is thrown, so no type information is kept.
+  list(APPEND PRODUCT_CODE_GENERATION -Os -ffunction-sections -fno-rtti)
+  set(PRODUCT_LINK_OPTIONS -Wl,--gc-sections)
   set(UNICODE_ENTRY_OPTION -municode)
 endif()
 
@@ -30,6 +36,10 @@ target_link_libraries(winsys INTERFACE user32 gdi32 comctl32 comdlg32 shell32 ad
 
 function(product_target target)
   target_compile_options(${target} PRIVATE ${PRODUCT_WARNINGS} ${PRODUCT_CODE_GENERATION})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE ${PRODUCT_LINK_OPTIONS})
+  endif()
 endfunction()
 
 # A subsystem is the static library of the .cpp files in src/<name>/ (src/app/Main.cpp is the entry

@@ -3,6 +3,7 @@
 #include "app/MainDialog.h"
 #include "app/SingleInstance.h"
 #include "crash/CrashHandler.h"
+#include "platform/PhaseMarks.h"
 
 // Built first, in this order, so that the crash handler is in place before any window exists.
 CrashHandler crashHandler;
@@ -18,6 +19,7 @@ const DWORD RUNNING_WINDOW_WAIT_MS = 5000;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    MarkPhase("process-start-to-winmain");
     SingleInstance instanceClaim;
     if (!instanceClaim.Claim())
     {
@@ -26,5 +28,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
             SingleInstance::BringToFront(running);
         return 0;
     }
-    return static_cast<int>(mainDialog.RunModal(instance, IDD_MAIN, 0, nullptr));
+    int result = static_cast<int>(mainDialog.RunModal(instance, IDD_MAIN, 0, nullptr));
+    WritePhaseMarks();
+    return result;
 }

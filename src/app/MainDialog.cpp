@@ -9,13 +9,13 @@
 #include "core/SettingsStore.h"
 #include "crash/CrashHandler.h"
 #include "crash/ProblemReportDialog.h"
+#include "platform/PhaseMarks.h"
 #include "ui/BitmapSurface.h"
 
 const wchar_t* const APPLICATION_NAME = L"Veromark 4G Utility";
 
 namespace {
 
-const int IMAGE_LIST_SLOTS = 10;
 // Pages are made once and kept; they draw their own background instead of the tab texture.
 const unsigned MAIN_TAB_FLAGS = TABS_KEEP_PAGES | TABS_NO_TEXTURE;
 
@@ -34,8 +34,8 @@ const UINT TAB_TITLES[] = {1, 42, 2, 3};
 } // namespace
 
 MainDialog::MainDialog()
-    : connectionButton(nullptr), strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT),
-      statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
+    : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr),
+      strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
       pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
       shownDevice(0), shownConnectionState(0), lastClickTime(0), clickClock(TickCount64),
       nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
@@ -57,6 +57,7 @@ void MainDialog::SetCalendar(CalendarClock clock)
 
 int MainDialog::OnInitDialog()
 {
+    MarkPhase("dialog-creation");
     // A second start of the program finds this window by its mark and brings it to the front.
     SingleInstance::MarkMainWindow(window);
     // The texts come from the module the window's template came from: the program itself, or the
@@ -83,32 +84,25 @@ int MainDialog::OnInitDialog()
     dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);
     dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
     dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
+    MarkPhase("icons-title-settings");
     // Connection events become refresh requests to this window.
     controller.SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
+    MarkPhase("controller-start");
 
-    double scaleX = DpiScale(window, 1);
-    double scaleY = DpiScale(window, 2);
-    connectionImages.Create(0, static_cast<int>(CONNECTION_PICTURE_WIDTH * scaleX),
-                            static_cast<int>(CONNECTION_PICTURE_HEIGHT * scaleY), IMAGE_LIST_SLOTS, IMAGE_LIST_SLOTS);
-    for (int icon : CONNECTION_ICONS)
-        connectionImages.AddIcon(instance, icon);
-    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, CONNECTION_ITEM_DISCONNECTED);
+    PreparePictures();
     connectionButton = GetItemWindow(IDC_CONNECTION_BUTTON);
-
-    signalImages.Create(0, static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY),
-                        IMAGE_LIST_SLOTS, IMAGE_LIST_SLOTS);
-    for (int icon : SIGNAL_ICONS)
-        signalImages.AddIcon(instance, icon);
 
     tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), MAIN_TAB_FLAGS, &MainDialog::CreatePage, this);
     for (int tab = 0; tab < static_cast<int>(sizeof(TAB_TITLES) / sizeof(TAB_TITLES[0])); ++tab)
         tabStrip.InsertTab(tab, strings.Load(TAB_TITLES[tab]), 0, 0, nullptr);
     tabStrip.ShowCurrentPage();
+    MarkPhase("tabs-and-status-page");
 
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, REFRESH_PERIOD_MS, nullptr);
+    MarkPhase("pictures");
     return 1;
 }
 
@@ -122,9 +116,9 @@ int MainDialog::OnClosing(INT_PTR)
     // No warning icon stays behind in the notification area.
     tray.Remove();
     pageBrush.Delete();
-    // The controls do not destroy the icons they were given.
-    ShowImage(IDC_SIGNAL_PICTURE, signalImages, -1);
-    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, -1);
+    // The controls must not keep pictures that are about to be destroyed.
+    ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, -1, &shownSignalItem);
+    ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, -1, &shownConnectionItem);
     signalImages.Release();
     connectionImages.Release();
     connectionButton = nullptr;
@@ -159,20 +153,29 @@ void MainDialog::UpdateIcons()
         ShowPictures(0, 0, 0);
 }
 
+void MainDialog::PreparePictures()
+{
+    // Each picture is loaded when it is first shown and kept: the first screen needs two of the
+    // eleven, and a refresh that shows the same state again changes nothing.
+    double scaleX = DpiScale(window, 1);
+    double scaleY = DpiScale(window, 2);
+    shownSignalItem = -1;
+    shownConnectionItem = -1;
+    connectionImages.Configure(instance, CONNECTION_ICONS, static_cast<int>(sizeof(CONNECTION_ICONS) / sizeof(int)),
+                               static_cast<int>(CONNECTION_PICTURE_WIDTH * scaleX),
+                               static_cast<int>(CONNECTION_PICTURE_HEIGHT * scaleY));
+    signalImages.Configure(instance, SIGNAL_ICONS, static_cast<int>(sizeof(SIGNAL_ICONS) / sizeof(int)),
+                           static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY));
+}
+
 void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
 {
     shownDevice = hasDevice ? 1 : 0;
     shownConnectionState = hasDevice ? activationState : 0;
-    ShowImage(IDC_SIGNAL_PICTURE, signalImages, SignalPictureItem(hasDevice, signalStrength));
-    ShowImage(IDC_CONNECTION_BUTTON, connectionImages, ConnectionPictureItem(hasDevice, activationState));
-}
-
-void MainDialog::ShowImage(int id, const ImageList& images, int item)
-{
-    HICON icon = item >= 0 ? images.GetIcon(item) : nullptr;
-    HICON previous = reinterpret_cast<HICON>(SendItemMessage(id, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
-    if (previous && previous != icon)
-        DestroyIcon(previous);
+    ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, SignalPictureItem(hasDevice, signalStrength),
+                   &shownSignalItem);
+    ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages,
+                   ConnectionPictureItem(hasDevice, activationState), &shownConnectionItem);
 }
 
 void MainDialog::Refresh()

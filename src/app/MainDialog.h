@@ -14,7 +14,7 @@
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
-#include "ui/ImageList.h"
+#include "ui/IconCache.h"
 #include "ui/LinkLabel.h"
 #include "ui/SolidBrush.h"
 #include "ui/StringLoader.h"
@@ -101,10 +101,10 @@ protected:
 private:
     // Makes the page of tab `index` on the tab strip's create request; no window otherwise.
     static HWND CreatePage(int request, int index, HWND tabControl, LPARAM data, void* context);
+    // The signal and connection pictures at the window's resolution, none loaded yet.
+    void PreparePictures();
     // The Status page's warning line for the counters and the limit as they are now.
     void ShowLimitLevelNow();
-    // Sets control `id` to a fresh copy of image `item` and destroys the icon it showed before.
-    void ShowImage(int id, const ImageList& images, int item);
     // The connection button: acts on the state shown, or shows the state that changed since.
     void OnConnectionClick();
     // A connect failed: the window shows the real state first, then one message says why.
@@ -115,8 +115,10 @@ private:
 
     TabStrip tabStrip;
     LinkLabel vendorLink;
-    ImageList signalImages;
-    ImageList connectionImages;
+    IconCache signalImages;
+    IconCache connectionImages;
+    int shownSignalItem;      // -1 while the control shows no picture
+    int shownConnectionItem;
     TrayIcon tray;  // shown only while a warning balloon is up
     HWND connectionButton;
     VersionReader versionReader;

@@ -141,7 +141,7 @@ int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DW
     return 1;
 }
 
-StatusPage::StatusPage(StatusPageHost& host, StringLoader& strings) : host(host), strings(strings) {}
+StatusPage::StatusPage(StatusPageHost& host, StringLoader& strings) : host(host), strings(strings), shownWarningItem(-1) {}
 
 StatusPage::~StatusPage() {}
 
@@ -154,9 +154,9 @@ int StatusPage::OnInitDialog()
     SetItemText(1024, strings.Load(STRING_UPLOAD));
     int width = static_cast<int>(16 * DpiScale(window, 1));
     int height = static_cast<int>(16 * DpiScale(window, 0));
-    warningImages.Create(0, width, height, 2, 2);
-    warningImages.AddIcon(instance, IDI_WARNING_NEARLY);
-    warningImages.AddIcon(instance, IDI_WARNING_REACHED);
+    const int warningIcons[] = {IDI_WARNING_NEARLY, IDI_WARNING_REACHED};
+    warningImages.Configure(instance, warningIcons, 2, width, height);
+    shownWarningItem = -1;
     SetItemText(IDC_STATUS_WARNING, L"");
     // A click on the link reaches OnCommand as a command of control 1038.
     resetLink.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), strings.Load(STRING_RESET_COUNTERS), nullptr,
@@ -170,7 +170,7 @@ int StatusPage::OnClosing(INT_PTR)
 {
     resetLink.Detach();
     gauge.Detach();
-    SetWarningIcon(nullptr);
+    ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, -1, &shownWarningItem);
     warningImages.Release();
     return 1;
 }
@@ -223,25 +223,17 @@ int StatusPage::Refresh()
     return changing;
 }
 
-void StatusPage::SetWarningIcon(HICON icon)
-{
-    HICON previous = reinterpret_cast<HICON>(
-        SendItemMessage(IDC_STATUS_WARNING_ICON, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
-    if (previous && previous != icon)
-        DestroyIcon(previous);
-}
-
 void StatusPage::ShowLimitLevel(WPARAM level)
 {
     if (level == 0)
     {
         SetItemText(IDC_STATUS_WARNING, L"");
-        SetWarningIcon(nullptr);
+        ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, -1, &shownWarningItem);
     }
     else if (level == 1 || level == 2)
     {
         SetItemText(IDC_STATUS_WARNING, strings.Load(level == 1 ? STRING_LIMIT_NEARLY_REACHED : STRING_LIMIT_REACHED));
-        SetWarningIcon(warningImages.GetIcon(level == 1 ? 0 : 1));
+        ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, level == 1 ? 0 : 1, &shownWarningItem);
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/DialogBase.h"
 #include "text/WString.h"
-#include "ui/ImageList.h"
+#include "ui/IconCache.h"
 #include "ui/LinkLabel.h"
 #include "ui/StringLoader.h"
 #include "ui/UsageGauge.h"
@@ -85,11 +85,11 @@ protected:
 
 private:
     void ShowLimitLevel(WPARAM level);
-    void SetWarningIcon(HICON icon);
 
     StatusPageHost& host;
     StringLoader& strings;
     LinkLabel resetLink;
-    ImageList warningImages;
+    IconCache warningImages;  // loaded when a warning first appears
+    int shownWarningItem;     // -1 while no warning icon is shown
     UsageGauge gauge;
 };

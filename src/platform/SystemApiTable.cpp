@@ -18,6 +18,9 @@ const FunctionBinding BINDINGS[] = {
     {2, "CoSetProxyBlanket"},
     {3, "LoadIconMetric"},
     {3, "LoadIconWithScaleDown"},
+    {4, "SHGetFileInfoW"},
+    {4, "ShellExecuteExW"},
+    {4, "Shell_NotifyIconW"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
@@ -31,6 +34,9 @@ typedef HRESULT(WINAPI* CoSetProxyBlanketFunction)(IUnknown*, DWORD, DWORD, OLEC
                                                    RPC_AUTH_IDENTITY_HANDLE, DWORD);
 typedef HRESULT(WINAPI* LoadIconMetricFunction)(HINSTANCE, PCWSTR, int, HICON*);
 typedef HRESULT(WINAPI* LoadIconWithScaleDownFunction)(HINSTANCE, PCWSTR, int, int, HICON*);
+typedef DWORD_PTR(WINAPI* SHGetFileInfoFunction)(const wchar_t*, DWORD, void*, UINT, UINT);
+typedef BOOL(WINAPI* ShellExecuteExFunction)(void*);
+typedef BOOL(WINAPI* ShellNotifyIconFunction)(DWORD, void*);
 
 template <class F>
 F As(void* entry)
@@ -127,6 +133,32 @@ HRESULT SystemApiTable::LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, i
     if (!entry)
         return E_FAIL;
     return As<LoadIconWithScaleDownFunction>(entry)(instance, name, cx, cy, icon);
+}
+
+DWORD_PTR SystemApiTable::SHGetFileInfoW(const wchar_t* path, DWORD attributes, void* info, UINT infoSize, UINT flags)
+{
+    void* entry = Entry(SH_GET_FILE_INFO);
+    return entry ? As<SHGetFileInfoFunction>(entry)(path, attributes, info, infoSize, flags) : 0;
+}
+
+BOOL SystemApiTable::ShellExecuteExW(void* executeInfo)
+{
+    void* entry = Entry(SHELL_EXECUTE_EX);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<ShellExecuteExFunction>(entry)(executeInfo);
+}
+
+BOOL SystemApiTable::Shell_NotifyIconW(DWORD command, void* notifyIconData)
+{
+    void* entry = Entry(SHELL_NOTIFY_ICON);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<ShellNotifyIconFunction>(entry)(command, notifyIconData);
 }
 
 SystemApiTable& SystemApi()

@@ -18,16 +18,18 @@ public:
         const wchar_t* ntdll;          // wine_get_version
         const wchar_t* ole;            // CoInitializeSecurity, CoSetProxyBlanket
         const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown
+        const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
     };
     static constexpr Libraries SystemLibraries()
     {
-        return Libraries{L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"comctl32.dll"};
+        return Libraries{L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"comctl32.dll", L"shell32.dll"};
     }
 
     // Constant-initialised, so that the process-wide table exists before any constructor runs.
     constexpr SystemApiTable() : SystemApiTable(SystemLibraries()) {}
     explicit constexpr SystemApiTable(const Libraries& names)
-        : libraryNames{names.kernel, names.ntdll, names.ole, names.commonControls}, libraries(), entries(), bindLock(0)
+        : libraryNames{names.kernel, names.ntdll, names.ole, names.commonControls, names.shell}, libraries(), entries(),
+          bindLock(0)
     {
     }
     SystemApiTable(const SystemApiTable&) = delete;
@@ -51,9 +53,14 @@ public:
     // Fallback E_FAIL; the callers then load their icons the older way.
     HRESULT LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon);
     HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon);
+    // The shell is loaded only when first needed, with the libraries it brings along. Fallbacks:
+    // 0, and FALSE with ERROR_PROC_NOT_FOUND.
+    DWORD_PTR SHGetFileInfoW(const wchar_t* path, DWORD attributes, void* info, UINT infoSize, UINT flags);
+    BOOL ShellExecuteExW(void* executeInfo);
+    BOOL Shell_NotifyIconW(DWORD command, void* notifyIconData);
 
 private:
-    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, LIBRARY_COUNT };
+    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, LIBRARY_COUNT };
     enum FunctionIndex {
         TICK_COUNT_64,
         USER_UI_LANGUAGE,
@@ -63,6 +70,9 @@ private:
         CO_SET_PROXY_BLANKET,
         LOAD_ICON_METRIC,
         LOAD_ICON_WITH_SCALE_DOWN,
+        SH_GET_FILE_INFO,
+        SHELL_EXECUTE_EX,
+        SHELL_NOTIFY_ICON,
         FUNCTION_COUNT
     };
     // The entry point of a function, bound now if needed; null when it cannot be had.

@@ -3,6 +3,8 @@
 #include <setjmp.h>
 #include <shellapi.h>
 
+#include "platform/SystemApiTable.h"
+
 int IsFile(const wchar_t* path)
 {
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -58,7 +60,7 @@ int ExecuteGuarded(SHELLEXECUTEINFOW& info)
     tib->ExceptionList = &guard.record;
     volatile int result = 0;
     if (setjmp(guard.resume) == 0)
-        result = ShellExecuteExW(&info) ? 1 : 0;
+        result = SystemApi().ShellExecuteExW(&info) ? 1 : 0;
     tib->ExceptionList = guard.record.Next;
     return result;
 }
@@ -69,14 +71,14 @@ int Execute(SHELLEXECUTEINFOW& info)
     // Shell extensions run inside this process; one that faults must not take the program down.
 #ifdef _MSC_VER
     __try {
-        return ShellExecuteExW(&info) ? 1 : 0;
+        return SystemApi().ShellExecuteExW(&info) ? 1 : 0;
     } __except (EXCEPTION_EXECUTE_HANDLER) {
         return 0;
     }
 #elif defined(__i386__)
     return ExecuteGuarded(info);
 #else
-    return ShellExecuteExW(&info) ? 1 : 0;
+    return SystemApi().ShellExecuteExW(&info) ? 1 : 0;
 #endif
 }
 

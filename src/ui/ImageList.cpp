@@ -52,7 +52,7 @@ int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initia
             windowsFolder[0] = 0;
         SHFILEINFOW info;
         ZeroMemory(&info, sizeof(info));
-        handle = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(
+        handle = reinterpret_cast<HIMAGELIST>(SystemApi().SHGetFileInfoW(
             windowsFolder, 0, &info, sizeof(info), SHGFI_SYSICONINDEX | (small ? SHGFI_SMALLICON : SHGFI_LARGEICON)));
     } else {
         int screenBits = 0;
@@ -72,16 +72,19 @@ int ImageList::AddIcon(HINSTANCE module, int iconId)
 {
     if (!handle)
         return -1;
-    HICON loaded = nullptr;
-    if (FAILED(shellApi.LoadIconWithScaleDown(module, MAKEINTRESOURCEW(iconId), width, height, &loaded)))
-        loaded = nullptr;
-    if (!loaded)
-        loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
+    HICON loaded = LoadIconAtSize(module, iconId, width, height, shellApi);
     if (!loaded)
         return -1;
     IconHandle icon(loaded);
     // The list keeps its own copy of the picture.
     return ImageList_ReplaceIcon(handle, -1, icon.Get());
+}
+
+int ImageList::AddLoadedIcon(HICON icon)
+{
+    if (!handle || !icon)
+        return -1;
+    return ImageList_ReplaceIcon(handle, -1, icon);
 }
 
 HICON ImageList::GetIcon(int index) const
@@ -101,6 +104,16 @@ void ImageList::Release()
     if (handle && !(flags & IL_SYSTEM))
         ImageList_Destroy(handle);
     handle = nullptr;
+}
+
+HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, SystemApiTable& api)
+{
+    HICON loaded = nullptr;
+    if (FAILED(api.LoadIconWithScaleDown(module, MAKEINTRESOURCEW(iconId), width, height, &loaded)))
+        loaded = nullptr;
+    if (!loaded)
+        loaded = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
+    return loaded;
 }
 
 HICON LoadIconSized(HINSTANCE module, int iconId, int small) { return LoadIconSized(module, iconId, small, SystemApi()); }

@@ -31,6 +31,8 @@ public:
     int Create(DWORD options, int width, int height, int initialCount, int growBy);
     // The index of the new image, -1 when the list or the icon is missing.
     int AddIcon(HINSTANCE module, int iconId);
+    // Appends a copy of `icon` (the caller keeps it); the index, -1 on failure.
+    int AddLoadedIcon(HICON icon);
     // A new icon of the image; the caller destroys it.
     HICON GetIcon(int index) const;
     int Count() const;
@@ -48,6 +50,10 @@ private:
     int width;
     int height;
 };
+
+// Icon group `iconId` at exactly `width` x `height`: LoadIconWithScaleDown from `api` when the
+// system has it (a larger image scaled down), else LoadImageW. The caller destroys the icon.
+HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, SystemApiTable& api);
 
 // An icon resource at the system small or large icon size: LoadIconMetric when the system has it,
 // else LoadImageW at the metrics. The caller destroys the icon.

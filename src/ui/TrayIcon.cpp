@@ -82,10 +82,10 @@ HICON TrayIcon::LoadIconSized(HINSTANCE module, int iconId, int small)
 int TrayIcon::Notify(DWORD command, NOTIFYICONDATAW* data)
 {
     data->cbSize = NotifyIconDataSize();
-    NotifyIconFunction notify = notifyFunction ? notifyFunction : &Shell_NotifyIconW;
     for (unsigned attempt = 0; attempt < NOTIFY_ATTEMPTS; ++attempt) {
         SetLastError(0);
-        if (notify(command, data))
+        // The shell is bound when the first warning needs it, not imported.
+        if (notifyFunction ? notifyFunction(command, data) : shellApi.Shell_NotifyIconW(command, data))
             return 1;
         // Only a shell that is busy is asked again; the version request is never repeated.
         if (command == NIM_SETVERSION || GetLastError() != ERROR_TIMEOUT)

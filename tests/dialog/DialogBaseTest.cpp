@@ -249,7 +249,7 @@ TEST(DialogItems, OperateOnTheTemplateControls)
 TEST(DialogIcons, MissingIconGroupLeavesTheWindowWithoutIcons)
 {
     SystemApiTable withoutCommonControls(SystemApiTable::Libraries{
-        L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"no-such-comctl.dll"});
+        L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"no-such-comctl.dll", L"shell32.dll"});
     for (SystemApiTable* table : {&SystemApi(), &withoutCommonControls}) {
         ProbeDialog dialog;
         dialog.SetSystemFunctions(table);

@@ -436,16 +436,35 @@ TEST(RefreshGdiObjects, AThousandRefreshesLeaveTheCountFlat)
 
     dialog.Refresh();
     const int afterFirst = testsupport::GdiObjectCount();
-    for (int i = 1; i < 1000; ++i)
+    HWND signal = GetDlgItem(dialog.Window(), IDC_SIGNAL_PICTURE);
+    HWND button = GetDlgItem(dialog.Window(), IDC_CONNECTION_BUTTON);
+    const LPARAM signalIcon = SendMessageW(signal, STM_GETIMAGE, IMAGE_ICON, 0);
+    const LPARAM buttonIcon = SendMessageW(button, STM_GETIMAGE, IMAGE_ICON, 0);
+    ASSERT_NE(signalIcon, 0);
+    ASSERT_NE(buttonIcon, 0);
+    int sameIcons = 1;
+    for (int i = 1; i < 1000; ++i) {
         dialog.Refresh();
+        // Nothing changed on screen, so nothing new was made: the controls keep their icons.
+        sameIcons &= SendMessageW(signal, STM_GETIMAGE, IMAGE_ICON, 0) == signalIcon &&
+                     SendMessageW(button, STM_GETIMAGE, IMAGE_ICON, 0) == buttonIcon;
+    }
     const int afterThousand = testsupport::GdiObjectCount();
     std::printf("GDI objects after the first refresh: %d, after 1000 refreshes: %d\n", afterFirst, afterThousand);
+    std::printf("same icon shown over the refreshes: %s\n", sameIcons ? "yes" : "no");
     EXPECT_EQ(afterThousand, afterFirst);
+    EXPECT_TRUE(sameIcons) << "a refresh that changes nothing on screen made a new icon";
 
-    // The same with the pictures changing on every refresh.
-    for (int i = 0; i < 1000; ++i)
-        dialog.ShowPictures(i % 2, static_cast<ULONG>(i % 32), static_cast<ULONG>(i % 5));
-    EXPECT_EQ(testsupport::GdiObjectCount(), afterFirst);
+    // The same with the pictures changing on every refresh: once each picture has been shown,
+    // showing them again makes nothing new.
+    auto showEach = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i)
+            dialog.ShowPictures(i % 2, static_cast<ULONG>(i % 32), static_cast<ULONG>(i % 5));
+    };
+    showEach(160);
+    const int everyPictureShown = testsupport::GdiObjectCount();
+    showEach(1000);
+    EXPECT_EQ(testsupport::GdiObjectCount(), everyPictureShown);
 
     dialog.Close(0);
 }

@@ -2,6 +2,8 @@
 // when the library or the entry point is missing.
 #include "platform/SystemApiTable.h"
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -9,7 +11,7 @@ namespace {
 
 SystemApiTable::Libraries AllNamed(const wchar_t* name)
 {
-    SystemApiTable::Libraries names = {name, name, name, name};
+    SystemApiTable::Libraries names = {name, name, name, name, name};
     return names;
 }
 
@@ -36,6 +38,12 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     EXPECT_NE(nullptr, icon);
     if (icon)
         DestroyIcon(icon);
+
+    wchar_t windows[MAX_PATH];
+    ASSERT_NE(0u, GetWindowsDirectoryW(windows, MAX_PATH));
+    SHFILEINFOW info = {};
+    EXPECT_NE(0u, table.SHGetFileInfoW(windows, 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        << "the shell's system image list";
 }
 
 // Each row: the libraries the table is told to use. A library that does not exist, and one that
@@ -60,6 +68,16 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_EQ(E_FAIL, table.LoadIconMetric(nullptr, MAKEINTRESOURCEW(32516), 0, &icon));
     EXPECT_EQ(E_FAIL, table.LoadIconWithScaleDown(nullptr, MAKEINTRESOURCEW(32516), 16, 16, &icon));
     EXPECT_EQ(nullptr, icon);
+    SHFILEINFOW info = {};
+    EXPECT_EQ(0u, table.SHGetFileInfoW(L"C:\\windows", 0, &info, sizeof(info), SHGFI_SYSICONINDEX));
+    SHELLEXECUTEINFOW execute = {};
+    execute.cbSize = sizeof(execute);
+    SetLastError(0);
+    EXPECT_FALSE(table.ShellExecuteExW(&execute));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
+    NOTIFYICONDATAW notify = {};
+    notify.cbSize = sizeof(notify);
+    EXPECT_FALSE(table.Shell_NotifyIconW(NIM_DELETE, &notify));
     // A second call looks again and still falls back.
     EXPECT_EQ(9, table.GetUserDefaultUILanguage());
 }

@@ -2,7 +2,12 @@
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,54 @@ TEST_F(ProductImage, IsA32BitGuiExecutable)
     EXPECT_EQ(IMAGE_FILE_MACHINE_I386, nt->FileHeader.Machine);
     EXPECT_EQ(IMAGE_NT_OPTIONAL_HDR32_MAGIC, nt->OptionalHeader.Magic);
     EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, nt->OptionalHeader.Subsystem);
+}
+
+// The libraries named in the executable's import table, lower-case, read from the file itself.
+std::vector<std::string> ImportedLibraries(const std::wstring& path)
+{
+    std::vector<std::string> names;
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < sizeof(IMAGE_DOS_HEADER))
+        return names;
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data());
+    if (static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > file.size())
+        return names;
+    const IMAGE_NT_HEADERS32* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(file.data() + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+    auto offsetOf = [&](DWORD rva) -> size_t {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& section = sections[i];
+            DWORD size = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + size)
+                return rva - section.VirtualAddress + section.PointerToRawData;
+        }
+        return 0;
+    };
+    size_t offset = offsetOf(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
+    for (; offset && offset + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= file.size(); offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const IMAGE_IMPORT_DESCRIPTOR* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(file.data() + offset);
+        if (!entry->Name)
+            break;
+        size_t name = offsetOf(entry->Name);
+        std::string text;
+        for (; name && name < file.size() && file[name]; ++name)
+            text += static_cast<char>(std::tolower(static_cast<unsigned char>(file[name])));
+        names.push_back(text);
+    }
+    return names;
+}
+
+TEST(ProductImports, OnlyTheLibrariesEveryStartNeeds)
+{
+    // The shell (with the libraries it brings along), the debug helper, the internet and device
+    // setup libraries are loaded when first needed, never at start.
+    std::vector<std::string> imports = ImportedLibraries(ProductExePath());
+    ASSERT_FALSE(imports.empty());
+    EXPECT_NE(imports.end(), std::find(imports.begin(), imports.end(), "user32.dll"));
+    for (const char* later : {"shell32.dll", "shlwapi.dll", "dbghelp.dll", "wininet.dll", "setupapi.dll",
+                              "cfgmgr32.dll", "wbemuuid.dll", "psapi.dll"})
+        EXPECT_EQ(imports.end(), std::find(imports.begin(), imports.end(), later)) << later << " is imported";
 }
 
 TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndWindowsVistaTo10)

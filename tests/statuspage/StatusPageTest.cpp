@@ -273,4 +273,35 @@ TEST_F(StatusPageWindow, LimitLevelSetsTheWarningLineWhichOutlivesRefreshes)
     EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(page_, IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
 }
 
+TEST_F(StatusPageWindow, WarningIconsComeWithTheirWarningAndAreKept)
+{
+    host.reading.hasDevice = 1;
+    Create();
+    HWND page_ = page.Window();
+    auto shownIcon = [&] { return SendDlgItemMessageW(page_, IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0); };
+    EXPECT_EQ(0, shownIcon()) << "no warning, no icon";
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 1, 0);
+    LRESULT nearly = shownIcon();
+    EXPECT_NE(0, nearly);
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 2, 0);
+    LRESULT reached = shownIcon();
+    EXPECT_NE(0, reached);
+    EXPECT_NE(nearly, reached);
+    // The same warning again shows the icon it showed before, not a new one.
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 1, 0);
+    EXPECT_EQ(nearly, shownIcon());
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 0, 0);
+    SendMessageW(page_, MSG_LIMIT_LEVEL, 2, 0);
+    EXPECT_EQ(reached, shownIcon());
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(reached), &info)) << "a live icon";
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    EXPECT_EQ(16, bitmap.bmWidth) << "16 x 16 at 96 dots per inch";
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Image lists and icon loading with the test icons of resources.rc: group 500 has a red 16, a
 // green 32 and a blue 48 pixel image; group 501 only the red 16.
 #include "ui/ImageList.h"
+#include "ui/IconCache.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,55 @@ TEST(ImageList, MissingIconAddsNothing)
     ImageList none;
     EXPECT_EQ(-1, none.AddIcon(Module(), 500)) << "no list";
     EXPECT_EQ(nullptr, none.GetIcon(0));
+}
+
+TEST(IconCache, LoadsEachPictureAtItsFirstShowingAndKeepsIt)
+{
+    const int groups[] = {500, 999, 500};  // 999 does not exist
+    for (int size : {16, 48}) {
+        IconCache pictures;
+        pictures.Configure(Module(), groups, 3, size, size);
+        EXPECT_EQ(0, pictures.LoadedCount()) << "nothing is loaded before it is asked for";
+        HICON first = pictures.Get(0);
+        ASSERT_NE(nullptr, first);
+        IconFacts facts = Inspect(first);
+        EXPECT_EQ(size, facts.width);
+        EXPECT_EQ(size == 16 ? RED : BLUE, facts.centre) << "the image of the group at the asked size";
+        EXPECT_EQ(first, pictures.Get(0)) << "kept, not loaded again";
+        EXPECT_EQ(1, pictures.LoadedCount());
+        EXPECT_EQ(nullptr, pictures.Get(1)) << "missing group";
+        EXPECT_EQ(nullptr, pictures.Get(3)) << "no such item";
+        EXPECT_EQ(nullptr, pictures.Get(-1));
+        EXPECT_NE(nullptr, pictures.Get(2));
+        EXPECT_EQ(2, pictures.LoadedCount());
+        pictures.Release();
+        EXPECT_EQ(0, pictures.LoadedCount());
+        EXPECT_EQ(nullptr, pictures.Get(0)) << "released: no items until configured again";
+    }
+}
+
+TEST(IconCache, ShowingTheShownItemAgainSendsNothing)
+{
+    HWND control = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | SS_ICON, 0, 0, 32, 32, nullptr, nullptr, Module(),
+                                   nullptr);
+    ASSERT_NE(nullptr, control);
+    const int groups[] = {500, 500};
+    IconCache pictures;
+    pictures.Configure(Module(), groups, 2, 32, 32);
+    int shown = -1;
+    ShowCachedIcon(control, pictures, 0, &shown);
+    EXPECT_EQ(0, shown);
+    LRESULT icon = SendMessageW(control, STM_GETIMAGE, IMAGE_ICON, 0);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(pictures.Get(0)), icon);
+    // Another picture behind the cache's back: a repeat of the shown item must not undo it.
+    SendMessageW(control, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(pictures.Get(1)));
+    ShowCachedIcon(control, pictures, 0, &shown);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(pictures.Get(1)), SendMessageW(control, STM_GETIMAGE, IMAGE_ICON, 0));
+    ShowCachedIcon(control, pictures, -1, &shown);
+    EXPECT_EQ(-1, shown);
+    EXPECT_EQ(0, SendMessageW(control, STM_GETIMAGE, IMAGE_ICON, 0));
+    EXPECT_EQ(2, pictures.LoadedCount()) << "taking the picture away keeps it loaded";
+    DestroyWindow(control);
 }
 
 TEST(ImageList, SizesFromTheSystemMetrics)
