@@ -1106,7 +1106,8 @@ IUnknown* NewInterface(const std::wstring& interfaceId)
 // process's top-level windows as the port arrival or removal broadcast (WM_DEVICECHANGE) that
 // Windows sends when the modem's ports come and go.
 
-const DWORD WATCH_PERIOD_MS = 100;
+// Often enough that an outside change shows within about a second; each look costs a wake-up.
+const DWORD WATCH_PERIOD_MS = 250;
 const DWORD BROADCAST_TIMEOUT_MS = 2000;
 
 struct WatchedModem
@@ -1181,6 +1182,14 @@ class ScenarioWatch
 public:
     void Pass()
     {
+        // Nothing to look at while the file stands as it was and no connection is changing on its
+        // own (a due transition changes the state without a write): the watch costs the process
+        // next to nothing while idle.
+        std::wstring stamp;
+        bool settled = scenario::SettledStamp(stamp);
+        if (settled && stamp == seenStamp && !AnyChanging(seen))
+            return;
+        seenStamp = settled ? stamp : std::wstring();
         std::wstring path = scenario::Path();
         std::vector<WatchedModem> now = ReadWatchedModems();
         // Another scenario (a test moving on to its next case) is a new world, not a change.
@@ -1203,7 +1212,17 @@ public:
     }
 
 private:
+    static bool AnyChanging(const std::vector<WatchedModem>& modems)
+    {
+        for (const auto& modem : modems)
+            if (modem.activationState == MBN_ACTIVATION_STATE_ACTIVATING ||
+                modem.activationState == MBN_ACTIVATION_STATE_DEACTIVATING)
+                return true;
+        return false;
+    }
+
     std::wstring watchedPath;
+    std::wstring seenStamp;
     std::vector<WatchedModem> seen;
 };
 

@@ -62,6 +62,33 @@ bool ListContains(const std::wstring& list, const wchar_t* name)
     return false;
 }
 
+// The file's size and last-write time, and whether it has stood long enough to be trusted.
+struct Stamp
+{
+    std::wstring path;
+    ULONGLONG size = 0;
+    ULONGLONG lastWrite = 0;
+    bool trusted = false;
+};
+
+Stamp StampOf(const std::wstring& path)
+{
+    const ULONGLONG settleTime = 200 * 10000ull;  // 200 ms in file-time units
+    Stamp result;
+    result.path = path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return result;
+    result.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    result.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG nowValue = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    result.trusted = nowValue > result.lastWrite + settleTime;
+    return result;
+}
+
 // What was read from the file, kept while the file stays as it was: parsing the whole file on
 // every COM call made the refresh-heavy tests spend most of their time in the stand-in. Tests may
 // rewrite the file at any moment, so each read first compares the file's size and last-write
@@ -100,32 +127,6 @@ public:
     }
 
 private:
-    struct Stamp
-    {
-        std::wstring path;
-        ULONGLONG size = 0;
-        ULONGLONG lastWrite = 0;
-        bool trusted = false;
-    };
-
-    static Stamp StampOf(const std::wstring& path)
-    {
-        const ULONGLONG settleTime = 200 * 10000ull;  // 200 ms in file-time units
-        Stamp result;
-        result.path = path;
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-            return result;
-        result.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        result.lastWrite = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                           data.ftLastWriteTime.dwLowDateTime;
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        ULONGLONG nowValue = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-        result.trusted = nowValue > result.lastWrite + settleTime;
-        return result;
-    }
-
     CRITICAL_SECTION lock;
     Stamp stamp;
     std::map<std::wstring, std::wstring> values;
@@ -166,6 +167,13 @@ std::wstring Path()
     n = GetModuleFileNameW(g_module, buffer, MAX_PATH * 2);
     std::wstring dll(buffer, n);
     return Folder(dll) + L"\\scenario.ini";
+}
+
+bool SettledStamp(std::wstring& stamp)
+{
+    Stamp now = StampOf(Path());
+    stamp = now.path + L"|" + std::to_wstring(now.size) + L"|" + std::to_wstring(now.lastWrite);
+    return now.trusted;
 }
 
 std::wstring Read(const std::wstring& section, const wchar_t* key, const wchar_t* fallback)

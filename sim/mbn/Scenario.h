@@ -10,6 +10,10 @@ namespace scenario {
 
 std::wstring Path();  // VEROMARK_MBN_SCENARIO, else scenario.ini beside the stand-in's DLL
 
+// The file's path, size and last-write time as one text; false while the file is missing or was
+// written too recently for an unchanged stamp to mean unchanged contents.
+bool SettledStamp(std::wstring& stamp);
+
 std::wstring Read(const std::wstring& section, const wchar_t* key, const wchar_t* fallback);
 long ReadInt(const std::wstring& section, const wchar_t* key, long fallback);
 // A delay in milliseconds; "never" (or a negative number) gives -1.
