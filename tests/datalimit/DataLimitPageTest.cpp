@@ -6,6 +6,7 @@
 #include "app/DataLimitPage.h"
 #include "app/PageContext.h"
 #include "core/Clock.h"
+#include "support/DialogAnswerer.h"
 #include "support/TestCalendar.h"
 #include "core/CriticalSection.h"
 #include "core/SettingsStore.h"
@@ -38,44 +39,6 @@ public:
     CriticalSection lock;
     testsupport::PrivateSettings settings;
     int saved = 0;
-};
-
-// Answers the next message box of this process with OK and keeps its text.
-class MessageBoxAnswer
-{
-public:
-    MessageBoxAnswer() { thread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
-    ~MessageBoxAnswer() { Finish(); }
-    // Waits until the box was answered (or the search gave up).
-    void Finish()
-    {
-        if (!thread)
-            return;
-        WaitForSingleObject(thread, 15000);
-        CloseHandle(thread);
-        thread = nullptr;
-    }
-    std::wstring caption, text;
-
-private:
-    static DWORD WINAPI Run(void* context)
-    {
-        MessageBoxAnswer* self = static_cast<MessageBoxAnswer*>(context);
-        testsupport::WaitUntil([&] {
-            for (HWND window : testsupport::TopLevelWindowsOf(GetCurrentProcessId()))
-                if (testsupport::ClassName(window) == L"#32770" && IsWindowVisible(window) &&
-                    testsupport::WindowText(window) == APPLICATION_NAME)
-                {
-                    self->caption = testsupport::WindowText(window);
-                    self->text = testsupport::ControlText(window, 0xFFFF);
-                    PostMessageW(window, WM_COMMAND, IDOK, 0);
-                    return true;
-                }
-            return false;
-        }, 10000);
-        return 0;
-    }
-    HANDLE thread;
 };
 
 class DataLimitPageWindow : public ::testing::Test
@@ -313,13 +276,15 @@ TEST_F(DataLimitPageWindow, AmountIsDigitsOnlyAndABadOneIsRefusedWithAMessage)
         SendMessageW(Item(IDC_LIMIT_AMOUNT), WM_CHAR, c, 0);
     EXPECT_EQ(L"123", Text(IDC_LIMIT_AMOUNT));
     // Pasted or set texts that are no amount the page takes.
+    testsupport::MessageBoxAnswers answers;
+    int boxes = 0;
     for (const wchar_t* bad : {L"", L"abc", L"12a", L"1000000", L"99999999999999999999", L"-1", L"1 2"})
     {
         SetWindowTextW(Item(IDC_LIMIT_AMOUNT), bad);
-        MessageBoxAnswer answer;
         EXPECT_EQ(0, page.Save());
-        answer.Finish();
-        EXPECT_EQ(LIMIT_AMOUNT_INVALID_TEXT, answer.text) << wcslen(bad);
+        ASSERT_TRUE(answers.WaitForBoxes(++boxes, 15000)) << wcslen(bad);
+        // Each answer is "<icon>|<text>".
+        EXPECT_EQ(LIMIT_AMOUNT_INVALID_TEXT, answers.Texts().back().substr(2)) << wcslen(bad);
         EXPECT_EQ(0, host.saved) << wcslen(bad);
     }
     EXPECT_EQ(0xBADu, host.Stored(L"DataLimit"));
