@@ -3,7 +3,7 @@
 #pragma once
 
 #include "resource.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "CrashRun.h"
 #include "crash/ProblemReportDialog.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/ReportServer.h"
 #include "support/WineApp.h"
 

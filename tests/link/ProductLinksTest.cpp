@@ -12,7 +12,7 @@
 #include "mainwindow/RedirectedUserKey.h"
 #include "mbn/StandIn.h"
 #include "profiles/ScenarioFile.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/SimulatedModem.h"
 #include "support/WineApp.h"
 

@@ -6,7 +6,7 @@
 #include "ScreenResolution.h"
 #include "profiles/ScenarioFile.h"
 #include "resource.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
 

@@ -1,6 +1,6 @@
 // The program's string table and version as the windows read them.
 #include "resource.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 #include "ui/StringLoader.h"
 #include "ui/VersionResources.h"

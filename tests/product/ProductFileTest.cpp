@@ -1,6 +1,6 @@
 // The built executable as Windows sees it: a 32-bit GUI image with the manifest and version block.
 #include "resource.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>

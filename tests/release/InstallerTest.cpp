@@ -6,7 +6,7 @@
 #include "profiles/ScenarioFile.h"
 #include "release/ReleaseFiles.h"
 #include "resource.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/AppMessages.h"
-#include "support/ProductResources.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 namespace {
