@@ -130,6 +130,13 @@ TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndTheSupportedWindowsTo10
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
     EXPECT_NE(std::string::npos, manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
     EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
+    // The program's own identity carries the build's file version.
+    WORD built[4] = {};
+    testsupport::ProductFileVersion(built);
+    const std::string identity = "name=\"VeromarkNetwork.Veromark4GUtility\" version=\"" + std::to_string(built[0]) + "." +
+                                 std::to_string(built[1]) + "." + std::to_string(built[2]) + "." +
+                                 std::to_string(built[3]) + "\"";
+    EXPECT_NE(std::string::npos, manifest.find(identity)) << identity;
     // From the oldest supported release on, and none before it.
     for (const SupportedSystem& system : SUPPORTED_SYSTEMS)
         EXPECT_EQ(system.version >= _WIN32_WINNT, manifest.find(system.id) != std::string::npos) << system.name;
