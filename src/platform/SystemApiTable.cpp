@@ -8,7 +8,8 @@ struct FunctionBinding
     const char* name;
 };
 
-// Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex.
+// Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex (0 kernel32,
+// 1 ntdll, 2 ole32, 3 comctl32, 4 shell32, 5 user32, 6 uxtheme, 7 winmm).
 const FunctionBinding BINDINGS[] = {
     {0, "GetTickCount64"},
     {0, "GetUserDefaultUILanguage"},
@@ -21,6 +22,16 @@ const FunctionBinding BINDINGS[] = {
     {4, "SHGetFileInfoW"},
     {4, "ShellExecuteExW"},
     {4, "Shell_NotifyIconW"},
+    {0, "IsWow64Process"},
+    {2, "CoInitializeEx"},
+    {3, "InitCommonControlsEx"},
+    {3, "DllGetVersion"},
+    {5, "SetProcessDPIAware"},
+    {5, "TrackMouseEvent"},
+    {6, "GetWindowTheme"},
+    {6, "EnableThemeDialogTexture"},
+    {7, "timeGetTime"},
+    {0, "WerRegisterFile"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
@@ -37,6 +48,16 @@ typedef HRESULT(WINAPI* LoadIconWithScaleDownFunction)(HINSTANCE, PCWSTR, int, i
 typedef DWORD_PTR(WINAPI* SHGetFileInfoFunction)(const wchar_t*, DWORD, void*, UINT, UINT);
 typedef BOOL(WINAPI* ShellExecuteExFunction)(void*);
 typedef BOOL(WINAPI* ShellNotifyIconFunction)(DWORD, void*);
+typedef BOOL(WINAPI* IsWow64ProcessFunction)(HANDLE, BOOL*);
+typedef HRESULT(WINAPI* CoInitializeExFunction)(void*, DWORD);
+typedef BOOL(WINAPI* InitCommonControlsExFunction)(const INITCOMMONCONTROLSEX*);
+typedef HRESULT(CALLBACK* DllGetVersionFunction)(void*);
+typedef BOOL(WINAPI* SetProcessDpiAwareFunction)();
+typedef BOOL(WINAPI* TrackMouseEventFunction)(TRACKMOUSEEVENT*);
+typedef HANDLE(WINAPI* GetWindowThemeFunction)(HWND);
+typedef HRESULT(WINAPI* EnableThemeDialogTextureFunction)(HWND, DWORD);
+typedef DWORD(WINAPI* TimeGetTimeFunction)();
+typedef HRESULT(WINAPI* WerRegisterFileFunction)(PCWSTR, int, DWORD);
 
 template <class F>
 F As(void* entry)
@@ -159,6 +180,75 @@ BOOL SystemApiTable::Shell_NotifyIconW(DWORD command, void* notifyIconData)
         return FALSE;
     }
     return As<ShellNotifyIconFunction>(entry)(command, notifyIconData);
+}
+
+BOOL SystemApiTable::IsWow64Process(HANDLE process, BOOL* wow64)
+{
+    void* entry = Entry(IS_WOW64_PROCESS);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<IsWow64ProcessFunction>(entry)(process, wow64);
+}
+
+HRESULT SystemApiTable::CoInitializeEx(void* reserved, DWORD coinitFlags)
+{
+    void* entry = Entry(CO_INITIALIZE_EX);
+    return entry ? As<CoInitializeExFunction>(entry)(reserved, coinitFlags) : E_FAIL;
+}
+
+BOOL SystemApiTable::InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes)
+{
+    void* entry = Entry(INIT_COMMON_CONTROLS_EX);
+    return entry ? As<InitCommonControlsExFunction>(entry)(classes) : FALSE;
+}
+
+HRESULT SystemApiTable::CommonControlsDllGetVersion(void* versionInfo)
+{
+    void* entry = Entry(COMMON_CONTROLS_DLL_GET_VERSION);
+    return entry ? As<DllGetVersionFunction>(entry)(versionInfo) : E_FAIL;
+}
+
+BOOL SystemApiTable::SetProcessDPIAware()
+{
+    void* entry = Entry(SET_PROCESS_DPI_AWARE);
+    return entry ? As<SetProcessDpiAwareFunction>(entry)() : FALSE;
+}
+
+BOOL SystemApiTable::TrackMouseEvent(TRACKMOUSEEVENT* request)
+{
+    void* entry = Entry(TRACK_MOUSE_EVENT);
+    return entry ? As<TrackMouseEventFunction>(entry)(request) : FALSE;
+}
+
+int SystemApiTable::HasTrackMouseEvent()
+{
+    return Entry(TRACK_MOUSE_EVENT) ? 1 : 0;
+}
+
+HANDLE SystemApiTable::GetWindowTheme(HWND window)
+{
+    void* entry = Entry(GET_WINDOW_THEME);
+    return entry ? As<GetWindowThemeFunction>(entry)(window) : nullptr;
+}
+
+HRESULT SystemApiTable::EnableThemeDialogTexture(HWND window, DWORD options)
+{
+    void* entry = Entry(ENABLE_THEME_DIALOG_TEXTURE);
+    return entry ? As<EnableThemeDialogTextureFunction>(entry)(window, options) : E_FAIL;
+}
+
+DWORD SystemApiTable::TimeGetTime()
+{
+    void* entry = Entry(TIME_GET_TIME);
+    return entry ? As<TimeGetTimeFunction>(entry)() : ::GetTickCount();
+}
+
+HRESULT SystemApiTable::WerRegisterFile(const wchar_t* path, int fileType, DWORD flags)
+{
+    void* entry = Entry(WER_REGISTER_FILE);
+    return entry ? As<WerRegisterFileFunction>(entry)(path, fileType, flags) : E_NOTIMPL;
 }
 
 SystemApiTable& SystemApi()
