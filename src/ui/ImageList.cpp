@@ -20,7 +20,7 @@ UINT ChooseImageListColor(int screenBits, DWORD commonControlsVersion, int isWin
     return ILC_COLOR;
 }
 
-ImageList::ImageList() : flags(0), created(), handle(nullptr), width(0), height(0) {}
+ImageList::ImageList() : flags(0), shellApi(), created(), handle(nullptr), width(0), height(0) {}
 
 int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initialCount, int growBy)
 {
@@ -69,7 +69,7 @@ int ImageList::AddIcon(HINSTANCE module, int iconId)
 {
     if (!handle)
         return -1;
-    HICON loaded = LoadIconAtSize(module, iconId, width, height, SystemApi());
+    HICON loaded = LoadIconAtSize(module, iconId, width, height, shellApi.Table());
     if (!loaded)
         return -1;
     IconHandle icon(loaded);

@@ -45,6 +45,7 @@ public:
 
 private:
     DWORD flags;
+    SystemFunctions shellApi; // the process-wide table
     ImageListHandle created; // the list made here; the shell's shared list is never destroyed
     HIMAGELIST handle;       // the list in use, made here or the shell's
     int width;

@@ -3,6 +3,7 @@
 #include "platform/Handles.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct Closed
     int context;
     bool operator==(const Closed& other) const { return handle == other.handle && context == other.context; }
 };
+void PrintTo(const Closed& closed, std::ostream* out)
+{
+    *out << "handle " << closed.handle << " with " << closed.context;
+}
 std::vector<Closed> closes;
 
 struct RecordedTraits
@@ -33,7 +38,7 @@ struct Case
 {
     const char* what;
     void (*run)();
-    std::vector<Closed> expected; // every close, in order, once all owners are gone
+    std::vector<Closed> expected; // every close, in order, once all owners are gone (the last declared first)
 };
 
 const Case CASES[] = {
@@ -93,9 +98,9 @@ const Case CASES[] = {
          Recorded a(5, RecordedTraits(1));
          Recorded b(std::move(a));
          b.Reset(6, RecordedTraits(2));
-         a.Reset(4);
+         a.Reset(4, RecordedTraits(3));
      },
-     {{5, 1}, {4, 0}, {6, 2}}},
+     {{5, 1}, {6, 2}, {4, 3}}},
 };
 
 TEST(Owner, ClosesEveryHandleExactlyOnce)
