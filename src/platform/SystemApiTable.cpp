@@ -30,6 +30,14 @@ const FunctionBinding BINDINGS[] = {
     {5, "TrackMouseEvent"},
     {6, "GetWindowTheme"},
     {6, "EnableThemeDialogTexture"},
+    {6, "OpenThemeData"},
+    {6, "CloseThemeData"},
+    {6, "IsThemeActive"},
+    {6, "DrawThemeBackground"},
+    {6, "IsThemeBackgroundPartiallyTransparent"},
+    {6, "DrawThemeParentBackground"},
+    {6, "GetThemeEnumValue"},
+    {6, "GetThemeColor"},
     {7, "timeGetTime"},
     {0, "WerRegisterFile"},
 };
@@ -56,6 +64,14 @@ typedef BOOL(WINAPI* SetProcessDpiAwareFunction)();
 typedef BOOL(WINAPI* TrackMouseEventFunction)(TRACKMOUSEEVENT*);
 typedef HANDLE(WINAPI* GetWindowThemeFunction)(HWND);
 typedef HRESULT(WINAPI* EnableThemeDialogTextureFunction)(HWND, DWORD);
+typedef HANDLE(WINAPI* OpenThemeDataFunction)(HWND, LPCWSTR);
+typedef HRESULT(WINAPI* CloseThemeDataFunction)(HANDLE);
+typedef BOOL(WINAPI* IsThemeActiveFunction)();
+typedef HRESULT(WINAPI* DrawThemeBackgroundFunction)(HANDLE, HDC, int, int, const RECT*, const RECT*);
+typedef BOOL(WINAPI* IsThemeBackgroundPartiallyTransparentFunction)(HANDLE, int, int);
+typedef HRESULT(WINAPI* DrawThemeParentBackgroundFunction)(HWND, HDC, const RECT*);
+typedef HRESULT(WINAPI* GetThemeEnumValueFunction)(HANDLE, int, int, int, int*);
+typedef HRESULT(WINAPI* GetThemeColorFunction)(HANDLE, int, int, int, COLORREF*);
 typedef DWORD(WINAPI* TimeGetTimeFunction)();
 typedef HRESULT(WINAPI* WerRegisterFileFunction)(PCWSTR, int, DWORD);
 
@@ -237,6 +253,60 @@ HRESULT SystemApiTable::EnableThemeDialogTexture(HWND window, DWORD options)
 {
     void* entry = Entry(ENABLE_THEME_DIALOG_TEXTURE);
     return entry ? As<EnableThemeDialogTextureFunction>(entry)(window, options) : E_FAIL;
+}
+
+int SystemApiTable::HasThemeLibrary()
+{
+    return Entry(OPEN_THEME_DATA) && Entry(CLOSE_THEME_DATA) && Entry(IS_THEME_ACTIVE) ? 1 : 0;
+}
+
+HANDLE SystemApiTable::OpenThemeData(HWND window, const wchar_t* classList)
+{
+    void* entry = Entry(OPEN_THEME_DATA);
+    return entry ? As<OpenThemeDataFunction>(entry)(window, classList) : nullptr;
+}
+
+HRESULT SystemApiTable::CloseThemeData(HANDLE theme)
+{
+    void* entry = Entry(CLOSE_THEME_DATA);
+    return entry ? As<CloseThemeDataFunction>(entry)(theme) : E_FAIL;
+}
+
+BOOL SystemApiTable::IsThemeActive()
+{
+    void* entry = Entry(IS_THEME_ACTIVE);
+    return entry ? As<IsThemeActiveFunction>(entry)() : FALSE;
+}
+
+HRESULT SystemApiTable::DrawThemeBackground(HANDLE theme, HDC dc, int part, int state, const RECT* rect,
+                                            const RECT* clip)
+{
+    void* entry = Entry(DRAW_THEME_BACKGROUND);
+    return entry ? As<DrawThemeBackgroundFunction>(entry)(theme, dc, part, state, rect, clip) : E_FAIL;
+}
+
+BOOL SystemApiTable::IsThemeBackgroundPartiallyTransparent(HANDLE theme, int part, int state)
+{
+    void* entry = Entry(IS_THEME_BACKGROUND_PARTIALLY_TRANSPARENT);
+    return entry ? As<IsThemeBackgroundPartiallyTransparentFunction>(entry)(theme, part, state) : FALSE;
+}
+
+HRESULT SystemApiTable::DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect)
+{
+    void* entry = Entry(DRAW_THEME_PARENT_BACKGROUND);
+    return entry ? As<DrawThemeParentBackgroundFunction>(entry)(window, dc, rect) : E_FAIL;
+}
+
+HRESULT SystemApiTable::GetThemeEnumValue(HANDLE theme, int part, int state, int property, int* value)
+{
+    void* entry = Entry(GET_THEME_ENUM_VALUE);
+    return entry ? As<GetThemeEnumValueFunction>(entry)(theme, part, state, property, value) : E_FAIL;
+}
+
+HRESULT SystemApiTable::GetThemeColor(HANDLE theme, int part, int state, int property, COLORREF* color)
+{
+    void* entry = Entry(GET_THEME_COLOR);
+    return entry ? As<GetThemeColorFunction>(entry)(theme, part, state, property, color) : E_FAIL;
 }
 
 DWORD SystemApiTable::TimeGetTime()

@@ -24,7 +24,7 @@ public:
         const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown, InitCommonControlsEx, DllGetVersion
         const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
         const wchar_t* user;           // SetProcessDPIAware, TrackMouseEvent
-        const wchar_t* theme;          // GetWindowTheme, EnableThemeDialogTexture
+        const wchar_t* theme;          // the theme functions
         const wchar_t* multimedia;     // timeGetTime
     };
     static constexpr Libraries SystemLibraries()
@@ -81,7 +81,17 @@ public:
     // FALSE; HasTrackMouseEvent tells callers that watch the pointer themselves instead.
     BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
     int HasTrackMouseEvent();
-    // Null (no theme) and E_FAIL: the window is drawn the classic way.
+    // The theme functions. Fallbacks null (no theme), FALSE and E_FAIL: the window is drawn the
+    // classic way. HasThemeLibrary: the three every themed drawing needs are there.
+    int HasThemeLibrary();
+    HANDLE OpenThemeData(HWND window, const wchar_t* classList);
+    HRESULT CloseThemeData(HANDLE theme);
+    BOOL IsThemeActive();
+    HRESULT DrawThemeBackground(HANDLE theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip);
+    BOOL IsThemeBackgroundPartiallyTransparent(HANDLE theme, int part, int state);
+    HRESULT DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect);
+    HRESULT GetThemeEnumValue(HANDLE theme, int part, int state, int property, int* value);
+    HRESULT GetThemeColor(HANDLE theme, int part, int state, int property, COLORREF* color);
     HANDLE GetWindowTheme(HWND window);
     HRESULT EnableThemeDialogTexture(HWND window, DWORD options);
     // Milliseconds; fallback GetTickCount.
@@ -111,6 +121,14 @@ private:
         TRACK_MOUSE_EVENT,
         GET_WINDOW_THEME,
         ENABLE_THEME_DIALOG_TEXTURE,
+        OPEN_THEME_DATA,
+        CLOSE_THEME_DATA,
+        IS_THEME_ACTIVE,
+        DRAW_THEME_BACKGROUND,
+        IS_THEME_BACKGROUND_PARTIALLY_TRANSPARENT,
+        DRAW_THEME_PARENT_BACKGROUND,
+        GET_THEME_ENUM_VALUE,
+        GET_THEME_COLOR,
         TIME_GET_TIME,
         WER_REGISTER_FILE,
         FUNCTION_COUNT

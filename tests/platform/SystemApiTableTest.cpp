@@ -49,6 +49,7 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     EXPECT_TRUE(table.IsWow64Process(GetCurrentProcess(), &wow64));
     EXPECT_FALSE(wow64) << "a 32-bit prefix";
     EXPECT_EQ(1, table.HasTrackMouseEvent());
+    EXPECT_EQ(1, table.HasThemeLibrary());
     typedef DWORD(WINAPI * TimeFunction)();
     TimeFunction systemTime =
         reinterpret_cast<TimeFunction>(reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"winmm.dll"), "timeGetTime")));
@@ -106,6 +107,13 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_EQ(0, table.HasTrackMouseEvent());
     EXPECT_EQ(nullptr, table.GetWindowTheme(GetDesktopWindow()));
     EXPECT_EQ(E_FAIL, table.EnableThemeDialogTexture(GetDesktopWindow(), 6));
+    EXPECT_EQ(0, table.HasThemeLibrary());
+    EXPECT_EQ(nullptr, table.OpenThemeData(GetDesktopWindow(), L"BUTTON"));
+    EXPECT_FALSE(table.IsThemeActive());
+    RECT area = {0, 0, 10, 10};
+    EXPECT_EQ(E_FAIL, table.DrawThemeBackground(nullptr, nullptr, 1, 1, &area, nullptr));
+    COLORREF colour = 0;
+    EXPECT_EQ(E_FAIL, table.GetThemeColor(nullptr, 0, 0, 3802, &colour));
     DWORD beforeTime = GetTickCount();
     DWORD time = table.TimeGetTime();
     EXPECT_LE(beforeTime, time);
