@@ -34,7 +34,7 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     EXPECT_EQ(L"262011234567890", testsupport::ControlText(GetParent(line), IDC_STATUS_IMSI));
 
     // A mouse click on the connection picture.
-    HWND button = GetDlgItem(window, 1022);
+    HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
     ASSERT_NE(nullptr, button);
     Click(button);
 
