@@ -1,11 +1,9 @@
 #include "mbn/MbnDevice.h"
 
-#include "mbn/ComObject.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 
-MbnDevice::MbnDevice() : readyState(0), registerState(0), connection(nullptr), signalStrength(0) {}
-
-MbnDevice::~MbnDevice() { delete connection; }
+MbnDevice::MbnDevice() : readyState(0), registerState(0), connection(), signalStrength(0) {}
 
 IMbnInterface* MbnDevice::GetInterface() const
 {

@@ -1,4 +1,6 @@
 // The built executable as Windows sees it: a 32-bit GUI image with the manifest and version block.
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ protected:
 
     std::string Manifest()
     {
-        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(1), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN));
+        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(IDR_MANIFEST), testsupport::PRODUCT_RESOURCE_LANGUAGE);
         if (!found)
             return std::string();
         HGLOBAL loaded = LoadResource(module, found);
@@ -106,27 +108,56 @@ TEST(ProductImports, OnlyTheLibrariesEveryStartNeeds)
         EXPECT_EQ(imports.end(), std::find(imports.begin(), imports.end(), later)) << later << " is imported";
 }
 
-TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndWindowsVistaTo10)
+// The Windows releases the manifest can name, with their versions; the build states the oldest
+// supported one once (cmake/project.cmake), as the headers' version the tests are compiled with.
+struct SupportedSystem
+{
+    unsigned version;  // _WIN32_WINNT of the release
+    const char* id;    // its supportedOS identifier
+    const char* name;
+} const SUPPORTED_SYSTEMS[] = {
+    {0x0600, "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "Windows Vista"},
+    {0x0601, "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "Windows 7"},
+    {0x0602, "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "Windows 8"},
+    {0x0603, "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "Windows 8.1"},
+    {0x0A00, "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "Windows 10"},
+};
+
+TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndTheSupportedWindowsTo10)
 {
     std::string manifest = Manifest();
-    ASSERT_FALSE(manifest.empty()) << "no manifest 1 under language 1031";
+    ASSERT_FALSE(manifest.empty()) << "no manifest under language 1031";
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
     EXPECT_NE(std::string::npos, manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
     EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
-    const char* systems[] = {
-        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
-        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
-        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
-        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
-        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10
-    };
-    for (const char* id : systems)
-        EXPECT_NE(std::string::npos, manifest.find(id)) << id;
+    // The program's own identity carries the build's file version.
+    WORD built[4] = {};
+    testsupport::ProductFileVersion(built);
+    const std::string identity = "name=\"VeromarkNetwork.Veromark4GUtility\" version=\"" + std::to_string(built[0]) + "." +
+                                 std::to_string(built[1]) + "." + std::to_string(built[2]) + "." +
+                                 std::to_string(built[3]) + "\"";
+    EXPECT_NE(std::string::npos, manifest.find(identity)) << identity;
+    // From the oldest supported release on, and none before it.
+    for (const SupportedSystem& system : SUPPORTED_SYSTEMS)
+        EXPECT_EQ(system.version >= _WIN32_WINNT, manifest.find(system.id) != std::string::npos) << system.name;
 }
 
-TEST_F(ProductImage, VersionBlockUnderGermanWithFileVersion104)
+TEST(ProductTexts, TheReadmeNamesTheOldestSupportedWindows)
 {
-    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(1), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN));
+    const char* oldest = nullptr;
+    for (const SupportedSystem& system : SUPPORTED_SYSTEMS)
+        if (system.version == _WIN32_WINNT)
+            oldest = system.name;
+    ASSERT_NE(nullptr, oldest) << "the build's oldest Windows is not one the manifest can name";
+    std::ifstream file((testsupport::SourceDirPath() + L"\\README.md").c_str(), std::ios::binary);
+    ASSERT_TRUE(file.good());
+    std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, readme.find(std::string("needs nothing but ") + oldest + " to 10")) << oldest;
+}
+
+TEST_F(ProductImage, VersionBlockUnderGermanWithTheBuildsFileVersion)
+{
+    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO), testsupport::PRODUCT_RESOURCE_LANGUAGE);
     ASSERT_NE(nullptr, found) << "version block not stored under language 1031";
 
     std::wstring path = ProductExePath();
@@ -139,12 +170,14 @@ TEST_F(ProductImage, VersionBlockUnderGermanWithFileVersion104)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(&block[0], L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(MAKELONG(0, 1), fixed->dwFileVersionMS);
-    EXPECT_EQ(MAKELONG(1, 4), fixed->dwFileVersionLS);
+    WORD built[4] = {};
+    testsupport::ProductFileVersion(built);
+    EXPECT_EQ(MAKELONG(built[1], built[0]), fixed->dwFileVersionMS);
+    EXPECT_EQ(MAKELONG(built[3], built[2]), fixed->dwFileVersionLS);
 
     wchar_t* text = nullptr;
     ASSERT_TRUE(VerQueryValueW(&block[0], L"\\StringFileInfo\\040704B0\\FileVersion", reinterpret_cast<void**>(&text), &length));
-    EXPECT_STREQ(L"1.04", text);
+    EXPECT_EQ(testsupport::ProductVersionText(), text);
     for (const wchar_t* name : {L"CompanyName", L"ProductName", L"InternalName", L"OriginalFilename"}) {
         std::wstring query = std::wstring(L"\\StringFileInfo\\040704B0\\") + name;
         text = nullptr;
