@@ -75,7 +75,7 @@ TEST(ProfileStory, AnOwnProfileIsSavedConnectedWithAndStillThereAtTheNextStart)
 
         Press(page, IDC_PROFILE_USE);
         ASSERT_TRUE(WaitUntil([&] { return Ticked(page) && Enabled(page, IDC_PROFILE_APN); }, 3000));
-        Type(page, IDC_PROFILE_NAME, L"Veromark Office");
+        Type(page, IDC_PROFILE_NAME, L"Office & Travel");
         Type(page, IDC_PROFILE_APN, L"office.veromark");
         Type(page, IDC_PROFILE_USER, L"anna");
         Type(page, IDC_PROFILE_PASSWORD, L"s3cret-7");
@@ -89,7 +89,7 @@ TEST(ProfileStory, AnOwnProfileIsSavedConnectedWithAndStillThereAtTheNextStart)
         // Written to Windows beside the modem's own profile, with what the user typed.
         ASSERT_EQ(2, scenario.ProfileCount());
         std::string document = StoredProfile(scenario, L"002.xml");
-        EXPECT_TRUE(Has(document, "<Name>Veromark Office</Name>")) << document;
+        EXPECT_TRUE(Has(document, "<Name>Office &amp; Travel</Name>")) << document;
         EXPECT_TRUE(Has(document, "<AccessString>office.veromark</AccessString>")) << document;
         EXPECT_TRUE(Has(document, "<UserName>anna</UserName>")) << document;
         EXPECT_TRUE(Has(document, "<Password>s3cret-7</Password>")) << document;
@@ -106,7 +106,7 @@ TEST(ProfileStory, AnOwnProfileIsSavedConnectedWithAndStillThereAtTheNextStart)
         // Connect: the stand-in is asked for the user's profile, not the modem's.
         program.ClickConnection();
         ASSERT_TRUE(program.Shows(L"Connected, Home Network", 8000)) << testing::PrintToString(program.Line());
-        EXPECT_EQ(L"Veromark Office", scenario.Get(MODEM, L"ConnectedProfile"));
+        EXPECT_EQ(L"Office & Travel", scenario.Get(MODEM, L"ConnectedProfile"));
         ASSERT_TRUE(testsupport::SelectProductTab(program.Window(), 0));
         Screenshot(program.Window(), L"story-profile-4-connected-with-own-profile");
         Pause(1100);  // past the button's once-a-second guard
@@ -121,7 +121,7 @@ TEST(ProfileStory, AnOwnProfileIsSavedConnectedWithAndStillThereAtTheNextStart)
     ASSERT_NE(nullptr, page);
     EXPECT_TRUE(Ticked(page));
     EXPECT_TRUE(Enabled(page, IDC_PROFILE_APN));
-    EXPECT_EQ(L"Veromark Office", ControlText(page, IDC_PROFILE_NAME));
+    EXPECT_EQ(L"Office & Travel", ControlText(page, IDC_PROFILE_NAME));
     EXPECT_EQ(L"office.veromark", ControlText(page, IDC_PROFILE_APN));
     EXPECT_EQ(L"anna", ControlText(page, IDC_PROFILE_USER));
     // Masked: the system gives its text to no other program, only the length of its line.
@@ -150,6 +150,8 @@ TEST(PinStory, PinProtectionIsSwitchedOnAndOffOnTheOptionsTab)
     HWND prompt = WaitForPinPrompt(program.Id());
     ASSERT_NE(nullptr, prompt);
     ExpectPinPrompt(prompt);
+    // Nothing behind the prompt takes a click meanwhile.
+    EXPECT_FALSE(IsWindowEnabled(program.Window()));
     ASSERT_TRUE(AnswerPin(prompt, L"2468", "ok", L"story-pin-2-prompt"));
     EXPECT_TRUE(WaitUntil([&] { return scenario.Get(MODEM, L"PinMode") == L"1"; }, 5000));
     EXPECT_TRUE(Shows(page, IDC_OPTIONS_TEXT, REMOVE_TEXT));
