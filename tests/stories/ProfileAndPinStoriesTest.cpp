@@ -202,6 +202,7 @@ TEST(PinStory, ALockedSimAsksForThePinAtConnectAndAWrongPinSaysSo)
     EXPECT_EQ(L"The PIN is not correct...", program.AnswerMessage(lineMeanwhile, L"story-pin-8-pin-not-correct"));
     EXPECT_EQ(L"Disconnected, Home Network, Locked", lineMeanwhile);
     EXPECT_EQ(L"Disconnected, Home Network, Locked", program.Line());
+    EXPECT_EQ(L"Enter 1111 failed", scenario.Get(MODEM, L"LastPinRequest"));
     EXPECT_EQ(L"", scenario.Get(MODEM, L"LastConnectProfile"));
 
     Pause(1100);  // past the button's once-a-second guard
@@ -209,7 +210,9 @@ TEST(PinStory, ALockedSimAsksForThePinAtConnectAndAWrongPinSaysSo)
     ASSERT_NE(nullptr, prompt = WaitForPinPrompt(program.Id()));
     ASSERT_TRUE(AnswerPin(prompt, L"4711", "enter"));
     ASSERT_TRUE(program.Shows(L"Connected, Home Network", 8000)) << testing::PrintToString(program.Line());
+    EXPECT_EQ(L"Enter 4711 ok", scenario.Get(MODEM, L"LastPinRequest"));
     EXPECT_EQ(1, scenario.GetInt(MODEM, L"ReadyState", -1));
+    EXPECT_EQ(connecttest::IccidProfileName(), scenario.Get(MODEM, L"ConnectedProfile"));
     EXPECT_EQ(nullptr, program.MessageShown());
     Screenshot(program.Window(), L"story-pin-9-unlocked-and-connected");
 }
