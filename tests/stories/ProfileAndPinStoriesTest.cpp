@@ -44,9 +44,11 @@ bool Has(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-// The PIN prompt as the user sees it: its title, its texts and the masked edit.
+// The PIN prompt as the user sees it: its title, its texts and the masked edit, empty each time
+// (the PIN typed the last time is not offered again).
 void ExpectPinPrompt(HWND prompt)
 {
+    EXPECT_EQ(0, SendDlgItemMessageW(prompt, IDC_PIN_EDIT, EM_LINELENGTH, 0, 0));
     EXPECT_EQ(producttest::TITLE, testsupport::WindowText(prompt));
     EXPECT_EQ(L"Please enter the PIN:", ControlText(prompt, IDC_PIN_PROMPT));
     EXPECT_EQ(L"OK", ControlText(prompt, IDC_PIN_OK));
@@ -161,6 +163,7 @@ TEST(PinStory, PinProtectionIsSwitchedOnAndOffOnTheOptionsTab)
     // Off with a wrong PIN: said so, and still on.
     Press(page, IDC_OPTIONS_TOGGLE_PIN);
     ASSERT_NE(nullptr, prompt = WaitForPinPrompt(program.Id()));
+    ExpectPinPrompt(prompt);
     ASSERT_TRUE(AnswerPin(prompt, L"1111", "enter"));
     std::wstring lineMeanwhile;
     EXPECT_EQ(L"Can't remove PIN protection. Please check your PIN...",
@@ -172,6 +175,7 @@ TEST(PinStory, PinProtectionIsSwitchedOnAndOffOnTheOptionsTab)
     // Off with the right one.
     Press(page, IDC_OPTIONS_TOGGLE_PIN);
     ASSERT_NE(nullptr, prompt = WaitForPinPrompt(program.Id()));
+    ExpectPinPrompt(prompt);
     ASSERT_TRUE(AnswerPin(prompt, L"2468", "ok"));
     EXPECT_TRUE(WaitUntil([&] { return scenario.Get(MODEM, L"PinMode") == L"2"; }, 5000));
     EXPECT_TRUE(Shows(page, IDC_OPTIONS_TEXT, USE_TEXT));
@@ -208,6 +212,7 @@ TEST(PinStory, ALockedSimAsksForThePinAtConnectAndAWrongPinSaysSo)
     Pause(1100);  // past the button's once-a-second guard
     program.ClickConnection();
     ASSERT_NE(nullptr, prompt = WaitForPinPrompt(program.Id()));
+    ExpectPinPrompt(prompt);
     ASSERT_TRUE(AnswerPin(prompt, L"4711", "enter"));
     ASSERT_TRUE(program.Shows(L"Connected, Home Network", 8000)) << testing::PrintToString(program.Line());
     EXPECT_EQ(L"Enter 4711 ok", scenario.Get(MODEM, L"LastPinRequest"));
