@@ -6,6 +6,7 @@
 
 #include "Story.h"
 #include "connect/ProductWindow.h"
+#include "crash/ProblemReportDialog.h"
 #include "profiles/ScenarioFile.h"
 #include "support/ReportServer.h"
 
@@ -24,7 +25,7 @@ HWND WaitForProblemReport(DWORD processId, DWORD withinMs)
     WaitUntil([&] {
         for (HWND window : testsupport::TopLevelWindowsOf(processId))
             if (IsWindowVisible(window) && testsupport::WindowText(window) == producttest::MESSAGE_CAPTION &&
-                GetDlgItem(window, 1000))
+                GetDlgItem(window, IDC_REPORT_SEND))
                 found = window;
         return found != nullptr;
     }, withinMs, 100);
@@ -72,22 +73,22 @@ TEST(CrashStory, ACrashEndsInTheProblemReportAndTheReportReachesTheServer)
 
     HWND report = WaitForProblemReport(program.Id(), 30000);
     ASSERT_NE(nullptr, report) << "no problem report window";
-    EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(report, 1006));
-    EXPECT_EQ(L"Can you please describe what you were doing when the problem occurred?", ControlText(report, 1011));
+    EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(report, IDC_REPORT_TITLE));
+    EXPECT_EQ(L"Can you please describe what you were doing when the problem occurred?", ControlText(report, IDC_REPORT_DESCRIPTION_LABEL));
     EXPECT_EQ(L"Your E-mail address. It will be kept private. Only used to contact you for more details.",
-              ControlText(report, 1012));
-    EXPECT_EQ(L"Send Problem Report", ControlText(report, 1000));
-    EXPECT_EQ(L"Don't Send", ControlText(report, 1001));
+              ControlText(report, IDC_REPORT_EMAIL_LABEL));
+    EXPECT_EQ(L"Send Problem Report", ControlText(report, IDC_REPORT_SEND));
+    EXPECT_EQ(L"Don't Send", ControlText(report, IDC_REPORT_DONT_SEND));
     Screenshot(nullptr, L"story-crash-2-has-stopped-working");
 
     std::wstring description = L"I looked at the Status tab " + std::to_wstring(GetTickCount());
-    Type(report, 1004, description);
-    Type(report, 1005, L"anna@example.com");
+    Type(report, IDC_REPORT_DESCRIPTION, description);
+    Type(report, IDC_REPORT_EMAIL, L"anna@example.com");
     Screenshot(report, L"story-crash-3-described");
-    Press(report, 1000);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(report, 1014) == L"The problem report has been sent. Thank you!"; },
+    Press(report, IDC_REPORT_SEND);
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(report, IDC_REPORT_STATUS) == L"The problem report has been sent. Thank you!"; },
                           30000))
-        << testing::PrintToString(ControlText(report, 1014));
+        << testing::PrintToString(ControlText(report, IDC_REPORT_STATUS));
     Screenshot(report, L"story-crash-4-sent");
 
     testsupport::StoredReport stored = testsupport::WaitForReportWithField("x", testsupport::AnsiText(description), 10000);
@@ -98,7 +99,7 @@ TEST(CrashStory, ACrashEndsInTheProblemReportAndTheReportReachesTheServer)
     EXPECT_EQ(0u, stored.File("t").find("Access Violation [0xC0000005] at 0x00000010")) << stored.File("t").substr(0, 120);
 
     // Closing the window ends the program with its exception.
-    Press(report, 1001);
+    Press(report, IDC_REPORT_DONT_SEND);
     EXPECT_EQ(0xC0000005u, program.WaitForExit(30000));
 }
 

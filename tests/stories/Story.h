@@ -3,6 +3,7 @@
 // the running program: typing, choosing, clicking, answering its dialogs.
 #pragma once
 
+#include "app/PinDialog.h"
 #include "connect/ProductWindow.h"
 #include "support/DialogAnswerer.h"
 #include "support/ProductPages.h"
@@ -174,19 +175,19 @@ inline HWND WaitForPinPrompt(DWORD processId, DWORD withinMs = 8000)
     HWND prompt = nullptr;
     testsupport::WaitUntil([&] {
         for (HWND window : testsupport::TopLevelWindowsOf(processId))
-            if (IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" && GetDlgItem(window, 1036) &&
-                GetDlgItem(window, 1013))
+            if (IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" && GetDlgItem(window, IDC_PIN_OK) &&
+                GetDlgItem(window, IDC_PIN_EDIT))
                 prompt = window;
         return prompt != nullptr;
     }, withinMs);
     return prompt;
 }
 
-// Types `pin` into the prompt, keeps a picture of it as `screenshot` (none when empty), and
+// Types `pin` into the prompt, keeps a picture of it as `screenshot` (none when null), and
 // confirms as `how` says (see testsupport::AnswerPinPrompt); true once the prompt has gone.
 inline bool AnswerPin(HWND prompt, const std::wstring& pin, const char* how, const wchar_t* screenshot = nullptr)
 {
-    Type(prompt, 1013, pin);
+    Type(prompt, IDC_PIN_EDIT, pin);
     if (screenshot)
         Screenshot(nullptr, screenshot);
     if (!testsupport::AnswerPinPrompt(prompt, pin, how))
