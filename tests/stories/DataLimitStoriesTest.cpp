@@ -21,6 +21,10 @@ using testsupport::WaitUntil;
 namespace {
 
 const unsigned long long MIB = 1048576;
+// Of a limit of 1 GB: the first byte count at 80 % (0.8 of 1,073,741,824 is 858,993,459.2), and
+// the whole limit.
+const unsigned long long EIGHTY_PERCENT_OF_1_GB = 858993460;
+const unsigned long long ONE_GB = 1024 * MIB;
 const wchar_t NEARLY[] = L"You've nearly reached your data limit!";
 const wchar_t REACHED[] = L"You've reached your data limit!";
 // The worker reads the modem once a minute of its own accord.
@@ -54,13 +58,13 @@ TEST(DataLimitStory, AMonthlyLimitShowsTheGaugeAndWarnsAt80AndAt100Percent)
     testsupport::ScenarioFile scenario(L"story-limit");
     scenario.AddHomeNetworkModem();
     SimulatedModem modem;
-    ASSERT_TRUE(modem.Start(12 * MIB, 870 * MIB));
+    ASSERT_TRUE(modem.Start(12 * MIB, EIGHTY_PERCENT_OF_1_GB));
     RunningProgram program;
     ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     HWND status = program.StatusPage();
 
     // The first reading comes at start; without a limit there is no gauge.
-    ASSERT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"870 MB", 10000));
+    ASSERT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"819 MB", 10000));
     EXPECT_EQ(L"12 MB", ControlText(status, IDC_STATUS_UPLOAD));
     EXPECT_FALSE(GaugeShown(status));
     EXPECT_EQ(L"", ControlText(status, IDC_STATUS_WARNING));
@@ -94,19 +98,19 @@ TEST(DataLimitStory, AMonthlyLimitShowsTheGaugeAndWarnsAt80AndAt100Percent)
     DWORD lastTick = KeptSettings::Number(L"DataLimitLastTick");
     EXPECT_TRUE(lastTick == monthBefore + 1 || lastTick == monthAfter + 1) << lastTick;
 
-    // Saving reads the modem at once: 870 MB of 1 GB is past 80 %.
+    // Saving reads the modem at once: 80 % of 1 GB used.
     ASSERT_TRUE(testsupport::SelectProductTab(program.Window(), 0));
-    EXPECT_TRUE(Shows(status, IDC_STATUS_GAUGE, L"84%"));
+    EXPECT_TRUE(Shows(status, IDC_STATUS_GAUGE, L"80%"));
     EXPECT_TRUE(GaugeShown(status));
     EXPECT_TRUE(Shows(status, IDC_STATUS_WARNING, NEARLY));
     EXPECT_TRUE(WarningIconShown(status));
     EXPECT_TRUE(WaitForBalloon(program.Id(), NEARLY, 10000));
     Screenshot(nullptr, L"story-limit-3-nearly-reached");
 
-    // The modem counts on past the limit; the worker's next pass of its own shows it.
-    ASSERT_TRUE(modem.SetCounters(14 * MIB, 1030 * MIB));
+    // The modem counts on to the whole limit; the worker's next pass of its own shows it.
+    ASSERT_TRUE(modem.SetCounters(14 * MIB, ONE_GB));
     ULONGLONG counted = GetTickCount64();
-    EXPECT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"1030 MB", WORKER_PASS_MS + 10000));
+    EXPECT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"1024 MB", WORKER_PASS_MS + 10000));
     printf("the worker's pass showed the new counters %lu ms after the modem counted\n", static_cast<unsigned long>(GetTickCount64() - counted));
     EXPECT_EQ(L"14 MB", ControlText(status, IDC_STATUS_UPLOAD));
     EXPECT_TRUE(Shows(status, IDC_STATUS_GAUGE, L"100%"));
