@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Story.h"
-#include "app/DataLimitPage.h"
-#include "app/StatusPage.h"
 #include "profiles/ScenarioFile.h"
 #include "support/SimulatedModem.h"
+#include "resource.h"
 
 #include <string>
 

@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "Story.h"
-#include "app/OptionsPage.h"
-#include "app/PinDialog.h"
-#include "app/ProfilePage.h"
 #include "connect/ConnectModem.h"
 #include "core/ProtectedText.h"
 #include "profiles/ScenarioFile.h"
+#include "resource.h"
 
 #include <string>
 

@@ -3,11 +3,11 @@
 // the running program: typing, choosing, clicking, answering its dialogs.
 #pragma once
 
-#include "app/PinDialog.h"
 #include "connect/ProductWindow.h"
 #include "support/DialogAnswerer.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
