@@ -1149,7 +1149,11 @@ void BroadcastPortChange(WPARAM event, const std::wstring& portName)
     port->dbcp_devicetype = DBT_DEVTYP_PORT;
     memcpy(port->dbcp_name, portName.c_str(), (portName.size() + 1) * sizeof(wchar_t));
     BroadcastRequest request = {event, port};
-    EnumWindows(SendToOwnWindow, reinterpret_cast<LPARAM>(&request));
+    // The top-level windows of this thread's desktop, which are the process's own windows too, and
+    // not EnumWindows: its first use on a thread sets the display up for the process (Wine loads
+    // its display driver), and a process without windows of its own, whose change came late,
+    // crashed that way in the middle of its exit. A process with windows has the display already.
+    EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), SendToOwnWindow, reinterpret_cast<LPARAM>(&request));
 }
 
 void NotifyStateChange(const std::wstring& interfaceId)

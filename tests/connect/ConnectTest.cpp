@@ -13,6 +13,7 @@
 #include "support/WineApp.h"
 
 #include <string>
+#include <vector>
 
 using testsupport::MinimalProfile;
 using testsupport::ScenarioFile;
@@ -175,14 +176,42 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     const UINT COMPLETE_MESSAGE = WM_APP + 8;
     HWND target = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, target);
+    // The thread's other messages are dispatched while it waits, but never the sink's: a message
+    // dispatched to the window would be gone before the wait looks for it.
+    std::vector<MSG> arrived;
+    auto pump = [&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.hwnd == target && (msg.message == STATE_MESSAGE || msg.message == COMPLETE_MESSAGE))
+                arrived.push_back(msg);
+            else
+            {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    };
     auto waitFor = [&](UINT message, MSG& got) {
-        return testsupport::WaitUntil([&] { return PeekMessageW(&got, target, message, message, PM_REMOVE) != FALSE; }, 5000, 10);
+        DWORD start = GetTickCount();
+        for (;;)
+        {
+            pump();
+            for (auto it = arrived.begin(); it != arrived.end(); ++it)
+                if (it->message == message)
+                {
+                    got = *it;
+                    arrived.erase(it);
+                    return true;
+                }
+            if (GetTickCount() - start >= 5000)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
     };
     auto drain = [&] {
-        MSG ignored;
-        while (PeekMessageW(&ignored, target, STATE_MESSAGE, COMPLETE_MESSAGE, PM_REMOVE))
-        {
-        }
+        pump();
+        arrived.clear();
     };
     scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
     scenario.Set(MODEM, L"ConnectDelayMs", 200);

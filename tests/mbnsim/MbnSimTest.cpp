@@ -7,7 +7,10 @@
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
+#include <dbt.h>
 #include <olectl.h>
+
+#include <vector>
 
 namespace {
 
@@ -365,6 +368,81 @@ TEST_F(MbnSimTest, PinOfTheWrongLengthIsRefusedAtOnceAndANeverDelayNeverComplete
     EXPECT_EQ(S_OK, point->Unadvise(cookie));
     EXPECT_EQ(CONNECT_E_NOCONNECTION, point->Unadvise(cookie));
     sink->Release();
+}
+
+// The port broadcasts a top-level window of this process got (on the window's thread).
+struct PortEvent
+{
+    WPARAM event;
+    std::wstring port;
+};
+std::vector<PortEvent> portEvents;
+
+LRESULT CALLBACK PortWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DEVICECHANGE && lParam &&
+        reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT)
+    {
+        portEvents.push_back({wParam, reinterpret_cast<const DEV_BROADCAST_PORT_W*>(lParam)->dbcp_name});
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int PortEventCount(WPARAM event, const wchar_t* port)
+{
+    int n = 0;
+    for (const PortEvent& seen : portEvents)
+        n += seen.event == event && seen.port == port ? 1 : 0;
+    return n;
+}
+
+TEST_F(MbnSimTest, AModemThatComesOrGoesIsAnnouncedToTheTopLevelWindowsOfTheProcess)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = PortWindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"MbnSimPortWindow";
+    RegisterClassW(&windowClass);
+    // Top level and never shown (message-only windows get no broadcasts).
+    HWND window = CreateWindowExW(0, L"MbnSimPortWindow", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, window);
+    portEvents.clear();
+    {
+        ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+        ASSERT_TRUE(manager);
+        // A request that completes on the service thread after the watch's first look at the
+        // scenario (due at once), so that the modem added below is a change, not the start.
+        RecordingSink* sink = new RecordingSink();
+        DWORD cookie = 0;
+        ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
+        ASSERT_TRUE(point);
+        ComRef<IMbnInterface> modem;
+        ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
+        ComRef<IMbnPinManager> pins;
+        ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
+        ComRef<IMbnPin> pin;
+        ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+        ULONG request = 0;
+        ASSERT_EQ(S_OK, pin->Enable(L"1234", &request));
+        EXPECT_TRUE(sink->WaitForCompletion(5000));
+        EXPECT_EQ(S_OK, point->Unadvise(cookie));
+        sink->Release();
+    }
+
+    // The file changes from outside: a third modem on COM9 is plugged in, then pulled out again.
+    scenario.Write(std::string(TWO_MODEMS) +
+                   "[Modem3]\r\nInterfaceId={33333333-0000-0000-0000-000000000003}\r\n"
+                   "Manufacturer=QUALCOMM INCORPORATED\r\nPort=COM9\r\n");
+    EXPECT_TRUE(testsupport::WaitUntil([] { return PortEventCount(DBT_DEVICEARRIVAL, L"COM9") > 0; }, 5000));
+    scenario.Write(TWO_MODEMS);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return PortEventCount(DBT_DEVICEREMOVECOMPLETE, L"COM9") > 0; }, 5000));
+    EXPECT_EQ(1, PortEventCount(DBT_DEVICEARRIVAL, L"COM9"));
+    EXPECT_EQ(1, PortEventCount(DBT_DEVICEREMOVECOMPLETE, L"COM9"));
+    EXPECT_EQ(2u, portEvents.size()) << "the modems that stayed are not announced";
+    DestroyWindow(window);
+    UnregisterClassW(L"MbnSimPortWindow", GetModuleHandleW(nullptr));
 }
 
 TEST_F(MbnSimTest, ConnectActivatesAndDisconnectDeactivatesWithEventsFromAnotherThread)
