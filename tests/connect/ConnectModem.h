@@ -2,7 +2,7 @@
 // with its PIN 1234; each test sets the delays it needs.
 #pragma once
 
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 
 #include <string>
 

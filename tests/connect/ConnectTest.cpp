@@ -9,7 +9,7 @@
 #include "mbn/MbnPin.h"
 #include "mbn/MbnProfiles.h"
 #include "ConnectModem.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <string>
@@ -439,14 +439,6 @@ TEST_F(PinTest, WithoutAnInterfaceTheModeCountsAsEnabled)
     EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
 }
 
-LONG StandInAdvisedSinks()
-{
-    typedef LONG(WINAPI * Counter)();
-    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
-    Counter counter = module ? reinterpret_cast<Counter>(GetProcAddress(module, "SimMbnAdvisedSinks")) : nullptr;
-    return counter ? counter() : -1;
-}
-
 TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
 {
     // The completion comes well after the 10 s wait, even when a busy machine stretches the wait.
@@ -457,7 +449,7 @@ TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
     ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, 9900u);
     EXPECT_LT(waited, 12000u);
-    EXPECT_EQ(0, StandInAdvisedSinks());
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     // The service completes later, successfully; the operation has already said 0 and its sink
     // is gone, so the completion reaches nobody.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return scenario.Get(MODEM, L"LastPinRequest") == L"Enable 1234 ok"; }, 5000));

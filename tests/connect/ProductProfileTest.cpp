@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ConnectModem.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/DialogAnswerer.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"

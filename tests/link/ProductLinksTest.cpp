@@ -10,8 +10,7 @@
 #include "app/Vendor.h"
 #include "link/OpenedAddresses.h"
 #include "mainwindow/RedirectedUserKey.h"
-#include "mbn/StandIn.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/WineApp.h"
 
@@ -129,8 +128,8 @@ TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
 {
     mainwindowtest::RedirectedUserKey user{L"ResetLink"};
     ASSERT_TRUE(user.overridden);
-    standin::Scenario scenario;
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    testsupport::ScenarioFile scenario;
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(7ULL << 20, 300ULL << 20));
     HMODULE file = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

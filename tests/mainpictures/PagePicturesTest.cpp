@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenResolution.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
 

@@ -4,7 +4,7 @@
 // tab-<n>-<title>.png under <build>\screenshots, the pictures of the README (tools/readme-pictures).
 #include <gtest/gtest.h>
 
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>

@@ -9,7 +9,7 @@
 #include "app/MainDialog.h"
 #include "core/Clock.h"
 #include "mainwindow/RedirectedUserKey.h"
-#include "mbn/StandIn.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
 #include "support/WineApp.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(user.overridden);
-        scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
         product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, product);
         testsupport::calendarNow = Date(2026, 12, 3, 10);
@@ -77,7 +77,7 @@ protected:
     }
 
     RedirectedUserKey user{L"DataLimitFlow"};
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
     HMODULE product = nullptr;
     MainDialog dialog;
 };

@@ -5,7 +5,7 @@
 #include "mbn/ComObject.h"
 #include "mbn/MbnApi.h"
 #include "mbn/MbnEventSinks.h"
-#include "mbn/StandIn.h"
+#include "support/ScenarioFile.h"
 #include "mbn/SystemInformationQuery.h"
 #include "platform/ComApartment.h"
 #include "platform/Handles.h"
@@ -170,7 +170,7 @@ protected:
 
     void Prepare(const wchar_t* delay)
     {
-        scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
                                       std::wstring(L"Pin=1234\r\nPinMode=2\r\nPinDelayMs=") + delay + L"\r\n"));
         manager.Reset(static_cast<IMbnInterfaceManager*>(
             CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
@@ -203,13 +203,13 @@ protected:
         pin.Reset();
         point.Reset();
         manager.Reset();
-        EXPECT_EQ(0, standin::AdvisedSinks());
+        EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
         // The service thread lets go of the PIN object it passed to the sinks after calling them.
-        EXPECT_TRUE(testsupport::WaitUntil([] { return standin::LiveObjects() == 0; }, 5000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 5000));
     }
 
     ComApartment apartment;
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
     SyncEvent completion;
     HRESULT status = E_FAIL;
     ComRef<IMbnInterfaceManager> manager;

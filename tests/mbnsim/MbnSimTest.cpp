@@ -4,12 +4,16 @@
 
 #include "mbn/ComObject.h"
 #include "platform/Handles.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
 #include <olectl.h>
 
 namespace {
+
+using testsupport::StandInAdvisedSinks;
+using testsupport::StandInLiveObjects;
 
 const char TWO_MODEMS[] =
     "[Modem1]\r\n"
@@ -102,7 +106,7 @@ protected:
         return point;
     }
 
-    TestScenario scenario;
+    testsupport::ScenarioFile scenario;
 };
 
 TEST_F(MbnSimTest, EachServiceClassIsFoundByCoCreateInstance)

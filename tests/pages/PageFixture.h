@@ -8,7 +8,7 @@
 #include "app/ModemController.h"
 #include "app/PageContext.h"
 #include "core/SettingsStore.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 #include "ui/StringLoader.h"
 

@@ -3,7 +3,7 @@
 // program and the uninstaller in the user's programs folder with a Start menu entry and an entry
 // in the list of installed programs; the installed program runs; the uninstaller removes all that
 // and keeps the user's settings unless asked; a second installation replaces the first in place.
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "release/ReleaseFiles.h"
 #include "support/WineApp.h"
 

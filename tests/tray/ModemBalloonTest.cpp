@@ -11,7 +11,7 @@
 
 #include "app/MainDialog.h"
 #include "mainwindow/RedirectedUserKey.h"
-#include "mbn/StandIn.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
 #include "support/WineApp.h"
@@ -42,8 +42,8 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
     user.SetDword(L"DataLimitUnit", 1);
     user.SetDword(L"DataLimitResetDate", 1);
     user.SetDword(L"DataLimitLastTick", 2026u * 12 + 12 + 1);
-    standin::Scenario scenario;
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    testsupport::ScenarioFile scenario;
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(2 * MIB, 500 * MIB));
     testsupport::calendarNow = testsupport::Date(2026, 12, 3, 10);
