@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDialog.h"
+#include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -26,7 +27,7 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
     scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(
                                         L"<Name>!!##MBIMModemProvisionedContextInternetProfile##8949</Name>", L"262"));
 
-    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE product = testsupport::ProductModule();
     ASSERT_NE(nullptr, product);
     {
         MainDialog dialog;
@@ -55,7 +56,6 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
         SendMessageW(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(nullptr, dialog.Window());
     }
-    FreeLibrary(product);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "support/Pixels.h"
 #include "support/WineApp.h"
 #include "ui/ListControl.h"
 #include "ui/SysLinkWrapper.h"
@@ -234,28 +235,22 @@ TEST_F(SeparatorTest, WithoutVisualStylesTheLineIsTheClassicEtchedEdge)
 {
     HWND control = Child(L"Static", SS_BLACKRECT, 50, 40, 300, 2);
     Pump();
-    HDC dc = GetDC(control);
-    COLORREF ownFill = GetPixel(dc, 150, 1);
-    ReleaseDC(control, dc);
+    COLORREF ownFill = testsupport::ClientPixel(control, 150, 1);
     ASSERT_NE(GetSysColor(COLOR_BTNSHADOW), ownFill);
 
     ThemedSeparator separator;
     separator.Attach(control, L"no-such-theme-library.dll");
     Pump();
-    dc = GetDC(control);
     // The etched edge on the top side of the rectangle moved 2 pixels down: a shadow line over a
     // highlight line, and the static's own fill nowhere.
-    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), GetPixel(dc, 100, 2));
-    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), GetPixel(dc, 100, 3));
+    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), testsupport::ClientPixel(control, 100, 2));
+    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), testsupport::ClientPixel(control, 100, 3));
     for (int y = 0; y < 5; ++y)
-        EXPECT_NE(ownFill, GetPixel(dc, 150, y)) << y;
-    ReleaseDC(control, dc);
+        EXPECT_NE(ownFill, testsupport::ClientPixel(control, 150, y)) << y;
     // Released, the static paints itself again.
     separator.Release();
     Pump();
-    dc = GetDC(control);
-    EXPECT_EQ(ownFill, GetPixel(dc, 150, 2));
-    ReleaseDC(control, dc);
+    EXPECT_EQ(ownFill, testsupport::ClientPixel(control, 150, 2));
 }
 
 struct Clicks
@@ -273,12 +268,7 @@ void RecordClick(int linkIndex, const wchar_t* linkId, void* userData)
     clicks->id = linkId ? linkId : L"";
 }
 
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
+using testsupport::TempFolder;
 
 class SysLinkTest : public Host
 {

@@ -3,7 +3,7 @@
 #include "core/ProtectedText.h"
 #include "core/SettingsStore.h"
 
-#include "SettingsTestKey.h"
+#include "support/TestRegistry.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -83,7 +83,7 @@ class ProtectedSetting : public testing::Test
 {
 protected:
     ProtectedSetting() : key(L"Protected") { store.Open(HKEY_CURRENT_USER, key.Path()); }
-    SettingsTestKey key;
+    testsupport::TestUserKey key;
     SettingsStore store;
 };
 

@@ -5,17 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDialog.h"
-#include "mainwindow/RedirectedUserKey.h"
+#include "support/TestRegistry.h"
+#include "support/ProductResources.h"
 #include "support/WineApp.h"
 
 namespace {
 
-using mainwindowtest::RedirectedUserKey;
+using testsupport::RedirectedUserKey;
 
 DataLimitValues ValuesAfterStart()
 {
     DataLimitValues values = {};
-    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE product = testsupport::ProductModule();
     EXPECT_NE(nullptr, product);
     if (!product)
         return values;
@@ -26,7 +27,6 @@ DataLimitValues ValuesAfterStart()
         if (dialog.Window())
             SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
-    FreeLibrary(product);
     return values;
 }
 

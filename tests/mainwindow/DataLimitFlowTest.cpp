@@ -8,7 +8,8 @@
 #include "app/DataLimitPage.h"
 #include "app/MainDialog.h"
 #include "core/Clock.h"
-#include "mainwindow/RedirectedUserKey.h"
+#include "support/TestRegistry.h"
+#include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using mainwindowtest::RedirectedUserKey;
+using testsupport::RedirectedUserKey;
 using testsupport::Date;
 
 const ULONGLONG MIB = 1048576;
@@ -32,7 +33,7 @@ protected:
     {
         ASSERT_TRUE(user.overridden);
         scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
-        product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        product = testsupport::ProductModule();
         ASSERT_NE(nullptr, product);
         testsupport::calendarNow = Date(2026, 12, 3, 10);
         dialog.SetCalendar(testsupport::SetCalendar);
@@ -46,8 +47,6 @@ protected:
             // The worker is stopped and joined within its bounded exchange.
             EXPECT_LT(GetTickCount64() - start, 3000u);
         }
-        if (product)
-            FreeLibrary(product);
     }
     void Open() { ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, 0, nullptr)); }
     HWND Status() { return dialog.Status().Window(); }

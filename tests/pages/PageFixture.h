@@ -8,6 +8,7 @@
 #include "app/ModemController.h"
 #include "app/PageContext.h"
 #include "core/SettingsStore.h"
+#include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 #include "ui/StringLoader.h"
@@ -21,12 +22,7 @@ namespace pagetest {
 const wchar_t MODEM[] = L"Modem1";
 const wchar_t IMSI[] = L"262011234567890";
 
-// The product's resources, loaded as data.
-inline HMODULE ProductModule()
-{
-    static HMODULE module = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return module;
-}
+using testsupport::ProductModule;
 
 class Context : public PageContext
 {

@@ -108,9 +108,7 @@ class Installation : public testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        profile = std::wstring(temp) + L"veromark-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        profile = testsupport::TempFolder() + L"veromark-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                   std::to_wstring(GetTickCount());
         ASSERT_TRUE(CreateDirectoryW(profile.c_str(), nullptr));
         CreateDirectoryW((profile + L"\\Local").c_str(), nullptr);

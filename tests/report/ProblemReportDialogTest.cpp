@@ -19,12 +19,6 @@ const wchar_t CAPTION[] = L"Report Test Program";
 const char DUMP_CONTENT[] = "MDMP\x93\xA7 a small dump";
 const char TEXT_CONTENT[] = "Access Violation [0xC0000005] at 0x00401000 in Thread 12.\r\n";
 
-std::wstring TempFolder()
-{
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return folder;
-}
 
 struct ChildSearch
 {

@@ -1,5 +1,7 @@
 #include "support/WineApp.h"
 
+#include "support/Pixels.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 
@@ -306,25 +308,9 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name)
     if (width <= 0 || height <= 0)
         return std::wstring();
 
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    std::wstring path = SaveBgraAsScreenshot(bits, width, height, name);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return path;
+    DibSurface surface(width, height);
+    surface.CopyScreen(area.left, area.top);
+    return surface.Valid() ? SaveBgraAsScreenshot(surface.Bits(), width, height, name) : std::wstring();
 }
 
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name)
@@ -340,6 +326,20 @@ std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring path = folder + L"\\" + name + L".png";
     return WritePng(path, width, height, rgb) ? path : std::wstring();
+}
+
+std::wstring TestExePath()
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, n < MAX_PATH ? n : 0);
+}
+
+std::wstring TempFolder()
+{
+    wchar_t folder[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder, n < MAX_PATH ? n : 0);
 }
 
 } // namespace testsupport

@@ -69,4 +69,9 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
 // Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);
 
+// Windows path of this test executable.
+std::wstring TestExePath();
+// The temporary folder, with its closing backslash.
+std::wstring TempFolder();
+
 } // namespace testsupport

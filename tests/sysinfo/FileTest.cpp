@@ -1,6 +1,7 @@
 // The file wrapper on real files of the prefix: open modes, reads and writes, mappings, and the
 // closed state after every failure.
 #include "sysinfo/File.h"
+#include "support/WineApp.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -13,9 +14,7 @@ class FileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"veromark_file_test_" + std::to_wstring(GetCurrentProcessId());
+        folder = testsupport::TempFolder() + L"veromark_file_test_" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(folder.c_str(), nullptr);
     }
     void TearDown() override

@@ -9,12 +9,7 @@
 
 namespace {
 
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
+using testsupport::TempFolder;
 
 TEST(Shell, IsFileOnlyForFiles)
 {

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "app/MainDialog.h"
-#include "mainwindow/RedirectedUserKey.h"
+#include "support/TestRegistry.h"
+#include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
@@ -34,7 +35,7 @@ size_t BalloonsWithText(const wchar_t* text)
 
 TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnce)
 {
-    mainwindowtest::RedirectedUserKey user{L"ModemBalloon"};
+    testsupport::RedirectedUserKey user{L"ModemBalloon"};
     ASSERT_TRUE(user.overridden);
     // A monthly limit of 1 GB, its period begun this month (the first of December 2026).
     user.SetDword(L"DataLimitType", 1);
@@ -49,7 +50,7 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
     testsupport::calendarNow = testsupport::Date(2026, 12, 3, 10);
     NotifyRecorder::Reset();
 
-    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE product = testsupport::ProductModule();
     ASSERT_NE(nullptr, product);
     {
         MainDialog dialog;
@@ -85,7 +86,6 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
         EXPECT_EQ(0u, BalloonsWithText(L"You've reached your data limit!"));
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
-    FreeLibrary(product);
 }
 
 } // namespace

@@ -17,18 +17,9 @@ namespace {
 
 const wchar_t SERVICE_PATH[] = L"/services/vimble/report.php";
 
-std::wstring TestExePath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 std::wstring TempFile(const wchar_t* name, const std::string& content)
 {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    std::wstring path = std::wstring(folder) + L"veromark_upload_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
+    std::wstring path = TempFolder() + L"veromark_upload_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
     WriteWholeFile(path, content);
     return path;
 }
