@@ -16,14 +16,11 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
 {
     testsupport::ScenarioFile scenario(L"click-guard");
     const wchar_t modem[] = L"Modem1";
-    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(modem, L"RegisterState", 3);
-    scenario.Set(modem, L"ReadyState", 1);
+    scenario.AddReadyModem(modem);
     scenario.Set(modem, L"IccId", L"8949");
     scenario.Set(modem, L"Imsi", L"262");
     scenario.Set(modem, L"ConnectDelayMs", 0);
     scenario.Set(modem, L"DisconnectDelayMs", L"never");
-    scenario.Set(modem, L"ActivationState", 3);
     scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(
                                         L"<Name>!!##MBIMModemProvisionedContextInternetProfile##8949</Name>", L"262"));
 

@@ -10,6 +10,7 @@
 #include "mbn/MbnProfiles.h"
 #include "ConnectModem.h"
 #include "support/ScenarioFile.h"
+#include "support/TestWindows.h"
 #include "support/WineApp.h"
 
 #include <string>
@@ -173,7 +174,8 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
 {
     const UINT STATE_MESSAGE = WM_APP + 7;
     const UINT COMPLETE_MESSAGE = WM_APP + 8;
-    HWND target = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    testsupport::MessageWindow window;
+    HWND target = window.Window();
     ASSERT_NE(nullptr, target);
     auto waitFor = [&](UINT message, MSG& got) {
         return testsupport::WaitUntil([&] { return PeekMessageW(&got, target, message, message, PM_REMOVE) != FALSE; }, 5000, 10);
@@ -217,7 +219,6 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     EXPECT_TRUE(waitFor(STATE_MESSAGE, change));
 
     controller.UnsubscribeConnectionEvents();
-    DestroyWindow(target);
 }
 
 TEST_F(ConnectTest, AnActivatedConnectionIsDisconnected)

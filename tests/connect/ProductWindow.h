@@ -2,6 +2,7 @@
 // a click on the connection picture, and the program's message boxes.
 #pragma once
 
+#include "support/ProductPages.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -16,30 +17,8 @@ const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
 const int CONNECTION_BUTTON = 1022;
 const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box
 
-struct Search
-{
-    int id;
-    HWND found;
-};
-
-inline BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
-{
-    Search* search = reinterpret_cast<Search*>(data);
-    // The state line of the Status page: control 1019 beside the page's gauge 1041.
-    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), 1041))
-    {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-inline HWND StatusLineOf(HWND mainWindow)
-{
-    Search search = {1019, nullptr};
-    EnumChildWindows(mainWindow, FindStatusLine, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+// The state line of the Status page: control 1019 beside the page's gauge 1041.
+inline HWND StatusLineOf(HWND mainWindow) { return testsupport::PageControl(mainWindow, 1041, 1019); }
 
 // A mouse click on the connection picture.
 inline void Click(HWND button)

@@ -2,7 +2,7 @@
 #include "core/RegistryKey.h"
 #include "core/SettingsStore.h"
 
-#include "support/TestRegistry.h"
+#include "support/PrivateSettings.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -19,9 +19,8 @@ std::wstring Str(const WString& text)
 class SettingsStoreTest : public testing::Test
 {
 protected:
-    SettingsStoreTest() : key(L"Settings") { store.Open(HKEY_CURRENT_USER, key.Path()); }
-    testsupport::TestUserKey key;
-    SettingsStore store;
+    testsupport::PrivateSettings key{L"Settings"};
+    SettingsStore& store = key.store;
 };
 
 TEST_F(SettingsStoreTest, DefaultsWhenTheKeyIsMissing)

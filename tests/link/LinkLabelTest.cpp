@@ -151,14 +151,7 @@ protected:
         link.Attach(Item(id), text, target, HAND_CURSOR, options);
         Pump();
     }
-    static void Pump()
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { testsupport::PumpMessages(); }
     Picture Snapshot() { return Snapshot(link.Window()); }
     Picture Snapshot(HWND control)
     {

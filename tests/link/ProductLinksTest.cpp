@@ -83,11 +83,7 @@ TEST(ProductLinks, TheVendorLinkShowsTheHostAndOpensTheHomePageOnClickAndReturn)
 TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsReset)
 {
     testsupport::ScenarioFile scenario(L"reset-link");
-    const wchar_t modem[] = L"Modem1";
-    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(modem, L"RegisterState", 3);
-    scenario.Set(modem, L"ReadyState", 1);
-    scenario.Set(modem, L"ActivationState", 3);
+    scenario.AddReadyModem();
     HMODULE file = testsupport::ProductModule();
     ASSERT_NE(nullptr, file);
     {

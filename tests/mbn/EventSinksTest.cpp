@@ -221,23 +221,36 @@ protected:
     DWORD probeCookie = 0;
 };
 
-TEST_F(PinRequestTest, CompletionOnTheServiceThreadSetsStatusAndEvent)
+// A completion on the service thread sets the event and leaves the service's status, also a
+// failed one.
+struct CompletionCase
 {
+    const char* name;
+    bool enter;  // Enter the PIN, or else Enable the protection
+    const wchar_t* pin;
+    HRESULT status;
+};
+
+class PinCompletionTest : public PinRequestTest, public ::testing::WithParamInterface<CompletionCase>
+{
+};
+
+TEST_P(PinCompletionTest, OnTheServiceThreadSetsTheEventAndLeavesItsStatus)
+{
+    const CompletionCase& c = GetParam();
     Prepare(L"50");
     ULONG request = 0;
-    ASSERT_EQ(S_OK, pin->Enable(L"1234", &request));
+    ASSERT_EQ(S_OK, c.enter ? pin->Enter(c.pin, &request) : pin->Enable(c.pin, &request));
     ASSERT_EQ(1, completion.Wait(10000));
-    EXPECT_EQ(S_OK, status);
+    EXPECT_EQ(c.status, status);
 }
 
-TEST_F(PinRequestTest, FailedCompletionLeavesItsStatus)
-{
-    Prepare(L"50");
-    ULONG request = 0;
-    ASSERT_EQ(S_OK, pin->Enter(L"9999", &request));
-    ASSERT_EQ(1, completion.Wait(10000));
-    EXPECT_EQ(E_ACCESSDENIED, status);
-}
+const CompletionCase COMPLETIONS[] = {
+    {"Succeeded", false, L"1234", S_OK},
+    {"Failed", true, L"9999", E_ACCESSDENIED},
+};
+INSTANTIATE_TEST_SUITE_P(Completions, PinCompletionTest, ::testing::ValuesIn(COMPLETIONS),
+                         [](const ::testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PinRequestTest, CompletionThatNeverComesLeavesTheInitialFailure)
 {

@@ -93,6 +93,16 @@ protected:
         return ComRef<IMbnConnectionProfileManager>(static_cast<IMbnConnectionProfileManager*>(
             CreateComObject(CLSID_MbnConnectionProfileManager, IID_IMbnConnectionProfileManager)));
     }
+    // The connection's activation state (its profile name let go); NONE when it cannot be read.
+    static MBN_ACTIVATION_STATE StateOf(IMbnConnection* connection)
+    {
+        MBN_ACTIVATION_STATE state = MBN_ACTIVATION_STATE_NONE;
+        BSTR profile = nullptr;
+        HRESULT read = connection->GetConnectionState(&state, &profile);
+        SysFreeString(profile);
+        EXPECT_EQ(S_OK, read);
+        return read == S_OK ? state : MBN_ACTIVATION_STATE_NONE;
+    }
     // Advises the sink on the container's connection point for iid; returns the point (cookie out).
     ComRef<IConnectionPoint> Advise(IUnknown* containerOwner, REFIID iid, IUnknown* sink, DWORD& cookie)
     {
@@ -415,15 +425,11 @@ TEST_F(MbnSimTest, ConnectActivatesAndDisconnectDeactivatesWithEventsFromAnother
     EXPECT_EQ(L"1", scenario.Value(L"Modem2", L"ActivationState"));
 
     ASSERT_EQ(S_OK, connection->Disconnect(&request));
-    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
-    SysFreeString(profile);
-    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATING, state);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATING, StateOf(connection.Get()));
     ASSERT_TRUE(sink->WaitForCompletion(5000));
     EXPECT_STREQ(L"Disconnect", sink->lastKind);
     EXPECT_EQ(S_OK, sink->lastStatus);
-    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
-    SysFreeString(profile);
-    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, StateOf(connection.Get()));
 
     EXPECT_EQ(S_OK, point->Unadvise(cookie));
     sink->Release();
@@ -447,11 +453,7 @@ TEST_F(MbnSimTest, RefusedConnectReturnsToDeactivatedAndUnknownProfileIsRejected
     ASSERT_EQ(S_OK, connection->Connect(MBN_CONNECTION_MODE_PROFILE, L"My Profile", &request));
     ASSERT_TRUE(sink->WaitForCompletion(5000));
     EXPECT_TRUE(FAILED(sink->lastStatus));
-    MBN_ACTIVATION_STATE state = MBN_ACTIVATION_STATE_NONE;
-    BSTR profile = nullptr;
-    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
-    SysFreeString(profile);
-    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, StateOf(connection.Get()));
     EXPECT_EQ(S_OK, point->Unadvise(cookie));
     sink->Release();
 }

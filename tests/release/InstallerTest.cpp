@@ -3,8 +3,9 @@
 // program and the uninstaller in the user's programs folder with a Start menu entry and an entry
 // in the list of installed programs; the installed program runs; the uninstaller removes all that
 // and keeps the user's settings unless asked; a second installation replaces the first in place.
-#include "support/ScenarioFile.h"
 #include "release/ReleaseFiles.h"
+#include "support/ProductPages.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -232,20 +233,9 @@ TEST_F(Installation, InstalledProgramStartsAgainstTheStandInAndShowsItsWindow)
     HWND window = product.WaitForWindow(L"Veromark 4G Utility [1.04]");
     ASSERT_NE(nullptr, window);
     // The Status page shows the stand-in's modem.
-    struct Search
-    {
-        static BOOL CALLBACK Carrier(HWND child, LPARAM data)
-        {
-            if (GetDlgCtrlID(child) == 1017 && GetDlgItem(GetParent(child), 1041)) {
-                *reinterpret_cast<HWND*>(data) = child;
-                return FALSE;
-            }
-            return TRUE;
-        }
-    };
-    HWND carrier = nullptr;
+    // The carrier's name on the Status page (control 1017 beside the page's gauge 1041).
     EXPECT_TRUE(WaitUntil([&] {
-        EnumChildWindows(window, Search::Carrier, reinterpret_cast<LPARAM>(&carrier));
+        HWND carrier = testsupport::PageControl(window, 1041, 1017);
         return carrier && testsupport::WindowText(carrier) == L"Installed Mobile";
     }, 10000));
     PostMessageW(window, WM_CLOSE, 0, 0);

@@ -20,25 +20,13 @@ const char DUMP_CONTENT[] = "MDMP\x93\xA7 a small dump";
 const char TEXT_CONTENT[] = "Access Violation [0xC0000005] at 0x00401000 in Thread 12.\r\n";
 
 
-struct ChildSearch
-{
-    const wchar_t* className;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM context)
-{
-    ChildSearch* search = reinterpret_cast<ChildSearch*>(context);
-    if (ClassName(child) == search->className)
-        search->found.push_back(child);
-    return TRUE;
-}
-
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className)
 {
-    ChildSearch search = {className, {}};
-    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> found;
+    for (HWND child : ChildWindowsOf(parent))
+        if (ClassName(child) == className)
+            found.push_back(child);
+    return found;
 }
 
 std::wstring LinkUrl(HWND link, int index)

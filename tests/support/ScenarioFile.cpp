@@ -279,19 +279,24 @@ void ScenarioFile::RemoveProfiles() const
     RemoveDirectoryW(ProfileFolder().c_str());
 }
 
+void ScenarioFile::AddReadyModem(const wchar_t* section) const
+{
+    Set(section, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    Set(section, L"RegisterState", 3);  // home network
+    Set(section, L"ReadyState", 1);     // initialised
+    Set(section, L"ActivationState", 3);  // deactivated
+}
+
 void ScenarioFile::AddHomeNetworkModem() const
 {
     const wchar_t modem[] = L"Modem1";
-    Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    AddReadyModem(modem);
     Set(modem, L"Model", L"EC25");
     Set(modem, L"Provider", L"Veromark Mobile");
-    Set(modem, L"RegisterState", 3);
-    Set(modem, L"ReadyState", 1);
     Set(modem, L"Signal", 22);
     Set(modem, L"IccId", L"89490200001234567890");
     Set(modem, L"Imsi", L"262011234567890");
     Set(modem, L"PinMode", 2);
-    Set(modem, L"ActivationState", 3);
     AddProfile(L"001.xml", MinimalProfile(L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
                                           L"262011234567890"));
 }

@@ -56,6 +56,9 @@ public:
 
     const std::wstring& Path() const { return path; }
 
+    // A modem of the maker the program looks for (Qualcomm), registered on its home network, ready
+    // and disconnected, as section `section`; a test sets what else its case needs.
+    void AddReadyModem(const wchar_t* section = L"Modem1") const;
     // The modem of the demo as section Modem1: a Qualcomm modem on its home network, disconnected,
     // PIN protection off, with its modem-provisioned profile.
     void AddHomeNetworkModem() const;

@@ -16,6 +16,9 @@ std::wstring SourceDirPath();   // Windows path of the source tree
 // The whole file's bytes, empty when it cannot be read (it may be open for writing elsewhere).
 std::string ReadWholeFile(const std::wstring& path);
 
+// Dispatches every message waiting for this thread's windows, and returns when none is left.
+void PumpMessages();
+
 // Polls `condition` every `stepMs` until it holds or `timeoutMs` passed; pumps this thread's messages.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs = 20);
 
@@ -43,6 +46,10 @@ private:
 };
 
 std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+// Every top-level window, and every window below `parent` (children of children too), in the
+// system's order.
+std::vector<HWND> TopLevelWindows();
+std::vector<HWND> ChildWindowsOf(HWND parent);
 std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
 std::wstring ControlText(HWND dialog, int id);

@@ -17,29 +17,17 @@ namespace {
 const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
 const wchar_t* const DESKTOP = L"VeromarkTray";
 
-struct Found
-{
-    DWORD exceptProcess;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectBalloon(HWND window, LPARAM context)
-{
-    Found* found = reinterpret_cast<Found*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != found->exceptProcess && IsWindowVisible(window) &&
-        testsupport::ClassName(window) == L"tooltips_class32")
-        found->windows.push_back(window);
-    return TRUE;
-}
-
 // The shell's visible balloon windows (tool tips of another process than the program's).
 std::vector<HWND> ShellBalloons(DWORD programProcess)
 {
-    Found found{programProcess, {}};
-    EnumWindows(CollectBalloon, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
+    std::vector<HWND> balloons;
+    for (HWND window : testsupport::TopLevelWindows()) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != programProcess && IsWindowVisible(window) && testsupport::ClassName(window) == L"tooltips_class32")
+            balloons.push_back(window);
+    }
+    return balloons;
 }
 
 TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)

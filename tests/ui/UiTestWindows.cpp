@@ -56,11 +56,7 @@ StaticHost::~StaticHost()
 void StaticHost::Repaint() const
 {
     RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    testsupport::PumpMessages();
 }
 
 bool IsChild(const wchar_t* role)
