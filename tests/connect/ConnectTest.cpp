@@ -165,7 +165,6 @@ TEST_F(ConnectTest, AConnectThatCannotBeAskedForSaysWhy)
         EXPECT_EQ(L"", own.Get(MODEM, L"LastConnectProfile"));
         EXPECT_EQ(3, own.GetInt(MODEM, L"ActivationState", -1));
     }
-    SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", scenario.Path().c_str());
 }
 
 // The connection sink's messages to a window: the network refusing this program's request comes

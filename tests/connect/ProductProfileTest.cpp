@@ -19,7 +19,7 @@ using testsupport::ScenarioFile;
 
 namespace {
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
 using namespace connecttest;
 
 std::wstring ProvisionedName() { return IccidProfileName(); }

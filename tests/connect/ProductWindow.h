@@ -12,7 +12,7 @@
 
 namespace producttest {
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
 const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
 const int CONNECTION_BUTTON = 1022;
 const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box

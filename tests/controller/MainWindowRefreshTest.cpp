@@ -42,7 +42,7 @@ TEST(MainWindowRefresh, PeriodFollowsTheConnectionAndPortChangesReschedule)
 {
     testsupport::ScenarioFile scenario;
     // Activating without a due time: the connection stays in its changing state.
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
+    scenario.Write(testsupport::COUNTING_SERVICE +
                    testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=2\r\n"));
     testsupport::ChildProcess program;
     ASSERT_TRUE(program.StartProduct());

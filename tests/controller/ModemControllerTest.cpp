@@ -79,7 +79,7 @@ TEST_F(ModemControllerTest, ModemWithoutCapabilitiesIsNeverSelected)
 
 TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" + testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::COUNTING_SERVICE + testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
     LONG subscribed = testsupport::StandInLiveObjects();
@@ -109,7 +109,7 @@ TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
 
 TEST_F(ModemControllerTest, StateReadingsWithinTheMaximumAgeAskTheServiceOnce)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
+    scenario.Write(testsupport::COUNTING_SERVICE +
                    testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=3\r\n"));
     controller.SetClock(FakeClock);
     fakeNow = 100;  // early in the system's life: the first reading still asks
@@ -148,7 +148,7 @@ TEST_F(ModemControllerTest, StateReadingsWithinTheMaximumAgeAskTheServiceOnce)
 
 TEST_F(ModemControllerTest, FailedStateQueryKeepsTheLastAnswerAndItsTime)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
+    scenario.Write(testsupport::COUNTING_SERVICE +
                    testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=1\r\n"));
     controller.SetClock(FakeClock);
     fakeNow = 50000;
@@ -168,13 +168,13 @@ TEST_F(ModemControllerTest, FailedStateQueryKeepsTheLastAnswerAndItsTime)
 
 TEST_F(ModemControllerTest, NoDeviceOrNoConnectionReadsZeroWithoutAsking)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
+    scenario.Write(testsupport::COUNTING_SERVICE +
                    testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\nActivationState=1\r\n"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
     EXPECT_EQ(0u, controller.GetConnectionState());
 
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n");
+    scenario.Write(testsupport::COUNTING_SERVICE);
     controller.SelectDevice();
     EXPECT_EQ(0u, controller.GetConnectionState());
     EXPECT_EQ(0, scenario.Calls(L"IMbnConnection.GetConnectionState"));

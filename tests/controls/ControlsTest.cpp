@@ -359,18 +359,9 @@ TEST_F(SysLinkTest, OptionsDialogUnitsNoTabStopAndNoSubclass)
 TEST_F(SysLinkTest, ALinkWithAnAddressOpensItAndSkipsTheCallback)
 {
     // The address is a command script: opened with its program, it leaves a marker file.
-    std::wstring base = TempFolder() + L"veromark_syslink_" + std::to_wstring(GetCurrentProcessId());
-    std::wstring script = base + L".cmd";
-    std::wstring marker = base + L".marker";
-    DeleteFileW(marker.c_str());
-    char narrowMarker[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, marker.c_str(), -1, narrowMarker, sizeof(narrowMarker), nullptr, nullptr);
-    std::string body = std::string("@echo opened> \"") + narrowMarker + "\"\r\n";
-    HANDLE file = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
-    CloseHandle(file);
+    testsupport::MarkerScript opener(TempFolder() + L"veromark_syslink_" + std::to_wstring(GetCurrentProcessId()) + L".cmd");
+    ASSERT_TRUE(opener.Written());
+    const std::wstring& script = opener.Script();
 
     SysLinkWrapper link;
     Clicks clicks;
@@ -378,12 +369,9 @@ TEST_F(SysLinkTest, ALinkWithAnAddressOpensItAndSkipsTheCallback)
     std::wstring text = L"<a href=\"" + script + L"\">open</a>";
     ASSERT_EQ(1, link.Create(parent, area, text.c_str(), 0, RecordClick, &clicks));
     Click(link.Window());
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                                       15000, 50));
+    EXPECT_TRUE(opener.MarkerAppears());
     EXPECT_EQ(0, clicks.count);
     link.Destroy();
-    testsupport::WaitUntil([&] { return DeleteFileW(script.c_str()) != 0; }, 3000, 50);
-    testsupport::WaitUntil([&] { return DeleteFileW(marker.c_str()) != 0; }, 3000, 50);
 }
 
 }  // namespace

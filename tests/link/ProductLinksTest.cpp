@@ -17,7 +17,7 @@
 
 namespace {
 
-const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
+const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
 
 // Puts the real pointer over the start of a control's text and lets the control see it.
 void PointAtTextOf(HWND control)

@@ -57,7 +57,7 @@ TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
     {
         ScreenResolution resolution(dpi);
         ASSERT_TRUE(program.StartProduct());
-        window = program.WaitForWindow(L"Veromark 4G Utility [1.04]");
+        window = program.WaitForWindow(testsupport::PRODUCT_TITLE);
     }
     ASSERT_NE(nullptr, window);
     WaitForInputIdle(program.Handle(), 5000);

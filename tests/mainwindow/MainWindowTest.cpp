@@ -11,7 +11,7 @@ namespace {
 
 using testsupport::ChildProcess;
 
-const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
+const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
 
 struct ExpectedControl
 {

@@ -13,7 +13,7 @@ namespace {
 using testsupport::ChildProcess;
 using testsupport::ScenarioFile;
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
 const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
 
 // Every value under the program's key, name to type and bytes.

@@ -43,6 +43,15 @@ std::string Profile(const std::string& name, const std::string& subscriber)
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+// The lower and upper bound of a one-dimensional array; (1, 0) when they cannot be read.
+std::pair<LONG, LONG> Bounds(SAFEARRAY* array)
+{
+    LONG lower = 1, upper = 0;
+    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+        return {1, 0};
+    return {lower, upper};
+}
+
 std::wstring TakeString(BSTR text)
 {
     std::wstring out = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
@@ -157,11 +166,8 @@ TEST_F(MbnSimTest, InterfacesListInScenarioOrderWithEveryStatusValue)
     ASSERT_TRUE(manager);
     SAFEARRAY* array = nullptr;
     ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
-    LONG lower = 1, upper = 0;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    ASSERT_EQ(0, lower);
-    ASSERT_EQ(1, upper);
+    const std::pair<LONG, LONG> bounds = Bounds(array);
+    ASSERT_EQ(std::make_pair(0L, 1L), bounds);
     const struct
     {
         const wchar_t* id;
@@ -175,7 +181,7 @@ TEST_F(MbnSimTest, InterfacesListInScenarioOrderWithEveryStatusValue)
         {L"{11111111-0000-0000-0000-000000000001}", L"Other Vendor", L"First Net", 1, 4, 99, L"8901", L"26201",
          L"{11111111-0000-0000-0000-000000000001}"},
         {MODEM2, L"QUALCOMM INCORPORATED", L"Second Net", 6, 3, 31, L"8902", L"26202", L"conn-2"}};
-    for (LONG i = lower; i <= upper; ++i)
+    for (LONG i = bounds.first; i <= bounds.second; ++i)
     {
         IMbnInterface* raw = nullptr;
         ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
@@ -246,11 +252,7 @@ TEST_F(MbnSimTest, EmptyListFailedListAndUnknownInterface)
     ASSERT_TRUE(manager);
     SAFEARRAY* array = nullptr;
     ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
-    LONG lower = 1, upper = 1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    EXPECT_EQ(0, lower);
-    EXPECT_EQ(-1, upper);
+    EXPECT_EQ(std::make_pair(0L, -1L), Bounds(array));
     SafeArrayDestroy(array);
 
     scenario.Write("[Fail]\r\nIMbnInterfaceManager.GetInterfaces=E_FAIL\r\n");
@@ -526,18 +528,16 @@ TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
 
     SAFEARRAY* array = nullptr;
     ASSERT_EQ(S_OK, manager->GetConnectionProfiles(nullptr, &array));
-    LONG lower = 0, upper = -1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    ASSERT_EQ(1, upper - lower);
-    for (LONG i = lower; i <= upper; ++i)
+    std::pair<LONG, LONG> bounds = Bounds(array);
+    ASSERT_EQ(std::make_pair(0L, 1L), bounds);
+    for (LONG i = bounds.first; i <= bounds.second; ++i)
     {
         IMbnConnectionProfile* raw = nullptr;
         ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
         ComRef<IMbnConnectionProfile> item(raw);
         BSTR xml = nullptr;
         ASSERT_EQ(S_OK, item->GetProfileXmlData(&xml));
-        EXPECT_EQ(Wide(i == lower ? Profile("First", "26201") : Profile("Second &amp; more", "26202")), TakeString(xml));
+        EXPECT_EQ(Wide(i == bounds.first ? Profile("First", "26201") : Profile("Second &amp; more", "26202")), TakeString(xml));
     }
     SafeArrayDestroy(array);
 
@@ -572,9 +572,7 @@ TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
     ComRef<IMbnInterface> modem = Interface(MODEM2);
     ASSERT_TRUE(modem);
     ASSERT_EQ(S_OK, manager->GetConnectionProfiles(modem.Get(), &array));
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    EXPECT_EQ(0, upper - lower);  // only "Mine" still has subscriber 26202
+    EXPECT_EQ(std::make_pair(0L, 0L), Bounds(array));  // only "Mine" still has subscriber 26202
     SafeArrayDestroy(array);
 }
 

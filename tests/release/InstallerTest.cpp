@@ -230,7 +230,7 @@ TEST_F(Installation, InstalledProgramStartsAgainstTheStandInAndShowsItsWindow)
 
     ChildProcess product;
     ASSERT_TRUE(product.Start(DefaultFolder() + L"\\Veromark4GUtility.exe"));
-    HWND window = product.WaitForWindow(L"Veromark 4G Utility [1.04]");
+    HWND window = product.WaitForWindow(testsupport::PRODUCT_TITLE);
     ASSERT_NE(nullptr, window);
     // The Status page shows the stand-in's modem.
     // The carrier's name on the Status page (control 1017 beside the page's gauge 1041).
@@ -302,7 +302,7 @@ TEST_F(Installation, RunningProgramStopsTheUpdateAndTheUninstallWithTheProgramKe
     const std::wstring folder = DefaultFolder();
     ChildProcess product;
     ASSERT_TRUE(product.Start(folder + L"\\Veromark4GUtility.exe"));
-    HWND window = product.WaitForWindow(L"Veromark 4G Utility [1.04]");
+    HWND window = product.WaitForWindow(testsupport::PRODUCT_TITLE);
     ASSERT_NE(nullptr, window);
 
     EXPECT_EQ(2u, RunInstaller(L"/S"));

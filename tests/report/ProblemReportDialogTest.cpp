@@ -319,10 +319,9 @@ TEST_F(ReportWindow, CancelWhileSendingAnswersAtOnce)
 // script that leaves a marker when it runs.
 TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
 {
-    std::wstring marker = TempFolder() + L"veromark_report_opened_" + std::to_wstring(GetCurrentProcessId());
-    DeleteFileW(marker.c_str());
     textPath = TempFolder() + L"veromark_report_" + std::to_wstring(GetCurrentProcessId()) + L"_Debug.cmd";
-    WriteWholeFile(textPath, "@echo opened> \"" + AnsiText(marker) + "\"\r\n");
+    MarkerScript opener(textPath);
+    ASSERT_TRUE(opener.Written());
     ASSERT_NE(nullptr, Open(L"normal"));
     HWND files = ChildrenOfClass(dialog, L"SysLink")[1];
     RECT client;
@@ -331,12 +330,9 @@ TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
     LPARAM at = MAKELPARAM(90, 6);
     SendMessageW(files, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(files, WM_LBUTTONUP, 0, at);
-    EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000, 50))
-        << "the file was not opened";
+    EXPECT_TRUE(opener.MarkerAppears()) << "the file was not opened";
     Click(IDC_REPORT_DONT_SEND);
     EXPECT_EQ(0, Closed());
-    WaitUntil([&] { return DeleteFileW(marker.c_str()) != 0; }, 3000, 50);
-    WaitUntil([&] { return DeleteFileW(textPath.c_str()) != 0; }, 3000, 50);
 }
 
 TEST(ProblemReport, NoServerShowsNothingAndGivesOne)

@@ -81,6 +81,9 @@ private:
 LONG StandInLiveObjects();
 LONG StandInAdvisedSinks();
 
+// The service section that has the stand-in count the program's calls (read with Calls).
+const wchar_t COUNTING_SERVICE[] = L"[Service]\r\nCountCalls=1\r\n";
+
 // A modem section of a scenario, as INI text.
 std::wstring ModemSection(const wchar_t* section, const wchar_t* interfaceId, const wchar_t* manufacturer,
                           const std::wstring& extra = L"");

@@ -356,4 +356,35 @@ std::wstring TempFolder()
     return std::wstring(folder, n < MAX_PATH ? n : 0);
 }
 
+bool WriteWholeFile(const std::wstring& path, const std::string& content)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = content.empty() || WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == content.size();
+}
+
+MarkerScript::MarkerScript(const std::wstring& scriptPath) : script(scriptPath), marker(scriptPath + L".marker")
+{
+    DeleteFileW(marker.c_str());
+    char narrow[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, marker.c_str(), -1, narrow, sizeof(narrow), nullptr, nullptr);
+    written = WriteWholeFile(script, std::string("@echo opened> \"") + narrow + "\"\r\n");
+}
+
+MarkerScript::~MarkerScript()
+{
+    // The interpreter may still be finishing; give it a moment to let go of the files.
+    WaitUntil([this] { return DeleteFileW(script.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000, 50);
+    WaitUntil([this] { return DeleteFileW(marker.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000, 50);
+}
+
+bool MarkerScript::MarkerAppears(DWORD timeoutMs) const
+{
+    return WaitUntil([this] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs, 50);
+}
+
 } // namespace testsupport

@@ -8,6 +8,9 @@
 
 namespace testsupport {
 
+// The caption of the product's main window (its name and version).
+const wchar_t PRODUCT_TITLE[] = L"Veromark 4G Utility [1.04]";
+
 std::wstring Environment(const wchar_t* name);
 std::wstring ProductExePath();  // Windows path of the built product
 std::wstring BuildDirPath();    // Windows path of the build tree
@@ -75,6 +78,32 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
 
 // Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);
+
+// Writes the whole file (made anew); false when it could not be written.
+bool WriteWholeFile(const std::wstring& path, const std::string& content);
+
+// A command script that leaves a marker file beside it when it runs: opened with its associated
+// program (the command interpreter), the way a document or an address would be. Both files go
+// when the object goes.
+class MarkerScript
+{
+public:
+    // `script` ends in ".cmd"; the marker is the script's path and ".marker".
+    explicit MarkerScript(const std::wstring& script);
+    ~MarkerScript();
+    MarkerScript(const MarkerScript&) = delete;
+    MarkerScript& operator=(const MarkerScript&) = delete;
+
+    bool Written() const { return written; }
+    const std::wstring& Script() const { return script; }
+    // Whether the script ran within the time.
+    bool MarkerAppears(DWORD timeoutMs = 15000) const;
+
+private:
+    std::wstring script;
+    std::wstring marker;
+    bool written;
+};
 
 // Windows path of this test executable.
 std::wstring TestExePath();

@@ -14,7 +14,7 @@
 
 namespace {
 
-const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
+const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
 const wchar_t* const DESKTOP = L"VeromarkTray";
 
 // The shell's visible balloon windows (tool tips of another process than the program's).
