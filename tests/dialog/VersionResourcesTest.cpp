@@ -1,7 +1,7 @@
 // Version readers on copies of this test program whose version block is one of the fixtures.
-#include "ui/VersionResources.h"
 #include "TemplateBytes.h"
 #include "support/WineApp.h"
+#include "ui/VersionResources.h"
 
 #include <gtest/gtest.h>
 #include <string>

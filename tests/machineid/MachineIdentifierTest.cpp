@@ -1,8 +1,8 @@
 // The machine identifier: its byte layout and text, every fact source in its order (read from a
 // key of the test laid out like HKEY_LOCAL_MACHINE), and the real machine through real WMI.
+#include "support/TestRegistry.h"
 #include "sysinfo/MachineIdentifier.h"
 #include "sysinfo/WmiQuery.h"
-#include "support/TestRegistry.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,6 +2,7 @@
 // the running program shows at 96 and 144 dots per inch with and without the stand-in's modem
 // (compared with the program's own icon resources, and saved as screenshots), and that a thousand
 // refreshes leave no GDI object behind.
+#include "ScreenResolution.h"
 #include "app/MainDialog.h"
 #include "app/MainPictures.h"
 #include "mbn/MbnApi.h"
@@ -10,7 +11,6 @@
 #include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
-#include "ScreenResolution.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>

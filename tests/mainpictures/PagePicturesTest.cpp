@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenResolution.h"
-#include "support/ScenarioFile.h"
 #include "support/ProductPages.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>

@@ -8,11 +8,11 @@
 #include "app/DataLimitPage.h"
 #include "app/MainDialog.h"
 #include "core/Clock.h"
-#include "support/TestRegistry.h"
 #include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>

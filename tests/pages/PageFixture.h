@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        context.controller.Clear();
+        context.controller.Manager().Clear();
         CoUninitialize();
     }
     void Select(bool expectDevice = true)

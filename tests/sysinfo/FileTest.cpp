@@ -1,7 +1,7 @@
 // The file wrapper on real files of the prefix: open modes, reads and writes, mappings, and the
 // closed state after every failure.
-#include "sysinfo/File.h"
 #include "support/WineApp.h"
+#include "sysinfo/File.h"
 
 #include <gtest/gtest.h>
 #include <string>

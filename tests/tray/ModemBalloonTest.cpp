@@ -10,11 +10,11 @@
 #include <string>
 
 #include "app/MainDialog.h"
-#include "support/TestRegistry.h"
 #include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 #include "tray/NotifyRecorder.h"
 

@@ -4,8 +4,8 @@
 // handles, the working set, the stand-in's live objects and advised sinks) and ends with 1 when
 // anything grew past its allowed drift, 0 otherwise.
 #include "app/MainDialog.h"
-#include "support/ScenarioFile.h"
 #include "support/GdiObjectCount.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <psapi.h>
