@@ -33,7 +33,8 @@ void ExpectControlsInside(HWND page)
     GetClientRect(page, &client);
     MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&client), 2);
     for (HWND control : testsupport::ChildWindowsOf(page))
-        if (GetParent(control) == page && IsWindowVisible(control)) {
+        if (GetParent(control) == page && IsWindowVisible(control))
+        {
             EXPECT_TRUE(Inside(ScreenRect(control), client)) << "control " << GetDlgCtrlID(control);
         }
 }

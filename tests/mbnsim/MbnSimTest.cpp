@@ -102,6 +102,23 @@ protected:
         return ComRef<IMbnConnectionProfileManager>(static_cast<IMbnConnectionProfileManager*>(
             CreateComObject(CLSID_MbnConnectionProfileManager, IID_IMbnConnectionProfileManager)));
     }
+    // The first PIN of interface `id`, reached as the program reaches it; null when it is not there.
+    static ComRef<IMbnPin> FirstPin(IMbnInterfaceManager* manager, const wchar_t* id)
+    {
+        ComRef<IMbnInterface> modem;
+        ComRef<IMbnPinManager> pins;
+        ComRef<IMbnPin> pin;
+        EXPECT_EQ(S_OK, manager->GetInterface(id, modem.Address()));
+        if (modem)
+        {
+            EXPECT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
+        }
+        if (pins)
+        {
+            EXPECT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+        }
+        return pin;
+    }
     // The connection's activation state (its profile name let go); NONE when it cannot be read.
     static MBN_ACTIVATION_STATE StateOf(IMbnConnection* connection)
     {
@@ -329,12 +346,8 @@ TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
         DWORD cookie = 0;
         ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
         ASSERT_TRUE(point);
-        ComRef<IMbnInterface> modem;
-        ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
-        ComRef<IMbnPinManager> pins;
-        ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
-        ComRef<IMbnPin> pin;
-        ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+        ComRef<IMbnPin> pin = FirstPin(manager.Get(), MODEM2);
+        ASSERT_TRUE(pin);
         ULONG request = 0;
         HRESULT sent = c.kind == 0 ? pin->Enable(c.pin, &request) : c.kind == 1 ? pin->Disable(c.pin, &request) : pin->Enter(c.pin, &request);
         ASSERT_EQ(S_OK, sent);
@@ -365,12 +378,8 @@ TEST_F(MbnSimTest, PinOfTheWrongLengthIsRefusedAtOnceAndANeverDelayNeverComplete
     RecordingSink* sink = new RecordingSink();
     DWORD cookie = 0;
     ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
-    ComRef<IMbnInterface> modem;
-    ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
-    ComRef<IMbnPinManager> pins;
-    ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
-    ComRef<IMbnPin> pin;
-    ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+    ComRef<IMbnPin> pin = FirstPin(manager.Get(), MODEM2);
+    ASSERT_TRUE(pin);
     ULONG request = 7;
     EXPECT_EQ(E_INVALIDARG, pin->Enter(L"12", &request));
     EXPECT_EQ(0u, request);
