@@ -68,21 +68,22 @@ HRESULT RecordingSink::OnUnblockComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT
 
 HRESULT RecordingSink::OnConnectComplete(IMbnConnection* connection, ULONG request, HRESULT status)
 {
-    BSTR profile = nullptr;
-    if (connection)
-        connection->GetConnectionState(&stateAtCompletion, &profile);
-    SysFreeString(profile);
-    Complete(L"Connect", request, status);
+    CompleteConnection(L"Connect", connection, request, status);
     return S_OK;
 }
 HRESULT RecordingSink::OnDisconnectComplete(IMbnConnection* connection, ULONG request, HRESULT status)
+{
+    CompleteConnection(L"Disconnect", connection, request, status);
+    return S_OK;
+}
+
+void RecordingSink::CompleteConnection(const wchar_t* kind, IMbnConnection* connection, ULONG request, HRESULT status)
 {
     BSTR profile = nullptr;
     if (connection)
         connection->GetConnectionState(&stateAtCompletion, &profile);
     SysFreeString(profile);
-    Complete(L"Disconnect", request, status);
-    return S_OK;
+    Complete(kind, request, status);
 }
 HRESULT RecordingSink::OnConnectStateChange(IMbnConnection*) { return S_OK; }
 HRESULT RecordingSink::OnVoiceCallStateChange(IMbnConnection*) { return S_OK; }

@@ -38,6 +38,8 @@ public:
 
 private:
     void Complete(const wchar_t* kind, ULONG request, HRESULT status);
+    // A connection's completion, with the state the connection had when it came.
+    void CompleteConnection(const wchar_t* kind, IMbnConnection* connection, ULONG request, HRESULT status);
     LONG refs;
     HANDLE completed;
 };
