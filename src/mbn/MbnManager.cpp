@@ -22,7 +22,7 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, adviseCookie(0) {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription() {}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -112,7 +112,7 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     ComRef<IMbnConnection> connection;
     if (SUCCEEDED(mbnInterface->GetConnection(connection.Address())) && connection)
     {
-        device->connection = new (std::nothrow) MbnConnection;
+        device->connection.Reset(new (std::nothrow) MbnConnection);
         if (device->connection)
         {
             text = nullptr;
@@ -139,22 +139,14 @@ void MbnManager::SubscribeConnectionEvents()
     ComRef<IConnectionPoint> point;
     if (FAILED(container->FindConnectionPoint(IID_IMbnConnectionEvents, point.Address())) || !point)
         return;
-    DWORD cookie = 0;
-    if (FAILED(point->Advise(static_cast<IMbnConnectionEvents*>(sink.Get()), &cookie)))
-        return;
-    // Kept only once advised, so the release never unadvises a cookie that was not given.
-    ReleaseSubscription();
-    adviseCookie = cookie;
-    connectionPoint = static_cast<ComRef<IConnectionPoint>&&>(point);
+    // Kept only once advised (replacing an earlier subscription), so the release never
+    // unadvises a cookie that was not given.
+    AdviseSink(point.Get(), static_cast<IMbnConnectionEvents*>(sink.Get()), subscription);
 }
 
 void MbnManager::ReleaseSubscription()
 {
-    if (connectionPoint)
-    {
-        connectionPoint->Unadvise(adviseCookie);
-        connectionPoint.Reset();
-    }
+    subscription.Reset();
 }
 
 void MbnManager::UnsubscribeConnectionEvents()

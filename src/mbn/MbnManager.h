@@ -28,7 +28,7 @@ public:
     void SetConnectionEventTarget(const ConnectionEventTarget& target) { eventTarget = target; }
     // Unadvises and releases the connection point when there is one, then Clear().
     void UnsubscribeConnectionEvents();
-    int IsSubscribed() const { return connectionPoint ? 1 : 0; }
+    int IsSubscribed() const { return subscription ? 1 : 0; }
 
     MbnDevice* FirstDevice() const { return devices.First(); }
     MbnDevice* NextDevice(const MbnDevice* device) const { return devices.Next(device); }
@@ -40,7 +40,6 @@ private:
     void ReleaseSubscription();
 
     ConnectionEventTarget eventTarget;
-    DWORD adviseCookie;  // meaningful only while connectionPoint is set
-    ComRef<IConnectionPoint> connectionPoint;
+    Advice subscription;  // the connection point and the cookie of the connection events
     LockedListOf<MbnDevice> devices;
 };
