@@ -3,6 +3,8 @@
 #pragma once
 
 #include "support/ProductPages.h"
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +14,12 @@
 
 namespace producttest {
 
-const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
-const int CONNECTION_BUTTON = 1022;
 const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box
 
-// The state line of the Status page: control 1019 beside the page's gauge 1041.
-inline HWND StatusLineOf(HWND mainWindow) { return testsupport::PageControl(mainWindow, 1041, 1019); }
+// The state line of the Status page: the control beside the page's gauge.
+inline HWND StatusLineOf(HWND mainWindow) { return testsupport::PageControl(mainWindow, IDC_STATUS_GAUGE, IDC_STATUS_LINE); }
 
 // A mouse click on the connection picture.
 inline void Click(HWND button)
@@ -73,7 +74,7 @@ public:
         Shows(line, limitMs + 2000);
         return GetTickCount64() - start;
     }
-    void ClickConnection() { Click(GetDlgItem(window, CONNECTION_BUTTON)); }
+    void ClickConnection() { Click(GetDlgItem(window, IDC_CONNECTION_BUTTON)); }
     HWND MessageShown() const { return MessageBoxOf(product.Id()); }
     // Waits for the program's message box and gives its text, with the state line shown beside
     // it in `lineMeanwhile`; the box is closed with OK.

@@ -11,13 +11,15 @@
 #include "link/OpenedAddresses.h"
 #include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
+#include "support/TestRegistry.h"
+#include "support/CompiledResources.h"
 #include "support/SimulatedModem.h"
 #include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 namespace {
 
-const wchar_t* const TITLE = testsupport::PRODUCT_TITLE;
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 
 // Puts the real pointer over the start of a control's text and lets the control see it.
 void PointAtTextOf(HWND control)

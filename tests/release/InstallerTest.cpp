@@ -4,6 +4,8 @@
 // in the list of installed programs; the installed program runs; the uninstaller removes all that
 // and keeps the user's settings unless asked; a second installation replaces the first in place.
 #include "release/ReleaseFiles.h"
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/ProductPages.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
@@ -230,12 +232,11 @@ TEST_F(Installation, InstalledProgramStartsAgainstTheStandInAndShowsItsWindow)
 
     ChildProcess product;
     ASSERT_TRUE(product.Start(DefaultFolder() + L"\\Veromark4GUtility.exe"));
-    HWND window = product.WaitForWindow(testsupport::PRODUCT_TITLE);
+    HWND window = product.WaitForWindow(testsupport::ProductWindowTitle());
     ASSERT_NE(nullptr, window);
-    // The Status page shows the stand-in's modem.
-    // The carrier's name on the Status page (control 1017 beside the page's gauge 1041).
+    // The Status page shows the stand-in's modem: its carrier's name beside the page's gauge.
     EXPECT_TRUE(WaitUntil([&] {
-        HWND carrier = testsupport::PageControl(window, 1041, 1017);
+        HWND carrier = testsupport::PageControl(window, IDC_STATUS_GAUGE, IDC_STATUS_CARRIER);
         return carrier && testsupport::WindowText(carrier) == L"Installed Mobile";
     }, 10000));
     PostMessageW(window, WM_CLOSE, 0, 0);
@@ -302,7 +303,7 @@ TEST_F(Installation, RunningProgramStopsTheUpdateAndTheUninstallWithTheProgramKe
     const std::wstring folder = DefaultFolder();
     ChildProcess product;
     ASSERT_TRUE(product.Start(folder + L"\\Veromark4GUtility.exe"));
-    HWND window = product.WaitForWindow(testsupport::PRODUCT_TITLE);
+    HWND window = product.WaitForWindow(testsupport::ProductWindowTitle());
     ASSERT_NE(nullptr, window);
 
     EXPECT_EQ(2u, RunInstaller(L"/S"));

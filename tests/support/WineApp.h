@@ -8,9 +8,6 @@
 
 namespace testsupport {
 
-// The caption of the product's main window (its name and version).
-const wchar_t PRODUCT_TITLE[] = L"Veromark 4G Utility [1.04]";
-
 std::wstring Environment(const wchar_t* name);
 std::wstring ProductExePath();  // Windows path of the built product
 std::wstring BuildDirPath();    // Windows path of the build tree
