@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ConnectModem.h"
-#include "support/ScenarioFile.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/DialogAnswerer.h"

@@ -2,9 +2,9 @@
 // a click on the connection picture, and the program's message boxes.
 #pragma once
 
-#include "support/ProductPages.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
+#include "support/ProductPages.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>

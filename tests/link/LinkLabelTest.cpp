@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "resource.h"
 #include "link/LinkHost.h"
 #include "link/OpenedAddresses.h"
 #include "support/Pixels.h"
 #include "support/TestRegistry.h"
-#include "resource.h"
 #include "support/WineApp.h"
 #include "ui/LinkLabel.h"
 

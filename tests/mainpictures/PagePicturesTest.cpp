@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ScreenResolution.h"
-#include "support/ScenarioFile.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/ProductPages.h"

@@ -1,9 +1,9 @@
 // The program's pictures as the built executable carries them, loaded the way the program loads
 // them: every icon group at the sizes its image list asks for at 96 and 144 DPI must hand back a
 // stored image of exactly that size (nothing stretched), and each picture must show what it stands for.
+#include "resource.h"
 #include "platform/Handles.h"
 #include "support/Pixels.h"
-#include "resource.h"
 #include "support/WineApp.h"
 
 #include <windows.h>

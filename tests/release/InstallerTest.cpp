@@ -3,8 +3,8 @@
 // program and the uninstaller in the user's programs folder with a Start menu entry and an entry
 // in the list of installed programs; the installed program runs; the uninstaller removes all that
 // and keeps the user's settings unless asked; a second installation replaces the first in place.
-#include "release/ReleaseFiles.h"
 #include "resource.h"
+#include "release/ReleaseFiles.h"
 #include "support/CompiledResources.h"
 #include "support/ProductPages.h"
 #include "support/ScenarioFile.h"
