@@ -137,6 +137,18 @@ std::vector<HWND> ChildWindowsOf(HWND parent)
     return windows;
 }
 
+std::vector<HWND> ShellBalloons(DWORD programProcess)
+{
+    std::vector<HWND> balloons;
+    for (HWND window : TopLevelWindows()) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != programProcess && IsWindowVisible(window) && ClassName(window) == L"tooltips_class32")
+            balloons.push_back(window);
+    }
+    return balloons;
+}
+
 std::vector<HWND> TopLevelWindowsOf(DWORD processId)
 {
     std::vector<HWND> windows;

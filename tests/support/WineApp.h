@@ -50,6 +50,9 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId);
 // system's order.
 std::vector<HWND> TopLevelWindows();
 std::vector<HWND> ChildWindowsOf(HWND parent);
+// The notification area's balloons on the screen: visible tool tips of another process than the
+// program's (the shell draws them).
+std::vector<HWND> ShellBalloons(DWORD programProcess);
 std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
 std::wstring ControlText(HWND dialog, int id);

@@ -18,18 +18,7 @@ namespace {
 const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t* const DESKTOP = L"VeromarkTray";
 
-// The shell's visible balloon windows (tool tips of another process than the program's).
-std::vector<HWND> ShellBalloons(DWORD programProcess)
-{
-    std::vector<HWND> balloons;
-    for (HWND window : testsupport::TopLevelWindows()) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process != programProcess && IsWindowVisible(window) && testsupport::ClassName(window) == L"tooltips_class32")
-            balloons.push_back(window);
-    }
-    return balloons;
-}
+using testsupport::ShellBalloons;
 
 TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
 {
