@@ -4,8 +4,8 @@
 // handles, the working set, the stand-in's live objects and advised sinks) and ends with 1 when
 // anything grew past its allowed drift, 0 otherwise.
 #include "app/MainDialog.h"
-#include "profiles/ScenarioFile.h"
 #include "support/GdiObjectCount.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <psapi.h>
@@ -32,14 +32,6 @@ struct Holdings
     LONG liveObjects;
     LONG sinks;
 };
-
-LONG StandInCount(const char* name)
-{
-    typedef LONG(WINAPI * Counter)();
-    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
-    Counter counter = module ? reinterpret_cast<Counter>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-    return counter ? counter() : -1;
-}
 
 // Kernel handles of this process: GetProcessHandleCount answers 0 under Wine, so every handle
 // value is asked whether it is one.
@@ -86,8 +78,8 @@ Holdings Measure()
     PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
     if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
         now.workingSet = memory.WorkingSetSize;
-    now.liveObjects = StandInCount("SimMbnLiveObjects");
-    now.sinks = StandInCount("SimMbnAdvisedSinks");
+    now.liveObjects = testsupport::StandInLiveObjects();
+    now.sinks = testsupport::StandInAdvisedSinks();
     return now;
 }
 
