@@ -94,6 +94,8 @@ LONG AdvisedSinks()
 
 const IID& SinkIid(SinkKind kind)
 {
+    if (kind == INTERFACE_EVENTS)
+        return IID_IMbnInterfaceEvents;
     return kind == PIN_EVENTS ? IID_IMbnPinEvents : IID_IMbnConnectionEvents;
 }
 

@@ -22,7 +22,7 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, adviseCookie(0) {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, adviseCookie(0), interfaceCookie(0) {}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -146,6 +146,30 @@ void MbnManager::SubscribeConnectionEvents()
     ReleaseSubscription();
     adviseCookie = cookie;
     connectionPoint = static_cast<ComRef<IConnectionPoint>&&>(point);
+    if (eventTarget.window)
+        SubscribeInterfaceEvents();
+}
+
+void MbnManager::SubscribeInterfaceEvents()
+{
+    ComRef<IMbnInterfaceManager> manager(
+        static_cast<IMbnInterfaceManager*>(CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+    if (!manager)
+        return;
+    ComRef<InterfaceEventSink> sink(new (std::nothrow) InterfaceEventSink(eventTarget));
+    if (!sink)
+        return;
+    ComRef<IConnectionPointContainer> container;
+    if (FAILED(manager.QueryTo(IID_IConnectionPointContainer, container)) || !container)
+        return;
+    ComRef<IConnectionPoint> point;
+    if (FAILED(container->FindConnectionPoint(IID_IMbnInterfaceEvents, point.Address())) || !point)
+        return;
+    DWORD cookie = 0;
+    if (FAILED(point->Advise(static_cast<IMbnInterfaceEvents*>(sink.Get()), &cookie)))
+        return;
+    interfaceCookie = cookie;
+    interfacePoint = static_cast<ComRef<IConnectionPoint>&&>(point);
 }
 
 void MbnManager::ReleaseSubscription()
@@ -154,6 +178,11 @@ void MbnManager::ReleaseSubscription()
     {
         connectionPoint->Unadvise(adviseCookie);
         connectionPoint.Reset();
+    }
+    if (interfacePoint)
+    {
+        interfacePoint->Unadvise(interfaceCookie);
+        interfacePoint.Reset();
     }
 }
 

@@ -242,6 +242,12 @@ int wmain()
             return 2;
         }
         HWND window = dialog.Window();
+        // Every signal and connection picture shown once first: each is loaded at its first
+        // showing and kept for the window's life, which is not growth.
+        for (ULONG state = 0; state <= 4; ++state)
+            for (ULONG signal = 0; signal <= 31; ++signal)
+                dialog.ShowPictures(1, signal, state);
+        dialog.ShowPictures(0, 0, 0);
         dialog.Refresh();
         Pump();
         // Made before the first reading: its answering thread stays to the end.
