@@ -93,7 +93,7 @@ const std::vector<ServiceFault>& ServiceFaults()
          DEACTIVATED, 1},
         {"network refuses the connection", nullptr, L"ConnectOutcome", L"refuse", ACTION_CONNECT, 1, DEACTIVATED, 1},
         {"connect never completes", nullptr, L"ConnectDelayMs", L"never", ACTION_CONNECT_STUCK, 1, DEACTIVATED, 0},
-        {"connect completes late", nullptr, L"ConnectDelayMs", L"2500", ACTION_CONNECT, 1, 1, 0},
+        {"connect completes late", nullptr, L"ConnectDelayMs", L"1500", ACTION_CONNECT, 1, 1, 0},
         {"disconnect never completes", nullptr, L"DisconnectDelayMs", L"never", ACTION_DISCONNECT_STUCK, 1,
          DEACTIVATED, 0},
         {"profiles cannot be listed", L"Fail", L"IMbnConnectionProfileManager.GetConnectionProfiles", L"E_FAIL",

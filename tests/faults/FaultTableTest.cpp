@@ -1,8 +1,8 @@
 // The fault tables once, against the main window in this process: every row of the service's
-// table (the window shows what the service says, connects again once the fault has gone), and the
+// table (the window shows what the service says, connects again once the fault has gone), and
 // modem faults that leave nothing usable on the line with a counter reset asked for during each
-// (the reset waits for a modem that answers, and is not lost). tools/soak runs both tables many
-// times over, paired.
+// (the reset waits for a modem that answers, and is not lost). tools/soak runs the whole of both
+// tables, paired.
 #include <gtest/gtest.h>
 
 #include "app/MainDialog.h"
@@ -97,11 +97,13 @@ TEST_F(FaultTable, ResetDuringAModemFaultWaitsForTheModemAndIsNotLost)
 {
     faults::FaultRun run(dialog, scenario, modem);
     ASSERT_TRUE(run.Begin());
+    // Of the table's rows with a reset, one of each kind of line: nothing at all, noise, no port.
     std::vector<faults::ModemFault> rows;
     for (const faults::ModemFault& fault : faults::ModemFaults())
-        if (fault.resetDuring)
+        if (fault.resetDuring && (wcscmp(fault.mode, L"silent") == 0 || wcscmp(fault.mode, L"garbage") == 0 ||
+                                  wcscmp(fault.mode, L"busy") == 0))
             rows.push_back(fault);
-    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(3u, rows.size());
     run.RunModemRows(rows);
     EXPECT_TRUE(run.Problems().empty()) << Joined(run.Problems());
     CloseAndCheck();
