@@ -1,7 +1,14 @@
 # Shared build settings of the product, the stand-ins and the tests.
 
+# The oldest Windows the program supports, stated here once: the system headers declare nothing
+# newer (what newer systems add is bound at run time), the manifest's supportedOS list
+# (res/app.manifest) starts with it, and the README and the portable package's text name it. The
+# library code's paths for still older systems are bound at run time too.
+set(OLDEST_WINDOWS_VERSION 0x0600)
+set(OLDEST_WINDOWS_NAME "Windows Vista")
+
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
-                        _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0700)
+                        _WIN32_WINNT=${OLDEST_WINDOWS_VERSION} WINVER=${OLDEST_WINDOWS_VERSION} _WIN32_IE=0x0700)
 if(MSVC)
   # Static runtime: nothing but system DLLs beside the executable.
   set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
@@ -45,6 +52,12 @@ endfunction()
 # A subsystem is the static library of the .cpp files in src/<name>/ (src/app/Main.cpp is the entry
 # of the executable and stays out). Until a folder has sources it is an interface library.
 function(add_subsystem name)
+  # Lowest first: a library builds only on libraries declared before it.
+  foreach(lower ${ARGN})
+    if(NOT TARGET ${lower})
+      message(FATAL_ERROR "${name} builds on ${lower}, which is not declared before it")
+    endif()
+  endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/src/app/Main\\.cpp$")
   if(sources)

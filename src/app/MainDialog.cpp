@@ -86,7 +86,7 @@ int MainDialog::OnInitDialog()
     dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
     MarkPhase("icons-title-settings");
     // Connection events become refresh requests to this window.
-    controller.SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
+    controller.Manager().SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
     MarkPhase("controller-start");
@@ -332,8 +332,8 @@ void MainDialog::ShowLimitLevelNow()
     ULONGLONG download = 0;
     DataLimitValues values;
     {
-        CriticalSectionLock hold(controller.lock);
-        download = controller.downloadBytes;
+        ModemController::Shared shared(controller);
+        download = shared.DownloadBytes();
         values = dataLimit;
     }
     PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);

@@ -84,7 +84,7 @@ public:
 
     // What the Data limit page works with (DataLimitPageHost).
     DataLimitValues& Limits() override { return dataLimit; }
-    CriticalSection& LimitLock() override { return controller.lock; }
+    CriticalSection& LimitLock() override { return controller.Lock(); }
     const SettingsStore& LimitSettings() override { return settings; }
     void LimitSaved() override;
 

@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
-#include "mbn/MbnPin.h"
 #include "platform/NetworkApi.h"
 
 const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
@@ -10,8 +9,8 @@ const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
 ModemController::ModemController()
     : uploadBytes(0), downloadBytes(0), resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE),
       lastStateQuery(0), selectedDevice(nullptr), pendingConnectRequest(0),
-      lastFailure{CONNECT_FAILURE_NONE, S_OK, WString()}, workerRoutine(nullptr), workerContext(nullptr),
-      tickClock(TickCount64)
+      lastFailure{CONNECT_FAILURE_NONE, S_OK, WString()}, pinTimeoutMs(PIN_COMPLETION_TIMEOUT_MS),
+      workerRoutine(nullptr), workerContext(nullptr), tickClock(TickCount64)
 {
 }
 
@@ -22,27 +21,37 @@ void ModemController::Start()
     lastStateQuery = 0;
     resetRequested = 0;
     TheNetworkApi().Start(0);
-    SubscribeConnectionEvents();
+    manager.SubscribeConnectionEvents();
     uploadBytes = 0;
     downloadBytes = 0;
     lock.Initialize();
     SelectDevice();
+    StartWorker();
+}
+
+int ModemController::StartWorker()
+{
     wakeEvent.Create(0, 0);
     // The usage counter worker supplies its routine; without one there is nothing to run.
-    if (workerRoutine)
-        worker.Start(workerRoutine, workerContext ? workerContext : this, 0);
+    if (!workerRoutine)
+        return 0;
+    return worker.Start(workerRoutine, workerContext ? workerContext : this, 0);
+}
+
+int ModemController::StopWorker(DWORD milliseconds)
+{
+    worker.RequestStop();
+    wakeEvent.Set();
+    // No lock is held here: the worker may need it to finish, and its posted messages and the
+    // window traffic keep being dispatched while waiting.
+    return worker.Join(milliseconds);
 }
 
 void ModemController::Stop()
 {
     selectedDevice = nullptr;
-    worker.RequestStop();
-    wakeEvent.Set();
-    // No lock is held here: the worker may need it to finish, and its posted messages and the
-    // window traffic keep being dispatched while waiting.
-    if (worker.IsRunning())
-        worker.Join(0);
-    UnsubscribeConnectionEvents();
+    StopWorker(0);
+    manager.UnsubscribeConnectionEvents();
     TheNetworkApi().Stop();
     lock.Delete();
 }
@@ -50,8 +59,8 @@ void ModemController::Stop()
 void ModemController::SelectDevice()
 {
     selectedDevice = nullptr;
-    Refresh();
-    for (MbnDevice* device = FirstDevice(); device; device = NextDevice(device))
+    manager.Refresh();
+    for (MbnDevice* device = manager.FirstDevice(); device; device = manager.NextDevice(device))
         if (device->manufacturer.CompareNoCase(MODEM_MANUFACTURER) == 0)
         {
             selectedDevice = device;
@@ -165,7 +174,7 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
         // modem the PIN was asked for.
         device = selectedDevice;
         bool sameModem = device && device->connection && device->interfaceId.Compare(interfaceId) == 0;
-        int entered = sameModem ? PinOperation(*device, PIN_OPERATION_ENTER, pin) : -1;
+        int entered = sameModem ? PinOperation(*device, PIN_OPERATION_ENTER, pin, pinTimeoutMs) : -1;
         // The PIN is not kept in memory longer than the request needs it.
         WipeText(pin);
         if (entered < 0)

@@ -10,6 +10,7 @@
 #include "core/SyncEvent.h"
 #include "core/WorkerThread.h"
 #include "mbn/MbnManager.h"
+#include "mbn/MbnPin.h"
 #include "text/WString.h"
 
 class SettingsStore;
@@ -66,11 +67,34 @@ struct ConnectFailure
     WString profileName;  // the profile that was looked for
 };
 
-class ModemController : public MbnManager
+class ModemController
 {
 public:
+    // The fields the worker shares with the windows (`uploadBytes`, `downloadBytes`,
+    // `resetRequested`), reached only through one of these: it holds `lock` while it lives.
+    class Shared
+    {
+    public:
+        explicit Shared(ModemController& controller) : controller(controller), hold(controller.lock) {}
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+
+        ULONGLONG UploadBytes() const { return controller.uploadBytes; }
+        ULONGLONG DownloadBytes() const { return controller.downloadBytes; }
+        int ResetRequested() const { return controller.resetRequested; }
+        void SetUploadBytes(ULONGLONG bytes) { controller.uploadBytes = bytes; }
+        void SetDownloadBytes(ULONGLONG bytes) { controller.downloadBytes = bytes; }
+        void SetResetRequested(int requested) { controller.resetRequested = requested; }
+
+    private:
+        ModemController& controller;
+        CriticalSectionLock hold;
+    };
+
     ModemController();
-    ~ModemController() override;
+    ModemController(const ModemController&) = delete;
+    ModemController& operator=(const ModemController&) = delete;
+    ~ModemController();
 
     // From the main window's initialisation: COM, the connection event subscription, the first
     // device selection, the worker.
@@ -78,6 +102,10 @@ public:
     // From the main window's closing: the worker is stopped and joined while this thread's window
     // messages keep flowing; then the subscription and the device list go, and COM last.
     void Stop();
+
+    // The Mobile Broadband service's device list and the connection event subscription.
+    MbnManager& Manager() { return manager; }
+    const MbnManager& Manager() const { return manager; }
 
     // Reads the modem list again and selects the first modem of the program's manufacturer.
     void SelectDevice();
@@ -105,6 +133,11 @@ public:
     // program's request. The request is forgotten either way once answered.
     int TakeConnectCompletion(ULONG requestId, HRESULT status);
 
+    // How long a PIN request of the connect sequence and of the Options page may wait for the
+    // service's answer (PIN_COMPLETION_TIMEOUT_MS unless set); tests set a short one.
+    DWORD PinTimeout() const { return pinTimeoutMs; }
+    void SetPinTimeout(DWORD milliseconds) { pinTimeoutMs = milliseconds; }
+
     // Writes the profile document to the service: updates the profile of that name when the
     // listing has it, else creates it. 0 without a selected device.
     int SaveProfile(const wchar_t* name, const wchar_t* xml);
@@ -114,6 +147,11 @@ public:
     void ResetCounters();
     void WakeWorker();
 
+    // The lock of everything the worker shares with the windows: besides the fields of Shared,
+    // the main window's data-limit values while they are written and the worker's settings
+    // accesses.
+    CriticalSection& Lock() { return lock; }
+
     // The routine Start runs on the worker thread (the usage counter) with its context (this
     // controller when none is given); Start starts no thread while none is set.
     void SetWorkerRoutine(WorkerRoutine routine, void* context = nullptr)
@@ -121,10 +159,29 @@ public:
         workerRoutine = routine;
         workerContext = context;
     }
+    // Creates the wake event and starts the worker routine (as Start does); 1 when it runs.
+    int StartWorker();
+    // Asks the worker to stop, wakes it and waits for it (0: no limit) while this thread's window
+    // messages keep flowing; 1 when it ended within the time, 0 when it was not running or did not
+    // end.
+    int StopWorker(DWORD milliseconds);
+    // For the worker routine: whether it is asked to stop, and its wait that the wake event ends
+    // early (1 when woken).
+    int WorkerStopRequested() const { return worker.StopRequested(); }
+    int WaitForWake(DWORD milliseconds) { return wakeEvent.Wait(milliseconds); }
+    int WorkerRunning() const { return worker.IsRunning(); }
+    DWORD WorkerThreadId() const { return worker.ThreadId(); }
+
     // The time source of the connection state throttle; tests set their own.
     void SetClock(TickClock clock) { tickClock = clock ? clock : TickCount64; }
 
-    // Shared with the worker: always used under `lock`.
+private:
+    ToggleOutcome Fail(ConnectFailureReason reason, HRESULT status, const wchar_t* profileName);
+
+    MbnManager manager;
+
+    // Shared with the worker: `uploadBytes`, `downloadBytes` and `resetRequested` always under
+    // `lock` (through Shared).
     SyncEvent wakeEvent;
     ULONGLONG uploadBytes;
     ULONGLONG downloadBytes;
@@ -136,13 +193,10 @@ public:
     // them with the selected device.
     ULONG connectionState;
     ULONGLONG lastStateQuery;  // tick of the last state query; 0 = ask at the next reading
-
-private:
-    ToggleOutcome Fail(ConnectFailureReason reason, HRESULT status, const wchar_t* profileName);
-
     MbnDevice* selectedDevice;  // none, or a record of the current device list
     ULONG pendingConnectRequest;  // id of this program's connect request until it completes; 0 none
     ConnectFailure lastFailure;
+    DWORD pinTimeoutMs;
     WorkerRoutine workerRoutine;
     void* workerContext;
     TickClock tickClock;

@@ -78,7 +78,8 @@ void OptionsPage::TogglePin()
     }
     // Read again: the mode may have changed while the prompt was up.
     bool disabling = GetPinMode(*device) == MBN_PIN_MODE_ENABLED;
-    int done = PinOperation(*device, disabling ? PIN_OPERATION_DISABLE : PIN_OPERATION_ENABLE, pinDialog.Pin());
+    int done = PinOperation(*device, disabling ? PIN_OPERATION_DISABLE : PIN_OPERATION_ENABLE, pinDialog.Pin(),
+                            controller.PinTimeout());
     pinDialog.WipePin();
     if (!done)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s",

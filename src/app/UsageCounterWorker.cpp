@@ -70,7 +70,7 @@ DWORD UsageCounterWorker::Run()
         RunPass(port);
         if (Stopping())
             break;
-        controller.wakeEvent.Wait(USAGE_POLL_PERIOD_MS);
+        controller.WaitForWake(USAGE_POLL_PERIOD_MS);
     }
     port.Reset();
     return 0;
@@ -89,7 +89,7 @@ int UsageCounterWorker::PortCallback(const WString& friendlyName, const WString&
     return static_cast<UsageCounterWorker*>(context)->PollPort(friendlyName, path, *port);
 }
 
-int UsageCounterWorker::Stopping() const { return controller.worker.StopRequested(); }
+int UsageCounterWorker::Stopping() const { return controller.WorkerStopRequested(); }
 
 int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& path, SerialPort& port)
 {
@@ -108,8 +108,8 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     char reply[AT_REPLY_BUFFER];
     int reset = 0;
     {
-        CriticalSectionLock hold(controller.lock);
-        reset = controller.resetRequested;
+        ModemController::Shared shared(controller);
+        reset = shared.ResetRequested();
     }
     // Each exchange can take half a second against a silent modem: a stop request ends the pass
     // between them, so closing the window never waits for a whole pass.
@@ -121,8 +121,8 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
         size_t count = Exchange(port, COMMAND_RESET_COUNTERS, reply);
         if (ReplyHasOk(reply, count))
         {
-            CriticalSectionLock hold(controller.lock);
-            controller.resetRequested = 0;
+            ModemController::Shared shared(controller);
+            shared.SetResetRequested(0);
         }
     }
     if (!Stopping())
@@ -142,7 +142,8 @@ void UsageCounterWorker::ApplyPeriod()
     SYSTEMTIME now = {};
     if (!calendar(&now))
         return;
-    CriticalSectionLock hold(controller.lock);
+    // The settings accesses too are made under the lock the Data limit page writes under.
+    ModemController::Shared shared(controller);
     DWORD lastTick = settings.Read(SETTING_DATA_LIMIT_LAST_TICK);
     PeriodStep step = NextLimitPeriod(limits, lastTick, now);
     if (step.daysChanged)
@@ -153,7 +154,7 @@ void UsageCounterWorker::ApplyPeriod()
     if (step.storeLastTick)
         settings.Write(SETTING_DATA_LIMIT_LAST_TICK, step.lastTick);
     if (step.resetCounters)
-        controller.resetRequested = 1;
+        shared.SetResetRequested(1);
     if (step.daysChanged)
         Post(targets.DataLimitWindow(), MSG_DAYS_UNTIL_CHANGED, 0);
 }
@@ -166,17 +167,17 @@ void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
     ULONGLONG download = 0;
     DataLimitValues values;
     {
-        CriticalSectionLock hold(controller.lock);
+        ModemController::Shared shared(controller);
         // A reset asked for while this pass read the modem: the reading predates it, and the
         // zeroed counters stay until the next pass has reset the modem.
-        if (!controller.resetRequested)
+        if (!shared.ResetRequested())
         {
             if (parsed.numbers >= 1)
-                controller.uploadBytes = parsed.sent;
+                shared.SetUploadBytes(parsed.sent);
             if (parsed.numbers >= 2)
-                controller.downloadBytes = parsed.received;
+                shared.SetDownloadBytes(parsed.received);
         }
-        download = controller.downloadBytes;
+        download = shared.DownloadBytes();
         // One consistent set: the Data limit page writes them under the same lock.
         values = limits;
     }

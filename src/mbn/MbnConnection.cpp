@@ -1,6 +1,6 @@
 #include "mbn/MbnConnection.h"
 
-#include "mbn/ComObject.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 
 IMbnConnection* MbnConnection::GetConnection() const

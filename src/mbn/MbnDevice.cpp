@@ -1,6 +1,6 @@
 #include "mbn/MbnDevice.h"
 
-#include "mbn/ComObject.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 
 MbnDevice::MbnDevice() : readyState(0), registerState(0), connection(nullptr), signalStrength(0) {}

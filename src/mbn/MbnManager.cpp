@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "mbn/ComObject.h"
 #include "mbn/MbnEventSinks.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 
 namespace {

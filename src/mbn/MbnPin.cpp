@@ -1,8 +1,8 @@
 #include "mbn/MbnPin.h"
 
 #include "core/SyncEvent.h"
-#include "mbn/ComObject.h"
 #include "mbn/MbnEventSinks.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "mbn/MbnProfiles.h"
 
-#include "mbn/ComObject.h"
 #include "mbn/MbnApi.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 
 #include <new>

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "mbn/SystemInformationQuery.h"
+#include "platform/SystemInformationQuery.h"
 
 class ProcessorInfo
 {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "mbn/ComObject.h"
+#include "platform/ComObject.h"
 #include "platform/SystemApiTable.h"
 
 namespace {

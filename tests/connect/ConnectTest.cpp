@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        controller.Clear();
+        controller.Manager().Clear();
         RegDeleteKeyW(HKEY_CURRENT_USER, keyPath);
         CoUninitialize();
     }
@@ -188,9 +188,9 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     scenario.Set(MODEM, L"ConnectDelayMs", 200);
     scenario.Set(MODEM, L"ConnectOutcome", L"refuse");
     scenario.Set(MODEM, L"ConnectFailStatus", L"0x800704C9");  // HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED)
-    controller.SetConnectionEventTarget(ConnectionEventTarget{target, STATE_MESSAGE, COMPLETE_MESSAGE});
-    controller.SubscribeConnectionEvents();
-    ASSERT_TRUE(controller.IsSubscribed());
+    controller.Manager().SetConnectionEventTarget(ConnectionEventTarget{target, STATE_MESSAGE, COMPLETE_MESSAGE});
+    controller.Manager().SubscribeConnectionEvents();
+    ASSERT_TRUE(controller.Manager().IsSubscribed());
     Select();
 
     ASSERT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
@@ -216,7 +216,7 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     scenario.Set(MODEM, L"ActivationState", 3);
     EXPECT_TRUE(waitFor(STATE_MESSAGE, change));
 
-    controller.UnsubscribeConnectionEvents();
+    controller.Manager().UnsubscribeConnectionEvents();
     DestroyWindow(target);
 }
 
@@ -268,6 +268,26 @@ TEST_F(ConnectTest, ALockedSimNeedsItsPinBeforeConnecting)
     EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, &right));
     EXPECT_EQ(L"Enter 1234 ok", scenario.Get(MODEM, L"LastPinRequest"));
     EXPECT_EQ(IccidProfileName(), LastConnect());
+}
+
+TEST_F(ConnectTest, APinThatTheServiceNeverAnswersEndsTheSequenceAfterTheControllersBound)
+{
+    EXPECT_EQ(PIN_COMPLETION_TIMEOUT_MS, controller.PinTimeout());  // the program's 10 s
+    EXPECT_EQ(10000u, PIN_COMPLETION_TIMEOUT_MS);
+    const DWORD BOUND_MS = 800;
+    controller.SetPinTimeout(BOUND_MS);
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ReadyState", 6);
+    scenario.Set(MODEM, L"PinDelayMs", L"never");
+    Select();
+    FixedPin right(L"1234", 1);
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(TOGGLE_PIN_REJECTED, controller.ToggleConnection(settings, &right));
+    ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_GE(waited, BOUND_MS - 100);
+    EXPECT_LT(waited, BOUND_MS + 5000);
+    EXPECT_EQ(L"Enter 1234 pending", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_EQ(L"", LastConnect());
 }
 
 // The main window keeps refreshing while the PIN dialog is open; every refresh rebuilds the
@@ -449,14 +469,16 @@ LONG StandInAdvisedSinks()
 
 TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
 {
-    // The completion comes well after the 10 s wait, even when a busy machine stretches the wait.
-    scenario.Set(MODEM, L"PinDelayMs", 12000);
+    // A short bound instead of the program's 10 s: the completion comes well after it, even when
+    // a busy machine stretches the wait.
+    const DWORD BOUND_MS = 1000;
+    scenario.Set(MODEM, L"PinDelayMs", 3000);
     Select();
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
+    EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234", BOUND_MS));
     ULONGLONG waited = GetTickCount64() - start;
-    EXPECT_GE(waited, 9900u);
-    EXPECT_LT(waited, 12000u);
+    EXPECT_GE(waited, BOUND_MS - 100);
+    EXPECT_LT(waited, 3000u);
     EXPECT_EQ(0, StandInAdvisedSinks());
     // The service completes later, successfully; the operation has already said 0 and its sink
     // is gone, so the completion reaches nobody.

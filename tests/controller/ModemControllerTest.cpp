@@ -58,7 +58,7 @@ TEST_F(ModemControllerTest, SelectsTheFirstModemOfTheManufacturerIgnoringAsciiCa
         MbnDevice* selected = controller.SelectedDevice();
         EXPECT_EQ(expected, selected ? std::wstring(selected->interfaceId) : std::wstring())
             << "first listed: " << (row.manufacturers.empty() ? "none" : "some");
-        EXPECT_EQ(row.manufacturers.size(), controller.DeviceCount());
+        EXPECT_EQ(row.manufacturers.size(), controller.Manager().DeviceCount());
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(ModemControllerTest, ModemWithoutCapabilitiesIsNeverSelected)
     scenario.Set(L"Modem2", L"Fail.IMbnInterface.GetInterfaceCapability", L"E_FAIL");
     controller.SelectDevice();
     EXPECT_EQ(nullptr, controller.SelectedDevice());
-    EXPECT_EQ(2u, controller.DeviceCount());
+    EXPECT_EQ(2u, controller.Manager().DeviceCount());
 }
 
 TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
@@ -93,7 +93,7 @@ TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
         MbnDevice* selected = controller.SelectedDevice();
         ASSERT_NE(nullptr, selected);
         bool inList = false;
-        for (MbnDevice* device = controller.FirstDevice(); device; device = controller.NextDevice(device))
+        for (MbnDevice* device = controller.Manager().FirstDevice(); device; device = controller.Manager().NextDevice(device))
             inList = inList || device == selected;
         EXPECT_TRUE(inList);
         EXPECT_EQ(static_cast<ULONG>(10 + round), selected->signalStrength);
@@ -197,8 +197,8 @@ LRESULT CALLBACK ProbeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 DWORD NeedsMessagesToStop(void* context, DWORD)
 {
     ModemController* controller = static_cast<ModemController*>(context);
-    while (!controller->worker.StopRequested())
-        controller->wakeEvent.Wait(10000);
+    while (!controller->WorkerStopRequested())
+        controller->WaitForWake(10000);
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(probeWindow, PROBE_MESSAGE, 0, 0, SMTO_NORMAL, 5000, &answer) && answer == 1234)
         InterlockedExchange(&probeAnswered, 1);
@@ -221,18 +221,18 @@ TEST_F(ModemControllerTest, StopJoinsTheWorkerWhileMessagesFlowThenReleasesEvery
     controller.SetWorkerRoutine(NeedsMessagesToStop);
     controller.Start();
     EXPECT_EQ(1, TheNetworkApi().ComStarted());
-    EXPECT_EQ(1, controller.IsSubscribed());
+    EXPECT_EQ(1, controller.Manager().IsSubscribed());
     EXPECT_EQ(1, standin::AdvisedSinks());
     EXPECT_NE(nullptr, controller.SelectedDevice());
-    EXPECT_EQ(1, controller.worker.IsRunning());
+    EXPECT_EQ(1, controller.WorkerRunning());
 
     controller.Stop();
     EXPECT_EQ(1, routineEnded);
     EXPECT_EQ(1, probeAnswered);
-    EXPECT_EQ(0, controller.worker.IsRunning());
+    EXPECT_EQ(0, controller.WorkerRunning());
     EXPECT_EQ(nullptr, controller.SelectedDevice());
-    EXPECT_EQ(0u, controller.DeviceCount());
-    EXPECT_EQ(0, controller.IsSubscribed());
+    EXPECT_EQ(0u, controller.Manager().DeviceCount());
+    EXPECT_EQ(0, controller.Manager().IsSubscribed());
     EXPECT_EQ(0, standin::AdvisedSinks());
     EXPECT_EQ(0, standin::LiveObjects());
     EXPECT_EQ(0, TheNetworkApi().ComStarted());
@@ -248,8 +248,11 @@ TEST_F(ModemControllerTest, CountersAreResetUnderTheLockAndWakeTheWorker)
 {
     scenario.Write(L"[Service]\r\n");
     controller.Start();
-    controller.uploadBytes = 10;
-    controller.downloadBytes = 20;
+    {
+        ModemController::Shared shared(controller);
+        shared.SetUploadBytes(10);
+        shared.SetDownloadBytes(20);
+    }
     ULONGLONG up = 0, down = 0;
     controller.GetCounters(&up, &down);
     EXPECT_EQ(10u, up);
@@ -258,8 +261,8 @@ TEST_F(ModemControllerTest, CountersAreResetUnderTheLockAndWakeTheWorker)
     controller.GetCounters(&up, &down);
     EXPECT_EQ(0u, up);
     EXPECT_EQ(0u, down);
-    EXPECT_EQ(1, controller.resetRequested);
-    EXPECT_EQ(1, controller.wakeEvent.Wait(0));
+    EXPECT_EQ(1, ModemController::Shared(controller).ResetRequested());
+    EXPECT_EQ(1, controller.WaitForWake(0));
 }
 
 }  // namespace

@@ -100,10 +100,10 @@ TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsRes
 
         ModemController& controller = dialog.Controller();
         {
-            CriticalSectionLock hold(controller.lock);
-            controller.downloadBytes = 5ULL << 20;
-            controller.uploadBytes = 3ULL << 20;
-            controller.resetRequested = 0;
+            ModemController::Shared shared(controller);
+            shared.SetDownloadBytes(5ULL << 20);
+            shared.SetUploadBytes(3ULL << 20);
+            shared.SetResetRequested(0);
         }
         dialog.Status().Refresh();
         EXPECT_EQ(L"5 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
@@ -114,8 +114,8 @@ TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsRes
         EXPECT_EQ(0u, download);
         EXPECT_EQ(0u, upload);
         {
-            CriticalSectionLock hold(controller.lock);
-            EXPECT_EQ(1, controller.resetRequested);
+            ModemController::Shared shared(controller);
+            EXPECT_EQ(1, shared.ResetRequested());
         }
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD)) << "at once, before the modem's reset";
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);

@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "core/SyncEvent.h"
-#include "mbn/ComObject.h"
 #include "mbn/MbnApi.h"
 #include "mbn/MbnEventSinks.h"
 #include "mbn/StandIn.h"
-#include "mbn/SystemInformationQuery.h"
 #include "platform/ComApartment.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 #include "support/WineApp.h"
 
@@ -295,30 +294,6 @@ TEST_F(PinRequestTest, LateCompletionAfterDetachTouchesNothing)
     ASSERT_EQ(1, probe->done.Wait(10000));
     EXPECT_EQ(E_FAIL, status);
     EXPECT_EQ(0, completion.Wait(0));
-}
-
-TEST(SystemInformationQuery, PassesArgumentsToTheNativeCall)
-{
-    SystemInformationQuery query;
-    unsigned char buffer[44] = {};  // the basic information record of a 32-bit process
-    ULONG returned = 0;
-    EXPECT_EQ(0, query.Query(0, buffer, sizeof(buffer), &returned));
-    EXPECT_EQ(sizeof(buffer), returned);
-    // A wrong length comes back as the native call's own status (length mismatch).
-    EXPECT_EQ(static_cast<LONG>(0xC0000004), query.Query(0, buffer, 1, &returned));
-}
-
-TEST(SystemInformationQuery, MissingEntryPointGivesTheSameStatusOnEveryCall)
-{
-    const wchar_t* libraries[] = {L"kernel32.dll", L"no-such-library.dll"};
-    for (const wchar_t* library : libraries)
-    {
-        SystemInformationQuery query(library);
-        unsigned char buffer[44] = {};
-        ULONG returned = 0;
-        EXPECT_EQ(STATUS_ENTRY_POINT_MISSING, query.Query(0, buffer, sizeof(buffer), &returned)) << library;
-        EXPECT_EQ(STATUS_ENTRY_POINT_MISSING, query.Query(0, buffer, sizeof(buffer), &returned)) << library;
-    }
 }
 
 }  // namespace

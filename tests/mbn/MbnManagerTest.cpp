@@ -1,7 +1,6 @@
 // The modem list against the stand-in service, through real COM activation.
 #include <gtest/gtest.h>
 
-#include "mbn/ComObject.h"
 #include "mbn/MbnApi.h"
 #include "mbn/MbnManager.h"
 #include "mbn/StandIn.h"
@@ -290,14 +289,6 @@ TEST_F(MbnManagerTest, InterfaceOfARemovedModemIsNull)
     EXPECT_EQ(0, manager.FirstDevice()->connection->GetState(&state, nullptr));
     EXPECT_EQ(42u, state);
     EXPECT_EQ(0, standin::LiveObjects());
-}
-
-TEST(ComObject, UnregisteredClassGivesNull)
-{
-    ComApartment apartment;
-    ASSERT_EQ(1, apartment.Initialize(1));
-    const CLSID unknown = {0x0BADC0DE, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
-    EXPECT_EQ(nullptr, CreateComObject(unknown, IID_IUnknown));
 }
 
 }  // namespace

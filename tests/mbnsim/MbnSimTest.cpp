@@ -2,7 +2,7 @@
 // uses the real service: activation by class id, every call the program makes, and the sinks.
 #include "MbnSimSupport.h"
 
-#include "mbn/ComObject.h"
+#include "platform/ComObject.h"
 #include "platform/Handles.h"
 #include "support/WineApp.h"
 

@@ -134,13 +134,16 @@ TEST_F(OptionsPageTest, AModemThatNeverAnswersFailsWithinTheBound)
 {
     scenario.Set(MODEM, L"PinMode", 2);
     scenario.Set(MODEM, L"PinDelayMs", L"never");
+    // The page waits as long as the controller says (10 s in the program).
+    const DWORD BOUND_MS = 1000;
+    context.controller.SetPinTimeout(BOUND_MS);
     Select();
     Create();
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(std::vector<std::wstring>{L"!|Can't enable PIN protection. Please check your PIN..."}, Toggle(L"1234", "ok"));
     ULONGLONG took = GetTickCount64() - start;
-    EXPECT_GE(took, PIN_COMPLETION_TIMEOUT_MS - 100);
-    EXPECT_LT(took, PIN_COMPLETION_TIMEOUT_MS + 8000);  // the prompt and the message box on top
+    EXPECT_GE(took, BOUND_MS - 100);
+    EXPECT_LT(took, BOUND_MS + 8000);  // the prompt and the message box on top
     EXPECT_EQ(L"Enable 1234 pending", scenario.Get(MODEM, L"LastPinRequest"));
 }
 

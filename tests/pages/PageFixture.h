@@ -70,7 +70,7 @@ protected:
     void TearDown() override
     {
         DestroyWindow(parent);
-        context.controller.Clear();
+        context.controller.Manager().Clear();
         RegDeleteKeyW(HKEY_CURRENT_USER, keyPath);
         CoUninitialize();
     }

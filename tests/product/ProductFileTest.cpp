@@ -106,22 +106,44 @@ TEST(ProductImports, OnlyTheLibrariesEveryStartNeeds)
         EXPECT_EQ(imports.end(), std::find(imports.begin(), imports.end(), later)) << later << " is imported";
 }
 
-TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndWindowsVistaTo10)
+// The Windows releases the manifest can name, with their versions; the build states the oldest
+// supported one once (cmake/project.cmake), as the headers' version the tests are compiled with.
+struct SupportedSystem
+{
+    unsigned version;  // _WIN32_WINNT of the release
+    const char* id;    // its supportedOS identifier
+    const char* name;
+} const SUPPORTED_SYSTEMS[] = {
+    {0x0600, "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "Windows Vista"},
+    {0x0601, "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "Windows 7"},
+    {0x0602, "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "Windows 8"},
+    {0x0603, "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "Windows 8.1"},
+    {0x0A00, "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "Windows 10"},
+};
+
+TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndTheSupportedWindowsTo10)
 {
     std::string manifest = Manifest();
     ASSERT_FALSE(manifest.empty()) << "no manifest 1 under language 1031";
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
     EXPECT_NE(std::string::npos, manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
     EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
-    const char* systems[] = {
-        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
-        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
-        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
-        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
-        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10
-    };
-    for (const char* id : systems)
-        EXPECT_NE(std::string::npos, manifest.find(id)) << id;
+    // From the oldest supported release on, and none before it.
+    for (const SupportedSystem& system : SUPPORTED_SYSTEMS)
+        EXPECT_EQ(system.version >= _WIN32_WINNT, manifest.find(system.id) != std::string::npos) << system.name;
+}
+
+TEST(ProductTexts, TheReadmeNamesTheOldestSupportedWindows)
+{
+    const char* oldest = nullptr;
+    for (const SupportedSystem& system : SUPPORTED_SYSTEMS)
+        if (system.version == _WIN32_WINNT)
+            oldest = system.name;
+    ASSERT_NE(nullptr, oldest) << "the build's oldest Windows is not one the manifest can name";
+    std::ifstream file((testsupport::SourceDirPath() + L"\\README.md").c_str(), std::ios::binary);
+    ASSERT_TRUE(file.good());
+    std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, readme.find(std::string("needs nothing but ") + oldest + " to 10")) << oldest;
 }
 
 TEST_F(ProductImage, VersionBlockUnderGermanWithFileVersion104)

@@ -80,7 +80,7 @@ TEST_F(UsagePass, ResetRequestResetsTheModemFirst)
     controller.ResetCounters();
     Pass();
     EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
-    EXPECT_EQ(0, controller.resetRequested);
+    EXPECT_EQ(0, ResetRequested());
     EXPECT_EQ(0u, modem.Received());
     ULONGLONG up = 1, down = 1;
     Counters(&up, &down);
@@ -94,12 +94,12 @@ TEST_F(UsagePass, ResetThatReachesNoModemIsSentAgainInTheNextPass)
     ASSERT_TRUE(modem.SetFault(L"unplug"));
     controller.ResetCounters();
     Pass();
-    EXPECT_EQ(1, controller.resetRequested);
+    EXPECT_EQ(1, ResetRequested());
     ASSERT_TRUE(modem.Plug());
     ASSERT_TRUE(modem.ClearCommands());
     Pass();
     EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
-    EXPECT_EQ(0, controller.resetRequested);
+    EXPECT_EQ(0, ResetRequested());
     EXPECT_EQ(0u, modem.Received());
 }
 
@@ -143,8 +143,7 @@ TEST_F(UsagePass, FaultsLeaveTheCountersAndTheNextPassRecovers)
     for (const auto& c : cases)
     {
         std::string name(c.fault, c.fault + wcslen(c.fault));
-        controller.uploadBytes = KEPT_UPLOAD;
-        controller.downloadBytes = KEPT_DOWNLOAD;
+        SetCounters(KEPT_UPLOAD, KEPT_DOWNLOAD);
         ASSERT_TRUE(modem.SetFault(c.fault)) << name;
         targets.Take();
         EXPECT_LT(Pass(), PASS_BOUND_MS) << name;
@@ -170,7 +169,7 @@ TEST_F(UsagePass, FaultsLeaveTheCountersAndTheNextPassRecovers)
 TEST_F(UsagePass, NoModemPortNoReading)
 {
     // The modem not running: its port is not there to be opened.
-    controller.uploadBytes = KEPT_UPLOAD;
+    SetCounters(KEPT_UPLOAD, 0);
     EXPECT_LT(Pass(), PASS_BOUND_MS);
     ULONGLONG up = 0;
     Counters(&up, nullptr);
@@ -184,15 +183,12 @@ TEST_F(UsagePass, WorkerEndsPromptlyInTheMiddleOfAPassAgainstASilentModem)
     ASSERT_TRUE(modem.SetFault(L"silent"));
     ASSERT_TRUE(modem.ClearCommands());
     // A pass of all three exchanges: without the stop between them it would take 1.8 s.
-    controller.resetRequested = 1;
-    controller.wakeEvent.Create(0, 0);
-    ASSERT_EQ(1, controller.worker.Start(&UsageCounterWorker::Routine, &worker, 0));
+    SetResetRequested(1);
+    ASSERT_EQ(1, StartWorker());
     // The first pass starts at once: its first command reaches the modem.
     ASSERT_TRUE(modem.WaitForCommands(1, 5000));
     ULONGLONG start = GetTickCount64();
-    controller.worker.RequestStop();
-    controller.wakeEvent.Set();
-    EXPECT_EQ(1, controller.worker.Join(5000));
+    EXPECT_EQ(1, StopWorker());
     // At most the exchange under way: one write and one read.
     EXPECT_LT(GetTickCount64() - start, 100u + 500u + 400u);
     // What is left of the pass under way is left out, and no pass follows.
@@ -204,8 +200,7 @@ TEST_F(UsagePass, WorkerEndsPromptlyInTheMiddleOfAPassAgainstASilentModem)
 TEST_F(UsagePass, WakeEndsTheWaitAndReadsAtOnce)
 {
     ASSERT_TRUE(modem.Start(10, 20));
-    controller.wakeEvent.Create(0, 0);
-    ASSERT_EQ(1, controller.worker.Start(&UsageCounterWorker::Routine, &worker, 0));
+    ASSERT_EQ(1, StartWorker());
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         ULONGLONG down = 0;
         Counters(nullptr, &down);
@@ -218,9 +213,7 @@ TEST_F(UsagePass, WakeEndsTheWaitAndReadsAtOnce)
     std::vector<std::string> commands = Commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ("AT+QGDCNT=0", commands[2]);
-    controller.worker.RequestStop();
-    controller.wakeEvent.Set();
-    EXPECT_EQ(1, controller.worker.Join(5000));
+    EXPECT_EQ(1, StopWorker());
 }
 
 }  // namespace

@@ -73,6 +73,21 @@ protected:
         worker.SetClock(testsupport::SetCalendar);
     }
     void Counters(ULONGLONG* up, ULONGLONG* down) { controller.GetCounters(up, down); }
+    void SetCounters(ULONGLONG up, ULONGLONG down)
+    {
+        ModemController::Shared shared(controller);
+        shared.SetUploadBytes(up);
+        shared.SetDownloadBytes(down);
+    }
+    int ResetRequested() { return ModemController::Shared(controller).ResetRequested(); }
+    void SetResetRequested(int requested) { ModemController::Shared(controller).SetResetRequested(requested); }
+    // The worker thread as the controller runs it, and its end (1 when it ended in time).
+    int StartWorker()
+    {
+        controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &worker);
+        return controller.StartWorker();
+    }
+    int StopWorker() { return controller.StopWorker(5000); }
 
     testsupport::PrivateSettings settings;
     ModemController controller;

@@ -79,8 +79,7 @@ TEST_F(UsageWorkerSteps, ZeroLimitWarnsAtEveryReadingAndNoLimitNever)
 
 TEST_F(UsageWorkerSteps, BrokenRepliesLeaveWhatTheyDoNotCarry)
 {
-    controller.uploadBytes = 11;
-    controller.downloadBytes = 22;
+    SetCounters(11, 22);
     // No colon: nothing changes and nothing is posted.
     Take("garbage\x01\x02\r\nOK\r\n");
     Take("");
@@ -107,7 +106,7 @@ TEST_F(UsageWorkerSteps, ReadingDuringAResetRequestDoesNotBringTheOldCountersBac
     Counters(&up, &down);
     EXPECT_EQ(0u, up);
     EXPECT_EQ(0u, down);
-    EXPECT_EQ(1, controller.resetRequested);
+    EXPECT_EQ(1, ResetRequested());
 }
 
 TEST_F(UsageWorkerSteps, MonthlyResetOnTheResetDayStoresTheNextMonth)
@@ -117,18 +116,18 @@ TEST_F(UsageWorkerSteps, MonthlyResetOnTheResetDayStoresTheNextMonth)
     settings.store.Write(SETTING_DATA_LIMIT_LAST_TICK, december);
     testsupport::calendarNow = Date(2026, 12, 14, 23);
     worker.ApplyPeriod();
-    EXPECT_EQ(0, controller.resetRequested);
+    EXPECT_EQ(0, ResetRequested());
     EXPECT_EQ(december, settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     testsupport::calendarNow = Date(2026, 12, 15);
     worker.ApplyPeriod();
-    EXPECT_EQ(1, controller.resetRequested);
+    EXPECT_EQ(1, ResetRequested());
     EXPECT_EQ(december + 1, settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_TRUE(targets.Take().empty());
     // Never saved: nothing happens, nothing is written.
     settings.Remove();
-    controller.resetRequested = 0;
+    SetResetRequested(0);
     worker.ApplyPeriod();
-    EXPECT_EQ(0, controller.resetRequested);
+    EXPECT_EQ(0, ResetRequested());
     EXPECT_EQ(0xBADu, settings.store.ReadInt(SETTING_DATA_LIMIT_LAST_TICK.name, 0xBAD));
 }
 

@@ -85,9 +85,9 @@ int wmain(int argc, wchar_t** argv)
                 sorted[sorted.size() / 2], sorted.back(), passes, BOUND_MS, upload, download);
 
     // The worker as the program runs it: the first pass at once, then the wait.
-    controller.wakeEvent.Create(0, 0);
-    controller.worker.Start(&UsageCounterWorker::Routine, &worker, 0);
-    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, controller.worker.ThreadId());
+    controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &worker);
+    controller.StartWorker();
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, controller.WorkerThreadId());
     Sleep(static_cast<DWORD>(sorted.back()) + 1000);
     ULONGLONG before = ThreadCpu100ns(thread);
     Sleep(static_cast<DWORD>(idleSeconds) * 1000);
@@ -96,9 +96,7 @@ int wmain(int argc, wchar_t** argv)
 
     LARGE_INTEGER stopStart, stopEnd;
     QueryPerformanceCounter(&stopStart);
-    controller.worker.RequestStop();
-    controller.wakeEvent.Set();
-    controller.worker.Join(0);
+    controller.StopWorker(0);
     QueryPerformanceCounter(&stopEnd);
     std::printf("worker stop from its wait: %.0f ms\n", Milliseconds(stopStart, stopEnd));
     if (thread)

@@ -1,4 +1,4 @@
-#include "mbn/ComObject.h"
+#include "platform/ComObject.h"
 
 void* CreateComObject(REFCLSID clsid, REFIID iid)
 {

@@ -10,5 +10,5 @@
 // reference, owned by the caller, or null on any failure (the failure code is dropped).
 void* CreateComObject(REFCLSID clsid, REFIID iid);
 
-// Copies a string the service returned into `out` (empty for a null one) and frees it.
+// Copies a string a COM server returned into `out` (empty for a null one) and frees it.
 void TakeComString(BSTR text, WString& out);

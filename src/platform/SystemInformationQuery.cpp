@@ -1,4 +1,4 @@
-#include "mbn/SystemInformationQuery.h"
+#include "platform/SystemInformationQuery.h"
 
 SystemInformationQuery::SystemInformationQuery(const wchar_t* libraryName) : queryFunction(nullptr)
 {
