@@ -36,7 +36,6 @@ const int REFRESHES = 10000;
 const int CYCLES = 200;
 const int USAGE_PASSES = 1000;
 const int PASSES_PER_MONTH = 100;
-const int FAULT_ROUNDS = 5;
 
 struct Holdings
 {
@@ -254,6 +253,11 @@ int wmain()
         faults::FaultRun run(dialog, scenario, modem);
         if (!run.Begin())
             return 2;
+        // The system loads what its message boxes need at the first one and keeps it: one of each
+        // icon the program's messages use first, answered as the program's are.
+        MessageBoxW(window, L"soak", L"Veromark 4G Utility", MB_ICONEXCLAMATION);
+        MessageBoxW(window, L"soak", L"Veromark 4G Utility", MB_ICONINFORMATION);
+        Pump();
 
         Holdings before = Measure();
         for (int i = 0; i < REFRESHES; ++i)
@@ -327,8 +331,20 @@ int wmain()
         problemsBefore = run.Problems().size();
         int passesBefore = run.Passes();
         before = Measure();
-        run.RunRows(0, pairs);
-        Pump();
+        // Round after round of the service's table, each round with the modem's table moved on,
+        // until every pair has run; what the process holds after each round.
+        for (size_t first = 0; first < pairs; first += serviceRows)
+        {
+            run.RunRows(first, serviceRows);
+            Pump();
+            Holdings now = Measure();
+            std::printf("  after round %d: GDI %d, windows %d, handles %lu, working set %lu KB, stand-in objects %ld, "
+                        "sinks %ld, problems %d\n",
+                        static_cast<int>(first / serviceRows + 1), now.gdiObjects, now.windows,
+                        static_cast<unsigned long>(now.handles), static_cast<unsigned long>(now.workingSet / 1024),
+                        now.liveObjects, now.sinks, static_cast<int>(run.Problems().size() - problemsBefore));
+            std::fflush(stdout);
+        }
         Holdings after = Measure();
         bool settingsKept = StoredSettings() == settingsBefore;
         std::printf("fault rows: %d (%d service faults beside %d modem faults), %d worker passes, %d messages "
