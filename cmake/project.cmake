@@ -2,8 +2,8 @@
 
 # The oldest Windows the program supports, stated here once: the system headers declare nothing
 # newer (what newer systems add is bound at run time), the manifest's supportedOS list
-# (res/app.manifest) starts with it, and the README and the portable package's text name it. The
-# library code's paths for still older systems are bound at run time too.
+# (res/app.manifest.in) starts with it, and the README and the portable package's text name it.
+# The library code's paths for still older systems are bound at run time too.
 set(OLDEST_WINDOWS_VERSION 0x0600)
 set(OLDEST_WINDOWS_NAME "Windows Vista")
 

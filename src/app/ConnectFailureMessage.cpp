@@ -9,17 +9,17 @@ UINT ReasonString(ConnectFailureReason reason)
     switch (reason)
     {
     case CONNECT_FAILURE_NO_SERVICE:
-        return STRING_CONNECT_NO_SERVICE;
+        return IDS_CONNECT_NO_SERVICE;
     case CONNECT_FAILURE_NO_PROFILES:
-        return STRING_CONNECT_NO_PROFILES;
+        return IDS_CONNECT_NO_PROFILES;
     case CONNECT_FAILURE_OWN_PROFILE_MISSING:
-        return STRING_CONNECT_OWN_PROFILE_MISSING;
+        return IDS_CONNECT_OWN_PROFILE_MISSING;
     case CONNECT_FAILURE_MODEM_PROFILE_MISSING:
-        return STRING_CONNECT_MODEM_PROFILE_MISSING;
+        return IDS_CONNECT_MODEM_PROFILE_MISSING;
     case CONNECT_FAILURE_REFUSED:
-        return STRING_CONNECT_REFUSED;
+        return IDS_CONNECT_REFUSED;
     default:
-        return STRING_CONNECT_NOT_CONNECTED;
+        return IDS_CONNECT_NOT_CONNECTED;
     }
 }
 
@@ -44,7 +44,7 @@ int SystemErrorText(HRESULT status, WString& text)
 void FormatConnectFailure(const ConnectFailure& failure, StringLoader& strings, WString& text)
 {
     UINT id = ReasonString(failure.reason);
-    if (id == STRING_CONNECT_OWN_PROFILE_MISSING)
+    if (id == IDS_CONNECT_OWN_PROFILE_MISSING)
         text.Format(strings.Load(id), static_cast<const wchar_t*>(failure.profileName));
     else
         text = strings.Load(id);

@@ -3,16 +3,9 @@
 
 #include "app/ModemController.h"
 #include "text/WString.h"
+#include "resource.h"
 
 class StringLoader;
-
-// String table entries of the failure messages, and of the SIM states the Status page shows.
-const UINT STRING_CONNECT_NO_SERVICE = 54;
-const UINT STRING_CONNECT_NO_PROFILES = 55;
-const UINT STRING_CONNECT_OWN_PROFILE_MISSING = 56;  // takes the profile name
-const UINT STRING_CONNECT_MODEM_PROFILE_MISSING = 57;
-const UINT STRING_CONNECT_REFUSED = 58;
-const UINT STRING_CONNECT_NOT_CONNECTED = 59;
 
 // The reason from the string table, then, on a line of its own, the system's text for the
 // service's answer when the system has one.

@@ -12,22 +12,6 @@ const wchar_t* const LIMIT_AMOUNT_INVALID_TEXT =
 
 namespace {
 
-const UINT STRING_SAVE = 24;
-const UINT STRING_MB = 43;
-const UINT STRING_GB = 44;
-const UINT STRING_UNLIMITED = 45;
-const UINT STRING_MONTHLY = 46;
-const UINT STRING_ONE_TIME = 47;
-const UINT STRING_LIMIT_TYPE = 48;
-const UINT STRING_RESET_DATE = 49;
-const UINT STRING_DAYS_UNTIL = 50;
-const UINT STRING_DATA_LIMIT = 51;
-
-const int IDC_LIMIT_TYPE_LABEL = 1032;
-const int IDC_LIMIT_RESET_DAY_LABEL = 1033;
-const int IDC_LIMIT_DAYS_UNTIL_LABEL = 1036;
-const int IDC_LIMIT_AMOUNT_LABEL = 1040;
-
 const DWORD TYPE_COUNT = 3;
 const DWORD UNIT_COUNT = 2;
 
@@ -84,9 +68,9 @@ int DataLimitPage::OnInitDialog()
 {
     const DataLimitValues& limits = host.Limits();
     typeList.Attach(GetItemWindow(IDC_LIMIT_TYPE), LIST_KIND_COMBO_BOX);
-    typeList.AddItem(strings.Load(STRING_UNLIMITED), LIMIT_UNLIMITED);
-    typeList.AddItem(strings.Load(STRING_MONTHLY), LIMIT_MONTHLY);
-    typeList.AddItem(strings.Load(STRING_ONE_TIME), LIMIT_ONE_TIME);
+    typeList.AddItem(strings.Load(IDS_LIMIT_UNLIMITED), LIMIT_UNLIMITED);
+    typeList.AddItem(strings.Load(IDS_LIMIT_MONTHLY), LIMIT_MONTHLY);
+    typeList.AddItem(strings.Load(IDS_LIMIT_ONE_TIME), LIMIT_ONE_TIME);
     SelectIfInRange(typeList, limits.type, TYPE_COUNT);
 
     WString number;
@@ -112,17 +96,17 @@ int DataLimitPage::OnInitDialog()
     SelectIfInRange(daysUntilList, limits.daysUntil, LIMIT_DAYS_UNTIL_LAST + 1);
 
     unitList.Attach(GetItemWindow(IDC_LIMIT_UNIT), LIST_KIND_COMBO_BOX);
-    unitList.AddItem(strings.Load(STRING_MB), LIMIT_UNIT_MB);
-    unitList.AddItem(strings.Load(STRING_GB), LIMIT_UNIT_GB);
+    unitList.AddItem(strings.Load(IDS_MB), LIMIT_UNIT_MB);
+    unitList.AddItem(strings.Load(IDS_GB), LIMIT_UNIT_GB);
     SelectIfInRange(unitList, limits.unit, UNIT_COUNT);
 
     SetItemInt(IDC_LIMIT_AMOUNT, limits.limit, FALSE);
     SendItemMessage(IDC_LIMIT_AMOUNT, EM_LIMITTEXT, LIMIT_AMOUNT_DIGITS, 0);
-    SetItemText(IDC_LIMIT_TYPE_LABEL, strings.Load(STRING_LIMIT_TYPE));
-    SetItemText(IDC_LIMIT_RESET_DAY_LABEL, strings.Load(STRING_RESET_DATE));
-    SetItemText(IDC_LIMIT_DAYS_UNTIL_LABEL, strings.Load(STRING_DAYS_UNTIL));
-    SetItemText(IDC_LIMIT_AMOUNT_LABEL, strings.Load(STRING_DATA_LIMIT));
-    SetItemText(IDC_LIMIT_SAVE, strings.Load(STRING_SAVE));
+    SetItemText(IDC_LIMIT_TYPE_LABEL, strings.Load(IDS_LIMIT_TYPE));
+    SetItemText(IDC_LIMIT_RESET_DAY_LABEL, strings.Load(IDS_LIMIT_RESET_DATE));
+    SetItemText(IDC_LIMIT_DAYS_UNTIL_LABEL, strings.Load(IDS_LIMIT_DAYS_UNTIL));
+    SetItemText(IDC_LIMIT_AMOUNT_LABEL, strings.Load(IDS_DATA_LIMIT));
+    SetItemText(IDC_LIMIT_SAVE, strings.Load(IDS_SAVE));
     UpdateControls();
     return 1;
 }

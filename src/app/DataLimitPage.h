@@ -1,5 +1,6 @@
-// The Data Limit tab (template 120): how the data use is limited (not at all, per month with a
-// reset day, or once with a number of days until the allowance expires) and the size of the limit.
+// The Data Limit tab (template IDD_DATA_LIMIT_PAGE): how the data use is limited (not at all,
+// per month with a reset day, or once with a number of days until the allowance expires) and the
+// size of the limit.
 // Saving starts a new period for the usage counter and wakes it.
 #pragma once
 
@@ -9,18 +10,11 @@
 #include "core/DialogBase.h"
 #include "ui/ListControl.h"
 #include "ui/StringLoader.h"
+#include "resource.h"
 
 class CriticalSection;
 class SettingsStore;
 class SolidBrush;
-
-const int IDD_DATA_LIMIT_PAGE = 120;
-const int IDC_LIMIT_SAVE = 1003;
-const int IDC_LIMIT_TYPE = 1034;
-const int IDC_LIMIT_RESET_DAY = 1035;
-const int IDC_LIMIT_DAYS_UNTIL = 1037;
-const int IDC_LIMIT_UNIT = 1038;
-const int IDC_LIMIT_AMOUNT = 1039;
 
 // The choices the combo boxes offer.
 const DWORD LIMIT_RESET_DAY_FIRST = 1;

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "resource.h"
+
 const ULONGLONG LIMIT_REACHED_INTERVAL_MS = 3600000;          // one hour
 const ULONGLONG LIMIT_NEARLY_REACHED_INTERVAL_MS = 14400000;  // four hours
 const UINT LIMIT_BALLOON_TIMEOUT_MS = 10000;
@@ -15,8 +17,8 @@ struct LimitWarning
     ULONGLONG intervalMs;
 };
 
-const LimitWarning LIMIT_REACHED_WARNING = {52, NIIF_WARNING, LIMIT_REACHED_INTERVAL_MS};
-const LimitWarning LIMIT_NEARLY_REACHED_WARNING = {53, NIIF_INFO, LIMIT_NEARLY_REACHED_INTERVAL_MS};
+const LimitWarning LIMIT_REACHED_WARNING = {IDS_LIMIT_REACHED, NIIF_WARNING, LIMIT_REACHED_INTERVAL_MS};
+const LimitWarning LIMIT_NEARLY_REACHED_WARNING = {IDS_LIMIT_NEARLY_REACHED, NIIF_INFO, LIMIT_NEARLY_REACHED_INTERVAL_MS};
 
 // Lets a warning's balloon through at most once per interval. The first one is let through
 // whenever it comes, also within the interval after the system started.

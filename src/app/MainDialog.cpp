@@ -25,11 +25,13 @@ const int CONNECTION_PICTURE_HEIGHT = 46;
 const int SIGNAL_PICTURE_SIZE = 192;
 
 // Icon groups in image list order.
-const int CONNECTION_ICONS[] = {115, 114, 117, 116};
-const int SIGNAL_ICONS[] = {109, 110, 111, 112, 113, 108, 118};
+const int CONNECTION_ICONS[] = {IDI_BUTTON_CONNECT, IDI_BUTTON_DISCONNECT, IDI_BUTTON_UNAVAILABLE,
+                                IDI_BUTTON_DISCONNECTING};
+const int SIGNAL_ICONS[] = {IDI_SIGNAL_0, IDI_SIGNAL_1, IDI_SIGNAL_2, IDI_SIGNAL_3,
+                            IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
 
 // The four tabs: string table entries of their titles.
-const UINT TAB_TITLES[] = {1, 42, 2, 3};
+const UINT TAB_TITLES[] = {IDS_TAB_STATUS, IDS_TAB_DATA_LIMIT, IDS_TAB_PROFILE, IDS_TAB_OPTIONS};
 
 } // namespace
 
@@ -267,7 +269,7 @@ void MainDialog::OnConnectionClick()
     ToggleOutcome outcome = controller.ToggleConnection(settings, this);
     Refresh();
     if (outcome == TOGGLE_PIN_REJECTED)
-        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(40));
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_PIN_NOT_CORRECT));
     else if (outcome == TOGGLE_CONNECT_FAILED)
         ReportConnectFailure();
 }

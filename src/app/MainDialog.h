@@ -1,4 +1,4 @@
-// The program's one window, run modally from template 102.
+// The program's one window, run modally from template IDD_MAIN.
 #pragma once
 
 #include "app/DataLimit.h"
@@ -21,14 +21,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/VersionResources.h"
 #include "ui/VisualStyles.h"
-
-// Resources of the main window.
-const int IDD_MAIN = 102;
-const int IDI_APPLICATION_ICON = 101;
-const int IDC_VENDOR_LINK = 1015;
-const int IDC_PAGE_TABS = 1004;
-const int IDC_SIGNAL_PICTURE = 1023;
-const int IDC_CONNECTION_BUTTON = 1022;
+#include "resource.h"
 
 class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt,
                    public DataLimitPageHost, public UsageMessageTargets

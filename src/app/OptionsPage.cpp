@@ -4,17 +4,6 @@
 #include "mbn/MbnPin.h"
 #include "ui/StringLoader.h"
 
-namespace {
-
-const UINT STRING_REMOVE_EXPLANATION = 31;
-const UINT STRING_USE_EXPLANATION = 32;
-const UINT STRING_REMOVE_PIN = 33;
-const UINT STRING_USE_PIN = 34;
-const UINT STRING_CANNOT_REMOVE = 38;
-const UINT STRING_CANNOT_ENABLE = 39;
-
-}  // namespace
-
 OptionsPage::OptionsPage(PageContext& context, PinDialog& pinDialog) : context(context), pinDialog(pinDialog) {}
 
 OptionsPage::~OptionsPage() {}
@@ -50,8 +39,8 @@ void OptionsPage::Refresh()
     MbnDevice* device = context.Controller().SelectedDevice();
     bool protectedByPin = device && GetPinMode(*device) == MBN_PIN_MODE_ENABLED;
     StringLoader& strings = context.Strings();
-    SetItemText(IDC_OPTIONS_TEXT, strings.Load(protectedByPin ? STRING_REMOVE_EXPLANATION : STRING_USE_EXPLANATION));
-    SetItemText(IDC_OPTIONS_TOGGLE_PIN, strings.Load(protectedByPin ? STRING_REMOVE_PIN : STRING_USE_PIN));
+    SetItemText(IDC_OPTIONS_TEXT, strings.Load(protectedByPin ? IDS_REMOVE_PIN_EXPLANATION : IDS_USE_PIN_EXPLANATION));
+    SetItemText(IDC_OPTIONS_TOGGLE_PIN, strings.Load(protectedByPin ? IDS_REMOVE_PIN : IDS_USE_PIN));
     EnableItem(IDC_OPTIONS_TOGGLE_PIN, device ? TRUE : FALSE);
 }
 
@@ -83,6 +72,6 @@ void OptionsPage::TogglePin()
     pinDialog.WipePin();
     if (!done)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s",
-                    context.Strings().Load(disabling ? STRING_CANNOT_REMOVE : STRING_CANNOT_ENABLE));
+                    context.Strings().Load(disabling ? IDS_CANNOT_REMOVE_PIN : IDS_CANNOT_ENABLE_PIN));
     Refresh();
 }

@@ -1,5 +1,5 @@
-// The Options tab (template 106): whether the SIM is protected by a PIN, and the one button that
-// removes or adds that protection after asking for the PIN.
+// The Options tab (template IDD_OPTIONS_PAGE): whether the SIM is protected by a PIN, and the one
+// button that removes or adds that protection after asking for the PIN.
 #pragma once
 
 #include <windows.h>
@@ -7,10 +7,7 @@
 #include "app/PageContext.h"
 #include "app/PinDialog.h"
 #include "core/DialogBase.h"
-
-const int IDD_OPTIONS_PAGE = 106;
-const int IDC_OPTIONS_TEXT = 1035;
-const int IDC_OPTIONS_TOGGLE_PIN = 1013;
+#include "resource.h"
 
 class OptionsPage : public DialogBase
 {

@@ -3,15 +3,6 @@
 #include "app/PageContext.h"
 #include "ui/VersionResources.h"
 
-namespace {
-
-const UINT STRING_OK = 35;
-const UINT STRING_CANCEL = 36;
-const UINT STRING_ENTER_PIN = 37;
-const int IDI_APPLICATION_ICON = 101;
-
-}  // namespace
-
 PinDialog::PinDialog(StringLoader& strings) : strings(strings) {}
 
 PinDialog::~PinDialog() { WipePin(); }
@@ -23,9 +14,9 @@ int PinDialog::OnInitDialog()
     SetIcons(IDI_APPLICATION_ICON);
     VersionReader version;
     SetWindowTitle(version.FormatVersionTitle(APPLICATION_NAME, instance));
-    SetItemText(IDC_PIN_PROMPT, strings.Load(STRING_ENTER_PIN));
-    SetItemText(IDC_PIN_OK, strings.Load(STRING_OK));
-    SetItemText(IDC_PIN_CANCEL, strings.Load(STRING_CANCEL));
+    SetItemText(IDC_PIN_PROMPT, strings.Load(IDS_ENTER_PIN));
+    SetItemText(IDC_PIN_OK, strings.Load(IDS_OK));
+    SetItemText(IDC_PIN_CANCEL, strings.Load(IDS_CANCEL));
     SetItemText(IDC_PIN_EDIT, L"");
     // Return in the edit confirms.
     SendMessageW(window, DM_SETDEFID, IDC_PIN_OK, 0);

@@ -1,5 +1,5 @@
-// The modal PIN prompt (template 119), one object shared by the Options page and the connect
-// action of a locked SIM. The PIN is kept only until the caller has used it and wiped it.
+// The modal PIN prompt (template IDD_PIN_DIALOG), one object shared by the Options page and the
+// connect action of a locked SIM. The PIN is kept only until the caller has used it and wiped it.
 #pragma once
 
 #include <windows.h>
@@ -7,12 +7,7 @@
 #include "core/DialogBase.h"
 #include "text/WString.h"
 #include "ui/StringLoader.h"
-
-const int IDD_PIN_DIALOG = 119;
-const int IDC_PIN_PROMPT = 1035;
-const int IDC_PIN_EDIT = 1013;
-const int IDC_PIN_OK = 1036;
-const int IDC_PIN_CANCEL = 1037;
+#include "resource.h"
 
 class PinDialog : public DialogBase
 {

@@ -7,18 +7,6 @@
 
 namespace {
 
-const UINT STRING_PROFILE_NAME = 18;
-const UINT STRING_APN = 19;
-const UINT STRING_USER_NAME = 20;
-const UINT STRING_PASSWORD = 21;
-const UINT STRING_SIGN_IN_TYPE = 22;
-const UINT STRING_SAVE = 24;
-const UINT STRING_ENTER_USER = 25;
-const UINT STRING_ENTER_APN = 26;
-const UINT STRING_USE_PROFILE = 27;
-const UINT STRING_SAVED = 28;
-const UINT STRING_NOT_SAVED = 29;
-
 const wchar_t* const SIGN_IN_TYPES[] = {L"NONE", L"PAP", L"CHAP", L"MsCHAPv2"};
 const int FIELDS[] = {IDC_PROFILE_NAME, IDC_PROFILE_APN, IDC_PROFILE_USER, IDC_PROFILE_PASSWORD, IDC_PROFILE_TYPE};
 
@@ -35,13 +23,13 @@ int ProfilePage::OnInitDialog()
         signInTypes.AddItem(type, 0);
 
     StringLoader& strings = context.Strings();
-    SetItemText(IDC_PROFILE_USE, strings.Load(STRING_USE_PROFILE));
-    SetItemText(1028, strings.Load(STRING_PROFILE_NAME));
-    SetItemText(1029, strings.Load(STRING_APN));
-    SetItemText(1030, strings.Load(STRING_USER_NAME));
-    SetItemText(1031, strings.Load(STRING_PASSWORD));
-    SetItemText(1032, strings.Load(STRING_SIGN_IN_TYPE));
-    SetItemText(IDC_PROFILE_SAVE, strings.Load(STRING_SAVE));
+    SetItemText(IDC_PROFILE_USE, strings.Load(IDS_USE_PROFILE));
+    SetItemText(IDC_PROFILE_NAME_LABEL, strings.Load(IDS_PROFILE_NAME));
+    SetItemText(IDC_PROFILE_APN_LABEL, strings.Load(IDS_APN));
+    SetItemText(IDC_PROFILE_USER_LABEL, strings.Load(IDS_USER_NAME));
+    SetItemText(IDC_PROFILE_PASSWORD_LABEL, strings.Load(IDS_PASSWORD));
+    SetItemText(IDC_PROFILE_TYPE_LABEL, strings.Load(IDS_SIGN_IN_TYPE));
+    SetItemText(IDC_PROFILE_SAVE, strings.Load(IDS_SAVE));
 
     SettingsStore& settings = context.Settings();
     CheckButton(IDC_PROFILE_USE, settings.Read(SETTING_USE_PROFILE) == 1 ? 1 : 0);
@@ -134,11 +122,11 @@ void ProfilePage::Save()
     if (!ticked || accessString.IsEmpty() || (userNeeded && userName.IsEmpty()))
         WipeText(password);
     if (!ticked)
-        Tell(MB_ICONINFORMATION, strings.Load(STRING_SAVED));
+        Tell(MB_ICONINFORMATION, strings.Load(IDS_PROFILE_SAVED));
     else if (accessString.IsEmpty())
-        Tell(MB_ICONEXCLAMATION, strings.Load(STRING_ENTER_APN));
+        Tell(MB_ICONEXCLAMATION, strings.Load(IDS_ENTER_APN));
     else if (userNeeded && userName.IsEmpty())
-        Tell(MB_ICONEXCLAMATION, strings.Load(STRING_ENTER_USER));
+        Tell(MB_ICONEXCLAMATION, strings.Load(IDS_ENTER_USER));
     else
     {
         MbnDevice* device = controller.SelectedDevice();
@@ -156,7 +144,7 @@ void ProfilePage::Save()
             WipeText(password);
             int saved = controller.SaveProfile(name, xml);
             WipeText(xml);
-            Tell(saved ? MB_ICONINFORMATION : MB_ICONEXCLAMATION, strings.Load(saved ? STRING_SAVED : STRING_NOT_SAVED));
+            Tell(saved ? MB_ICONINFORMATION : MB_ICONEXCLAMATION, strings.Load(saved ? IDS_PROFILE_SAVED : IDS_PROFILE_NOT_SAVED));
         }
     }
 }

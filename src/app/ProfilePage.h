@@ -1,6 +1,6 @@
-// The Profile tab (template 105): the user's own access profile (name, APN, user name, password
-// and type of sign-in), kept in the settings and, when "Use this profile" is ticked, written to
-// the modem's list of mobile broadband profiles.
+// The Profile tab (template IDD_PROFILE_PAGE): the user's own access profile (name, APN, user
+// name, password and type of sign-in), kept in the settings and, when "Use this profile" is
+// ticked, written to the modem's list of mobile broadband profiles.
 #pragma once
 
 #include <windows.h>
@@ -8,15 +8,7 @@
 #include "app/PageContext.h"
 #include "core/DialogBase.h"
 #include "ui/ListControl.h"
-
-const int IDD_PROFILE_PAGE = 105;
-const int IDC_PROFILE_USE = 1012;
-const int IDC_PROFILE_NAME = 1006;
-const int IDC_PROFILE_APN = 1007;
-const int IDC_PROFILE_USER = 1008;
-const int IDC_PROFILE_PASSWORD = 1009;
-const int IDC_PROFILE_TYPE = 1034;
-const int IDC_PROFILE_SAVE = 1003;
+#include "resource.h"
 
 class ProfilePage : public DialogBase
 {

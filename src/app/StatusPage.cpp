@@ -9,27 +9,6 @@
 
 namespace {
 
-const UINT STRING_CARRIER = 4;
-const UINT STRING_STATUS = 5;
-const UINT STRING_IMSI = 6;
-const UINT STRING_SEARCHING = 7;
-const UINT STRING_ROAMING = 8;
-const UINT STRING_HOME_NETWORK = 9;
-const UINT STRING_CONNECTED = 11;
-const UINT STRING_CONNECTING = 12;
-const UINT STRING_DISCONNECTED = 13;
-const UINT STRING_DISCONNECTING = 14;
-const UINT STRING_NO_DEVICE = 15;
-const UINT STRING_DOWNLOAD = 16;
-const UINT STRING_UPLOAD = 17;
-const UINT STRING_LOCKED = 30;
-const UINT STRING_RESET_COUNTERS = 41;
-const UINT STRING_LIMIT_REACHED = 52;
-const UINT STRING_LIMIT_NEARLY_REACHED = 53;
-const UINT STRING_NO_SIM = 60;
-const UINT STRING_SIM_BLOCKED = 61;
-const UINT STRING_SIM_NOT_READY = 62;
-
 // What the SIM lets the modem do, when that is not simply "ready": a locked SIM waits for its
 // PIN; one that is missing, blocked or otherwise unusable keeps the modem off the network however
 // often the user clicks.
@@ -38,16 +17,16 @@ UINT SimStateString(unsigned readyState)
     switch (readyState)
     {
     case MBN_READY_STATE_DEVICE_LOCKED:
-        return STRING_LOCKED;
+        return IDS_LOCKED;
     case MBN_READY_STATE_SIM_NOT_INSERTED:
-        return STRING_NO_SIM;
+        return IDS_NO_SIM;
     case MBN_READY_STATE_DEVICE_BLOCKED:
-        return STRING_SIM_BLOCKED;
+        return IDS_SIM_BLOCKED;
     case MBN_READY_STATE_BAD_SIM:
     case MBN_READY_STATE_FAILURE:
     case MBN_READY_STATE_NOT_ACTIVATED:
     case MBN_READY_STATE_NO_ESIM_PROFILE:
-        return STRING_SIM_NOT_READY;
+        return IDS_SIM_NOT_READY;
     default:
         return 0;
     }
@@ -85,27 +64,27 @@ StatusReading::StatusReading()
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
                           unsigned readyState, int* changing)
 {
-    UINT connection = STRING_DISCONNECTED;
+    UINT connection = IDS_DISCONNECTED;
     int isChanging = 0;
     if (activationState == MBN_ACTIVATION_STATE_ACTIVATED)
-        connection = STRING_CONNECTED;
+        connection = IDS_CONNECTED;
     else if (activationState == MBN_ACTIVATION_STATE_ACTIVATING)
     {
-        connection = STRING_CONNECTING;
+        connection = IDS_CONNECTING;
         isChanging = 1;
     }
     else if (activationState == MBN_ACTIVATION_STATE_DEACTIVATING)
     {
-        connection = STRING_DISCONNECTING;
+        connection = IDS_DISCONNECTING;
         isChanging = 1;
     }
     UINT registration = 0;
     if (registerState == MBN_REGISTER_STATE_SEARCHING)
-        registration = STRING_SEARCHING;
+        registration = IDS_SEARCHING;
     else if (registerState == MBN_REGISTER_STATE_HOME)
-        registration = STRING_HOME_NETWORK;
+        registration = IDS_HOME_NETWORK;
     else if (registerState == MBN_REGISTER_STATE_ROAMING || registerState == MBN_REGISTER_STATE_PARTNER)
-        registration = STRING_ROAMING;
+        registration = IDS_ROAMING;
     UINT lock = SimStateString(readyState);
 
     WString line;
@@ -147,19 +126,19 @@ StatusPage::~StatusPage() {}
 
 int StatusPage::OnInitDialog()
 {
-    SetItemText(1016, strings.Load(STRING_CARRIER));
-    SetItemText(1018, strings.Load(STRING_STATUS));
-    SetItemText(1020, strings.Load(STRING_IMSI));
-    SetItemText(1022, strings.Load(STRING_DOWNLOAD));
-    SetItemText(1024, strings.Load(STRING_UPLOAD));
+    SetItemText(IDC_STATUS_CARRIER_LABEL, strings.Load(IDS_CARRIER));
+    SetItemText(IDC_STATUS_LINE_LABEL, strings.Load(IDS_STATUS));
+    SetItemText(IDC_STATUS_IMSI_LABEL, strings.Load(IDS_IMSI));
+    SetItemText(IDC_STATUS_DOWNLOAD_LABEL, strings.Load(IDS_DOWNLOAD));
+    SetItemText(IDC_STATUS_UPLOAD_LABEL, strings.Load(IDS_UPLOAD));
     int width = static_cast<int>(16 * DpiScale(window, 1));
     int height = static_cast<int>(16 * DpiScale(window, 0));
     const int warningIcons[] = {IDI_WARNING_NEARLY, IDI_WARNING_REACHED};
     warningImages.Configure(instance, warningIcons, 2, width, height);
     shownWarningItem = -1;
     SetItemText(IDC_STATUS_WARNING, L"");
-    // A click on the link reaches OnCommand as a command of control 1038.
-    resetLink.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), strings.Load(STRING_RESET_COUNTERS), nullptr,
+    // A click on the link reaches OnCommand as a command of its control.
+    resetLink.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), strings.Load(IDS_RESET_COUNTERS), nullptr,
                      IDC_HAND_CURSOR, LINK_NOTIFY_PARENT | LINK_USE_CONTROL_FONT);
     gauge.Attach(GetItemWindow(IDC_STATUS_GAUGE));
     Refresh();
@@ -195,7 +174,7 @@ int StatusPage::Refresh()
     if (!reading.hasDevice)
     {
         SetItemText(IDC_STATUS_CARRIER, L"");
-        SetItemText(IDC_STATUS_LINE, strings.Load(STRING_NO_DEVICE));
+        SetItemText(IDC_STATUS_LINE, strings.Load(IDS_NO_DEVICE));
         SetItemText(IDC_STATUS_IMSI, L"");
         SetItemText(IDC_STATUS_DOWNLOAD, L"");
         SetItemText(IDC_STATUS_UPLOAD, L"");
@@ -232,7 +211,7 @@ void StatusPage::ShowLimitLevel(WPARAM level)
     }
     else if (level == 1 || level == 2)
     {
-        SetItemText(IDC_STATUS_WARNING, strings.Load(level == 1 ? STRING_LIMIT_NEARLY_REACHED : STRING_LIMIT_REACHED));
+        SetItemText(IDC_STATUS_WARNING, strings.Load(level == 1 ? IDS_LIMIT_NEARLY_REACHED : IDS_LIMIT_REACHED));
         ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, level == 1 ? 0 : 1, &shownWarningItem);
     }
 }

@@ -1,5 +1,5 @@
-// The Status tab (template 104): carrier, connection and registration state, IMSI, the data
-// counters, the share of the data limit as a ring gauge, and the data-limit warning line.
+// The Status tab (template IDD_STATUS_PAGE): carrier, connection and registration state, IMSI,
+// the data counters, the share of the data limit as a ring gauge, and the data-limit warning line.
 #pragma once
 
 #include <windows.h>
@@ -10,23 +10,9 @@
 #include "ui/LinkLabel.h"
 #include "ui/StringLoader.h"
 #include "ui/UsageGauge.h"
+#include "resource.h"
 
 class SolidBrush;
-
-const int IDD_STATUS_PAGE = 104;
-const int IDC_STATUS_CARRIER = 1017;
-const int IDC_STATUS_LINE = 1019;
-const int IDC_STATUS_IMSI = 1021;
-const int IDC_STATUS_DOWNLOAD = 1023;
-const int IDC_STATUS_UPLOAD = 1025;
-const int IDC_STATUS_RESET_COUNTERS = 1038;
-const int IDC_STATUS_WARNING = 1040;
-const int IDC_STATUS_GAUGE = 1041;
-const int IDC_STATUS_WARNING_ICON = 1042;
-const int IDI_WARNING_NEARLY = 121;
-const int IDI_WARNING_REACHED = 122;
-// The hand cursor over the links and the connection button.
-const WORD IDC_HAND_CURSOR = 107;
 
 // What the page shows, read from the controller and the main window at one refresh.
 struct StatusReading

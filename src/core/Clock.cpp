@@ -1,11 +1,8 @@
 #include "core/Clock.h"
 
-#include "platform/DynamicLibrary.h"
 #include "platform/SystemApiTable.h"
 
 namespace {
-
-typedef ULONGLONG(WINAPI* TickCount64Function)();
 
 // 1601-01-01 to 1970-01-01 in 100-ns units.
 const ULONGLONG EPOCH_OFFSET = 116444736000000000ULL;
@@ -25,13 +22,11 @@ ULONGLONG TickCount64()
 
 ULONGLONG TickCount64Using(const wchar_t* libraryName)
 {
-    DynamicLibrary library;
-    if (library.Load(libraryName)) {
-        TickCount64Function function = library.GetFunction<TickCount64Function>("GetTickCount64");
-        if (function)
-            return function();
-    }
-    return GetTickCount();
+    // A table of its own, bound from the named library; its fallback is GetTickCount.
+    SystemApiTable::Libraries libraries = SystemApiTable::SystemLibraries();
+    libraries.kernel = libraryName;
+    SystemApiTable table(libraries);
+    return table.GetTickCount64();
 }
 
 int GetTime(SYSTEMTIME* out, const SYSTEMTIME* source, int utc, int sourceIsUtc)

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "core/DialogTemplate.h"
+#include "platform/SystemApiTable.h"
 
 namespace {
 
@@ -14,13 +15,8 @@ const unsigned MESSAGE_BOX_TEXT = 1024;
 
 void MakeProcessDpiAware()
 {
-    typedef BOOL(WINAPI * SetProcessDpiAwareFunction)();
-    DynamicLibrary user;
-    if (!user.Load(L"user32.dll"))
-        return;
-    SetProcessDpiAwareFunction setAware = user.GetFunction<SetProcessDpiAwareFunction>("SetProcessDPIAware");
-    if (setAware)
-        setAware();
+    // Its result does not matter: a system without it has no DPI scaling to opt out of.
+    SystemApi().SetProcessDPIAware();
 }
 
 } // namespace
@@ -39,16 +35,8 @@ void DialogBase::PrepareRun()
 {
     MakeProcessDpiAware();
 
-    typedef BOOL(WINAPI * InitCommonControlsExFunction)(const INITCOMMONCONTROLSEX*);
-    BOOL initialised = FALSE;
-    if (commonControls.Load(L"comctl32.dll")) {
-        InitCommonControlsExFunction initEx = commonControls.GetFunction<InitCommonControlsExFunction>("InitCommonControlsEx");
-        if (initEx) {
-            INITCOMMONCONTROLSEX classes = {8, 0x7FFF};
-            initialised = initEx(&classes);
-        }
-    }
-    if (!initialised)
+    INITCOMMONCONTROLSEX classes = {8, 0x7FFF};
+    if (!SystemApi().InitCommonControlsEx(&classes))
         InitCommonControls();
 }
 

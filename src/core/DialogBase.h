@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "core/WindowBase.h"
-#include "platform/DynamicLibrary.h"
 #include "text/WString.h"
 
 // Dialog flags.
@@ -57,7 +56,6 @@ protected:
     virtual INT_PTR OnDestroy();
 
     unsigned flags;
-    DynamicLibrary commonControls;
 
 private:
     // Process DPI awareness and the common controls, before each run.

@@ -1,6 +1,6 @@
 #include "core/RegistryKey.h"
 
-#include "platform/DynamicLibrary.h"
+#include "platform/SystemApiTable.h"
 
 #include <stdlib.h>
 
@@ -8,17 +8,11 @@ namespace {
 
 const DWORD NAME_CAPACITY = 260;
 
-typedef BOOL(WINAPI* IsWow64ProcessFunction)(HANDLE, PBOOL);
-
 // Whether this 32-bit process runs on 64-bit Windows; IsWow64Process is missing on old systems.
 int RunsUnderWow64()
 {
-    DynamicLibrary kernel;
-    if (!kernel.Load(L"kernel32.dll"))
-        return 0;
-    IsWow64ProcessFunction isWow64 = kernel.GetFunction<IsWow64ProcessFunction>("IsWow64Process");
     BOOL wow64 = FALSE;
-    if (!isWow64 || !isWow64(GetCurrentProcess(), &wow64))
+    if (!SystemApi().IsWow64Process(GetCurrentProcess(), &wow64))
         return 0;
     return wow64 ? 1 : 0;
 }

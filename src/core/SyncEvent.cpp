@@ -37,20 +37,19 @@ int SyncEvent::Create(int manualReset, int initiallySet, const wchar_t* name, in
     WString globalName;
     SECURITY_ATTRIBUTES attributes = {};
     SECURITY_ATTRIBUTES* security = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    LocalMemory descriptor;
     if (name && global == 1 && GlobalNamesPossible()) {
-        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(GLOBAL_EVENT_SDDL, SDDL_REVISION_1, &descriptor,
-                                                                 nullptr)) {
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(GLOBAL_EVENT_SDDL, SDDL_REVISION_1,
+                                                                 descriptor.Address(), nullptr)) {
             globalName.Format(L"Global\\%s", name);
             name = globalName;
             attributes.nLength = sizeof(attributes);
-            attributes.lpSecurityDescriptor = descriptor;
+            attributes.lpSecurityDescriptor = descriptor.Get();
             security = &attributes;
         }
     }
-    handle = CreateEventW(security, manualReset ? TRUE : FALSE, initiallySet ? TRUE : FALSE, name);
-    if (descriptor)
-        LocalFree(descriptor);
+    created.Reset(CreateEventW(security, manualReset ? TRUE : FALSE, initiallySet ? TRUE : FALSE, name));
+    handle = created.Get();
     return handle ? 1 : 0;
 }
 
@@ -63,8 +62,7 @@ void SyncEvent::Attach(HANDLE borrowed)
 
 void SyncEvent::Close()
 {
-    if (handle && owned)
-        CloseHandle(handle);
+    created.Reset();
     handle = nullptr;
     owned = 0;
 }

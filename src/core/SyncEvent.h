@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
+
 class SyncEvent
 {
 public:
-    SyncEvent() : owned(0), handle(nullptr) {}
+    SyncEvent() : owned(0), created(), handle(nullptr) {}
     SyncEvent(const SyncEvent&) = delete;
     SyncEvent& operator=(const SyncEvent&) = delete;
     ~SyncEvent() { Close(); }
@@ -35,5 +37,6 @@ private:
     DWORD CollectHandles(HANDLE* handles, HANDLE extra) const;
 
     int owned;
-    HANDLE handle;
+    KernelHandle created; // the event made by Create; empty for an attached one
+    HANDLE handle;        // the event waited for and set, created or attached
 };

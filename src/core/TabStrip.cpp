@@ -33,7 +33,7 @@ HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height)
 
 TabStrip::TabStrip()
     : tabControl(nullptr), tooltips(nullptr), flags(0), factory(nullptr), context(nullptr), currentPage(nullptr),
-      getWindowTheme(nullptr), enableThemeDialogTexture(nullptr), images(nullptr)
+      images()
 {
 }
 
@@ -52,9 +52,9 @@ HWND TabStrip::Attach(HWND control, unsigned stripFlags, TabPageFactory pageFact
     context = factoryContext;
 
     DestroyImages();
-    images = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLOR32 | ILC_MASK,
-                              IMAGE_SLOTS, IMAGE_SLOTS);
-    SendMessageW(tabControl, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    images.Reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                  ILC_COLOR32 | ILC_MASK, IMAGE_SLOTS, IMAGE_SLOTS));
+    SendMessageW(tabControl, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.Get()));
 
     pageCache.clear();
     tooltips = reinterpret_cast<HWND>(SendMessageW(tabControl, TCM_GETTOOLTIPS, 0, 0));
@@ -73,12 +73,11 @@ int TabStrip::InsertTab(int index, const wchar_t* text, int iconId, LPARAM param
         if (images) {
             int width = 0;
             int height = 0;
-            ImageList_GetIconSize(images, &width, &height);
-            HICON icon = LoadIconAtSize(ModuleOf(tabControl), iconId, width, height);
-            if (icon) {
-                image = ImageList_ReplaceIcon(images, -1, icon);
-                DestroyIcon(icon);
-            }
+            ImageList_GetIconSize(images.Get(), &width, &height);
+            IconHandle icon(LoadIconAtSize(ModuleOf(tabControl), iconId, width, height));
+            // The list keeps its own copy of the picture.
+            if (icon)
+                image = ImageList_ReplaceIcon(images.Get(), -1, icon.Get());
         }
         item.mask |= TCIF_IMAGE;
         item.iImage = image;
@@ -87,7 +86,7 @@ int TabStrip::InsertTab(int index, const wchar_t* text, int iconId, LPARAM param
     if (inserted < 0) {
         // A refused tab leaves no picture of its own behind in the control's list.
         if ((item.mask & TCIF_IMAGE) && item.iImage >= 0 && images)
-            ImageList_Remove(images, item.iImage);
+            ImageList_Remove(images.Get(), item.iImage);
         return 0;
     }
     if (insertedIndex)
@@ -219,9 +218,9 @@ void TabStrip::Detach()
     }
     currentPage = nullptr;
     if (images) {
-        for (int count = ImageList_GetImageCount(images); count > 0;) {
+        for (int count = ImageList_GetImageCount(images.Get()); count > 0;) {
             SendMessageW(tabControl, TCM_REMOVEIMAGE, 0, 0);
-            int left = ImageList_GetImageCount(images);
+            int left = ImageList_GetImageCount(images.Get());
             if (left >= count)
                 break;
             count = left;
@@ -233,19 +232,14 @@ void TabStrip::Detach()
 
 int TabStrip::TabControlThemed()
 {
-    if (!themeLibrary.IsLoaded()) {
-        if (!themeLibrary.Load(L"uxtheme.dll"))
-            return 0;
-        getWindowTheme = themeLibrary.GetFunction<GetWindowThemeFunction>("GetWindowTheme");
-        enableThemeDialogTexture = themeLibrary.GetFunction<EnableThemeDialogTextureFunction>("EnableThemeDialogTexture");
-    }
-    return getWindowTheme && getWindowTheme(tabControl) != nullptr;
+    // Without the theme library there is no theme: the process-wide table answers null.
+    return SystemApi().GetWindowTheme(tabControl) != nullptr ? 1 : 0;
 }
 
 void TabStrip::ApplyTexture(HWND page)
 {
-    if (TabControlThemed() && enableThemeDialogTexture)
-        enableThemeDialogTexture(page, TEXTURE_ENABLE_TAB);
+    if (TabControlThemed())
+        SystemApi().EnableThemeDialogTexture(page, TEXTURE_ENABLE_TAB);
 }
 
 void TabStrip::DestroyImages()
@@ -254,6 +248,5 @@ void TabStrip::DestroyImages()
         return;
     if (tabControl && IsWindow(tabControl))
         SendMessageW(tabControl, TCM_SETIMAGELIST, 0, 0);
-    ImageList_Destroy(images);
-    images = nullptr;
+    images.Reset();
 }

@@ -8,7 +8,7 @@
 #include <commctrl.h>
 #include <map>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/Handles.h"
 #include "text/WString.h"
 
 // Tab strip flags.
@@ -57,19 +57,12 @@ private:
     void ApplyTexture(HWND page);
     void DestroyImages();
 
-    typedef HANDLE(WINAPI* GetWindowThemeFunction)(HWND);
-    typedef HRESULT(WINAPI* EnableThemeDialogTextureFunction)(HWND, DWORD);
-
     HWND tabControl;
     HWND tooltips;
     unsigned flags;
     TabPageFactory factory;
     void* context;
     HWND currentPage;
-    // The theme functions this strip needs, bound from uxtheme.dll when it is there.
-    DynamicLibrary themeLibrary;
-    GetWindowThemeFunction getWindowTheme;
-    EnableThemeDialogTextureFunction enableThemeDialogTexture;
-    HIMAGELIST images;
+    ImageListHandle images;
     std::map<int, HWND> pageCache;
 };

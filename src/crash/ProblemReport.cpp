@@ -232,18 +232,14 @@ void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* fold
 
 ReportUploadJob::ReportUploadJob()
     : references(2), cancelled(0), done(0), timeouts(DEFAULT_REPORT_TIMEOUTS), window(nullptr), message(0), serial(0),
-      thread(nullptr)
+      thread()
 {
     result.outcome = REPORT_FAILED;
     result.status = 0;
     result.failure = 0;
 }
 
-ReportUploadJob::~ReportUploadJob()
-{
-    if (thread)
-        CloseHandle(thread);
-}
+ReportUploadJob::~ReportUploadJob() {}
 
 ReportUploadJob* ReportUploadJob::Start(const ProblemReportContent& content, const ReportServerAddress& server,
                                         const wchar_t* servicePath, const ReportTimeouts& timeouts, HWND window,
@@ -262,7 +258,7 @@ ReportUploadJob* ReportUploadJob::Start(const ProblemReportContent& content, con
     job->message = message;
     job->serial = serial;
     DWORD id = 0;
-    job->thread = CreateThread(nullptr, 0, &ReportUploadJob::Run, job, 0, &id);
+    job->thread.Reset(CreateThread(nullptr, 0, &ReportUploadJob::Run, job, 0, &id));
     if (!job->thread) {
         delete job;
         return nullptr;

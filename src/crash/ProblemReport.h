@@ -6,6 +6,7 @@
 #include <wininet.h>
 
 #include "crash/FormUploader.h"
+#include "platform/Handles.h"
 #include "text/WString.h"
 
 #define REPORT_SERVICE_PATH L"/services/vimble/report.php"
@@ -100,7 +101,7 @@ public:
     int IsDone() const { return done; }
     ReportUploadResult Result() const { return result; }
     // Ends when the thread has finished (tests).
-    HANDLE Thread() const { return thread; }
+    HANDLE Thread() const { return thread.Get(); }
 
 private:
     ReportUploadJob();
@@ -119,5 +120,5 @@ private:
     WPARAM serial;
     ReportUploadResult result;
     FormUploader uploader;
-    HANDLE thread;
+    KernelHandle thread;
 };

@@ -3,9 +3,7 @@
 #include "platform/ComObject.h"
 #include "platform/Handles.h"
 
-MbnDevice::MbnDevice() : readyState(0), registerState(0), connection(nullptr), signalStrength(0) {}
-
-MbnDevice::~MbnDevice() { delete connection; }
+MbnDevice::MbnDevice() : readyState(0), registerState(0), connection(), signalStrength(0) {}
 
 IMbnInterface* MbnDevice::GetInterface() const
 {

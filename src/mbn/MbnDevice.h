@@ -7,13 +7,13 @@
 #include "mbn/MbnApi.h"
 #include "mbn/MbnConnection.h"
 #include "mbn/MbnProfiles.h"
+#include "platform/Handles.h"
 #include "text/WString.h"
 
 class MbnDevice : public ListItem
 {
 public:
     MbnDevice();
-    ~MbnDevice() override;
 
     // The service's live interface for `interfaceId` (owned by the caller), or null when the
     // interface manager cannot be had or the modem is gone.
@@ -26,7 +26,7 @@ public:
     WString providerName;  // the carrier
     WString simIccId;
     WString subscriberId;  // the IMSI
-    MbnConnection* connection;  // owned; null when the interface had no connection object
+    OwnedObject<MbnConnection> connection;  // null when the interface had no connection object
     ULONG signalStrength;  // 0 (weakest or unknown) to 31
     MbnProfileList profiles;  // empty after a refresh; filled by the profile operations
 };

@@ -22,7 +22,7 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, adviseCookie(0), interfaceCookie(0) {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription(), interfaceSubscription() {}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -112,7 +112,7 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     ComRef<IMbnConnection> connection;
     if (SUCCEEDED(mbnInterface->GetConnection(connection.Address())) && connection)
     {
-        device->connection = new (std::nothrow) MbnConnection;
+        device->connection.Reset(new (std::nothrow) MbnConnection);
         if (device->connection)
         {
             text = nullptr;
@@ -139,13 +139,10 @@ void MbnManager::SubscribeConnectionEvents()
     ComRef<IConnectionPoint> point;
     if (FAILED(container->FindConnectionPoint(IID_IMbnConnectionEvents, point.Address())) || !point)
         return;
-    DWORD cookie = 0;
-    if (FAILED(point->Advise(static_cast<IMbnConnectionEvents*>(sink.Get()), &cookie)))
+    // Kept only once advised (replacing an earlier subscription), so the release never
+    // unadvises a cookie that was not given.
+    if (FAILED(AdviseSink(point.Get(), static_cast<IMbnConnectionEvents*>(sink.Get()), subscription)))
         return;
-    // Kept only once advised, so the release never unadvises a cookie that was not given.
-    ReleaseSubscription();
-    adviseCookie = cookie;
-    connectionPoint = static_cast<ComRef<IConnectionPoint>&&>(point);
     if (eventTarget.window)
         SubscribeInterfaceEvents();
 }
@@ -165,25 +162,13 @@ void MbnManager::SubscribeInterfaceEvents()
     ComRef<IConnectionPoint> point;
     if (FAILED(container->FindConnectionPoint(IID_IMbnInterfaceEvents, point.Address())) || !point)
         return;
-    DWORD cookie = 0;
-    if (FAILED(point->Advise(static_cast<IMbnInterfaceEvents*>(sink.Get()), &cookie)))
-        return;
-    interfaceCookie = cookie;
-    interfacePoint = static_cast<ComRef<IConnectionPoint>&&>(point);
+    AdviseSink(point.Get(), static_cast<IMbnInterfaceEvents*>(sink.Get()), interfaceSubscription);
 }
 
 void MbnManager::ReleaseSubscription()
 {
-    if (connectionPoint)
-    {
-        connectionPoint->Unadvise(adviseCookie);
-        connectionPoint.Reset();
-    }
-    if (interfacePoint)
-    {
-        interfacePoint->Unadvise(interfaceCookie);
-        interfacePoint.Reset();
-    }
+    subscription.Reset();
+    interfaceSubscription.Reset();
 }
 
 void MbnManager::UnsubscribeConnectionEvents()

@@ -30,8 +30,8 @@ public:
     void SetConnectionEventTarget(const ConnectionEventTarget& target) { eventTarget = target; }
     // Unadvises and releases the connection points there are, then Clear().
     void UnsubscribeConnectionEvents();
-    int IsSubscribed() const { return connectionPoint ? 1 : 0; }
-    int IsSubscribedToInterfaceEvents() const { return interfacePoint ? 1 : 0; }
+    int IsSubscribed() const { return subscription ? 1 : 0; }
+    int IsSubscribedToInterfaceEvents() const { return interfaceSubscription ? 1 : 0; }
 
     MbnDevice* FirstDevice() const { return devices.First(); }
     MbnDevice* NextDevice(const MbnDevice* device) const { return devices.Next(device); }
@@ -44,9 +44,7 @@ private:
     void SubscribeInterfaceEvents();
 
     ConnectionEventTarget eventTarget;
-    DWORD adviseCookie;  // meaningful only while connectionPoint is set
-    ComRef<IConnectionPoint> connectionPoint;
-    DWORD interfaceCookie;  // meaningful only while interfacePoint is set
-    ComRef<IConnectionPoint> interfacePoint;
+    Advice subscription;           // the connection point and the cookie of the connection events
+    Advice interfaceSubscription;  // the same of the modems' interface events
     LockedListOf<MbnDevice> devices;
 };

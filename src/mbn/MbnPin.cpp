@@ -63,8 +63,8 @@ int PinOperation(const MbnDevice& device, int kind, const wchar_t* pin, DWORD ti
         sink->Detach();
         return 0;
     }
-    DWORD cookie = 0;
-    if (FAILED(connectionPoint->Advise(sink.Get(), &cookie)))
+    Advice advice;
+    if (FAILED(AdviseSink(connectionPoint.Get(), sink.Get(), advice)))
     {
         sink->Detach();
         return 0;
@@ -85,7 +85,7 @@ int PinOperation(const MbnDevice& device, int kind, const wchar_t* pin, DWORD ti
     // is delivering right now or delivers after the sink was unadvised.
     sink->Detach();
     int result = SUCCEEDED(sent) && SUCCEEDED(status) ? 1 : 0;
-    connectionPoint->Unadvise(cookie);
+    advice.Reset();
     completed.Close();
     return result;
 }

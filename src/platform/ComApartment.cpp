@@ -1,25 +1,12 @@
 #include "platform/ComApartment.h"
 
-#include "platform/DynamicLibrary.h"
-
-namespace {
-typedef HRESULT(WINAPI* CoInitializeExFunction)(void*, DWORD);
-}
+#include "platform/SystemApiTable.h"
 
 HRESULT InitializeCom(DWORD coinitFlags)
 {
-    HRESULT result = E_FAIL;
-    bool done = false;
-    {
-        DynamicLibrary ole;
-        if (ole.Load(L"ole32.dll")) {
-            CoInitializeExFunction initializeEx = ole.GetFunction<CoInitializeExFunction>("CoInitializeEx");
-            if (initializeEx) {
-                result = initializeEx(nullptr, coinitFlags | COINIT_DISABLE_OLE1DDE);
-                done = SUCCEEDED(result) || result == RPC_E_CHANGED_MODE;
-            }
-        }
-    }
+    // Without CoInitializeEx the table answers E_FAIL, and COM starts the older way.
+    HRESULT result = SystemApi().CoInitializeEx(nullptr, coinitFlags | COINIT_DISABLE_OLE1DDE);
+    bool done = SUCCEEDED(result) || result == RPC_E_CHANGED_MODE;
     if (!done)
         result = CoInitialize(nullptr);
     return result;

@@ -8,7 +8,8 @@ struct FunctionBinding
     const char* name;
 };
 
-// Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex.
+// Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex (0 kernel32,
+// 1 ntdll, 2 ole32, 3 comctl32, 4 shell32, 5 user32, 6 uxtheme, 7 winmm).
 const FunctionBinding BINDINGS[] = {
     {0, "GetTickCount64"},
     {0, "GetUserDefaultUILanguage"},
@@ -21,6 +22,24 @@ const FunctionBinding BINDINGS[] = {
     {4, "SHGetFileInfoW"},
     {4, "ShellExecuteExW"},
     {4, "Shell_NotifyIconW"},
+    {0, "IsWow64Process"},
+    {2, "CoInitializeEx"},
+    {3, "InitCommonControlsEx"},
+    {3, "DllGetVersion"},
+    {5, "SetProcessDPIAware"},
+    {5, "TrackMouseEvent"},
+    {6, "GetWindowTheme"},
+    {6, "EnableThemeDialogTexture"},
+    {6, "OpenThemeData"},
+    {6, "CloseThemeData"},
+    {6, "IsThemeActive"},
+    {6, "DrawThemeBackground"},
+    {6, "IsThemeBackgroundPartiallyTransparent"},
+    {6, "DrawThemeParentBackground"},
+    {6, "GetThemeEnumValue"},
+    {6, "GetThemeColor"},
+    {7, "timeGetTime"},
+    {0, "WerRegisterFile"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
@@ -37,6 +56,24 @@ typedef HRESULT(WINAPI* LoadIconWithScaleDownFunction)(HINSTANCE, PCWSTR, int, i
 typedef DWORD_PTR(WINAPI* SHGetFileInfoFunction)(const wchar_t*, DWORD, void*, UINT, UINT);
 typedef BOOL(WINAPI* ShellExecuteExFunction)(void*);
 typedef BOOL(WINAPI* ShellNotifyIconFunction)(DWORD, void*);
+typedef BOOL(WINAPI* IsWow64ProcessFunction)(HANDLE, BOOL*);
+typedef HRESULT(WINAPI* CoInitializeExFunction)(void*, DWORD);
+typedef BOOL(WINAPI* InitCommonControlsExFunction)(const INITCOMMONCONTROLSEX*);
+typedef HRESULT(CALLBACK* DllGetVersionFunction)(void*);
+typedef BOOL(WINAPI* SetProcessDpiAwareFunction)();
+typedef BOOL(WINAPI* TrackMouseEventFunction)(TRACKMOUSEEVENT*);
+typedef HANDLE(WINAPI* GetWindowThemeFunction)(HWND);
+typedef HRESULT(WINAPI* EnableThemeDialogTextureFunction)(HWND, DWORD);
+typedef HANDLE(WINAPI* OpenThemeDataFunction)(HWND, LPCWSTR);
+typedef HRESULT(WINAPI* CloseThemeDataFunction)(HANDLE);
+typedef BOOL(WINAPI* IsThemeActiveFunction)();
+typedef HRESULT(WINAPI* DrawThemeBackgroundFunction)(HANDLE, HDC, int, int, const RECT*, const RECT*);
+typedef BOOL(WINAPI* IsThemeBackgroundPartiallyTransparentFunction)(HANDLE, int, int);
+typedef HRESULT(WINAPI* DrawThemeParentBackgroundFunction)(HWND, HDC, const RECT*);
+typedef HRESULT(WINAPI* GetThemeEnumValueFunction)(HANDLE, int, int, int, int*);
+typedef HRESULT(WINAPI* GetThemeColorFunction)(HANDLE, int, int, int, COLORREF*);
+typedef DWORD(WINAPI* TimeGetTimeFunction)();
+typedef HRESULT(WINAPI* WerRegisterFileFunction)(PCWSTR, int, DWORD);
 
 template <class F>
 F As(void* entry)
@@ -159,6 +196,129 @@ BOOL SystemApiTable::Shell_NotifyIconW(DWORD command, void* notifyIconData)
         return FALSE;
     }
     return As<ShellNotifyIconFunction>(entry)(command, notifyIconData);
+}
+
+BOOL SystemApiTable::IsWow64Process(HANDLE process, BOOL* wow64)
+{
+    void* entry = Entry(IS_WOW64_PROCESS);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<IsWow64ProcessFunction>(entry)(process, wow64);
+}
+
+HRESULT SystemApiTable::CoInitializeEx(void* reserved, DWORD coinitFlags)
+{
+    void* entry = Entry(CO_INITIALIZE_EX);
+    return entry ? As<CoInitializeExFunction>(entry)(reserved, coinitFlags) : E_FAIL;
+}
+
+BOOL SystemApiTable::InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes)
+{
+    void* entry = Entry(INIT_COMMON_CONTROLS_EX);
+    return entry ? As<InitCommonControlsExFunction>(entry)(classes) : FALSE;
+}
+
+HRESULT SystemApiTable::CommonControlsDllGetVersion(void* versionInfo)
+{
+    void* entry = Entry(COMMON_CONTROLS_DLL_GET_VERSION);
+    return entry ? As<DllGetVersionFunction>(entry)(versionInfo) : E_FAIL;
+}
+
+BOOL SystemApiTable::SetProcessDPIAware()
+{
+    void* entry = Entry(SET_PROCESS_DPI_AWARE);
+    return entry ? As<SetProcessDpiAwareFunction>(entry)() : FALSE;
+}
+
+BOOL SystemApiTable::TrackMouseEvent(TRACKMOUSEEVENT* request)
+{
+    void* entry = Entry(TRACK_MOUSE_EVENT);
+    return entry ? As<TrackMouseEventFunction>(entry)(request) : FALSE;
+}
+
+int SystemApiTable::HasTrackMouseEvent()
+{
+    return Entry(TRACK_MOUSE_EVENT) ? 1 : 0;
+}
+
+HANDLE SystemApiTable::GetWindowTheme(HWND window)
+{
+    void* entry = Entry(GET_WINDOW_THEME);
+    return entry ? As<GetWindowThemeFunction>(entry)(window) : nullptr;
+}
+
+HRESULT SystemApiTable::EnableThemeDialogTexture(HWND window, DWORD options)
+{
+    void* entry = Entry(ENABLE_THEME_DIALOG_TEXTURE);
+    return entry ? As<EnableThemeDialogTextureFunction>(entry)(window, options) : E_FAIL;
+}
+
+int SystemApiTable::HasThemeLibrary()
+{
+    return Entry(OPEN_THEME_DATA) && Entry(CLOSE_THEME_DATA) && Entry(IS_THEME_ACTIVE) ? 1 : 0;
+}
+
+HANDLE SystemApiTable::OpenThemeData(HWND window, const wchar_t* classList)
+{
+    void* entry = Entry(OPEN_THEME_DATA);
+    return entry ? As<OpenThemeDataFunction>(entry)(window, classList) : nullptr;
+}
+
+HRESULT SystemApiTable::CloseThemeData(HANDLE theme)
+{
+    void* entry = Entry(CLOSE_THEME_DATA);
+    return entry ? As<CloseThemeDataFunction>(entry)(theme) : E_FAIL;
+}
+
+BOOL SystemApiTable::IsThemeActive()
+{
+    void* entry = Entry(IS_THEME_ACTIVE);
+    return entry ? As<IsThemeActiveFunction>(entry)() : FALSE;
+}
+
+HRESULT SystemApiTable::DrawThemeBackground(HANDLE theme, HDC dc, int part, int state, const RECT* rect,
+                                            const RECT* clip)
+{
+    void* entry = Entry(DRAW_THEME_BACKGROUND);
+    return entry ? As<DrawThemeBackgroundFunction>(entry)(theme, dc, part, state, rect, clip) : E_FAIL;
+}
+
+BOOL SystemApiTable::IsThemeBackgroundPartiallyTransparent(HANDLE theme, int part, int state)
+{
+    void* entry = Entry(IS_THEME_BACKGROUND_PARTIALLY_TRANSPARENT);
+    return entry ? As<IsThemeBackgroundPartiallyTransparentFunction>(entry)(theme, part, state) : FALSE;
+}
+
+HRESULT SystemApiTable::DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect)
+{
+    void* entry = Entry(DRAW_THEME_PARENT_BACKGROUND);
+    return entry ? As<DrawThemeParentBackgroundFunction>(entry)(window, dc, rect) : E_FAIL;
+}
+
+HRESULT SystemApiTable::GetThemeEnumValue(HANDLE theme, int part, int state, int property, int* value)
+{
+    void* entry = Entry(GET_THEME_ENUM_VALUE);
+    return entry ? As<GetThemeEnumValueFunction>(entry)(theme, part, state, property, value) : E_FAIL;
+}
+
+HRESULT SystemApiTable::GetThemeColor(HANDLE theme, int part, int state, int property, COLORREF* color)
+{
+    void* entry = Entry(GET_THEME_COLOR);
+    return entry ? As<GetThemeColorFunction>(entry)(theme, part, state, property, color) : E_FAIL;
+}
+
+DWORD SystemApiTable::TimeGetTime()
+{
+    void* entry = Entry(TIME_GET_TIME);
+    return entry ? As<TimeGetTimeFunction>(entry)() : ::GetTickCount();
+}
+
+HRESULT SystemApiTable::WerRegisterFile(const wchar_t* path, int fileType, DWORD flags)
+{
+    void* entry = Entry(WER_REGISTER_FILE);
+    return entry ? As<WerRegisterFileFunction>(entry)(path, fileType, flags) : E_NOTIMPL;
 }
 
 SystemApiTable& SystemApi()

@@ -5,8 +5,12 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <commctrl.h>
+
+#include <new>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/Handles.h"
 
 class SystemApiTable
 {
@@ -14,21 +18,27 @@ public:
     // The library each group of functions is looked up in; tests name missing ones.
     struct Libraries
     {
-        const wchar_t* kernel;         // GetUserDefaultUILanguage, GetSystemDefaultUILanguage
+        const wchar_t* kernel;         // GetTickCount64, the UI languages, IsWow64Process, WerRegisterFile
         const wchar_t* ntdll;          // wine_get_version
-        const wchar_t* ole;            // CoInitializeSecurity, CoSetProxyBlanket
-        const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown
+        const wchar_t* ole;            // CoInitializeEx, CoInitializeSecurity, CoSetProxyBlanket
+        const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown, InitCommonControlsEx, DllGetVersion
         const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
+        const wchar_t* user;           // SetProcessDPIAware, TrackMouseEvent
+        const wchar_t* theme;          // the theme functions
+        const wchar_t* multimedia;     // timeGetTime
     };
     static constexpr Libraries SystemLibraries()
     {
-        return Libraries{L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"comctl32.dll", L"shell32.dll"};
+        return Libraries{L"kernel32.dll", L"ntdll.dll",  L"ole32.dll",   L"comctl32.dll",
+                         L"shell32.dll",  L"user32.dll", L"uxtheme.dll", L"winmm.dll"};
     }
 
     // Constant-initialised, so that the process-wide table exists before any constructor runs.
     constexpr SystemApiTable() : SystemApiTable(SystemLibraries()) {}
     explicit constexpr SystemApiTable(const Libraries& names)
-        : libraryNames{names.kernel, names.ntdll, names.ole, names.commonControls, names.shell}, libraries(), entries(),
+        : libraryNames{names.kernel, names.ntdll,  names.ole,   names.commonControls,
+                       names.shell,  names.user,   names.theme, names.multimedia},
+          libraries(), entries(),
           bindLock(0)
     {
     }
@@ -58,9 +68,39 @@ public:
     DWORD_PTR SHGetFileInfoW(const wchar_t* path, DWORD attributes, void* info, UINT infoSize, UINT flags);
     BOOL ShellExecuteExW(void* executeInfo);
     BOOL Shell_NotifyIconW(DWORD command, void* notifyIconData);
+    // FALSE with ERROR_PROC_NOT_FOUND: a system without WOW64.
+    BOOL IsWow64Process(HANDLE process, BOOL* wow64);
+    // E_FAIL; the caller then initialises COM the older way.
+    HRESULT CoInitializeEx(void* reserved, DWORD coinitFlags);
+    // FALSE; the caller then calls InitCommonControls.
+    BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
+    // The common controls' DllGetVersion (a DLLVERSIONINFO record); E_FAIL.
+    HRESULT CommonControlsDllGetVersion(void* versionInfo);
+    // FALSE.
+    BOOL SetProcessDPIAware();
+    // FALSE; HasTrackMouseEvent tells callers that watch the pointer themselves instead.
+    BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
+    int HasTrackMouseEvent();
+    // The theme functions. Fallbacks null (no theme), FALSE and E_FAIL: the window is drawn the
+    // classic way. HasThemeLibrary: the three every themed drawing needs are there.
+    int HasThemeLibrary();
+    HANDLE OpenThemeData(HWND window, const wchar_t* classList);
+    HRESULT CloseThemeData(HANDLE theme);
+    BOOL IsThemeActive();
+    HRESULT DrawThemeBackground(HANDLE theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip);
+    BOOL IsThemeBackgroundPartiallyTransparent(HANDLE theme, int part, int state);
+    HRESULT DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect);
+    HRESULT GetThemeEnumValue(HANDLE theme, int part, int state, int property, int* value);
+    HRESULT GetThemeColor(HANDLE theme, int part, int state, int property, COLORREF* color);
+    HANDLE GetWindowTheme(HWND window);
+    HRESULT EnableThemeDialogTexture(HWND window, DWORD options);
+    // Milliseconds; fallback GetTickCount.
+    DWORD TimeGetTime();
+    // E_NOTIMPL: the file is not registered.
+    HRESULT WerRegisterFile(const wchar_t* path, int fileType, DWORD flags);
 
 private:
-    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, LIBRARY_COUNT };
+    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, USER, THEME, MULTIMEDIA, LIBRARY_COUNT };
     enum FunctionIndex {
         TICK_COUNT_64,
         USER_UI_LANGUAGE,
@@ -73,6 +113,24 @@ private:
         SH_GET_FILE_INFO,
         SHELL_EXECUTE_EX,
         SHELL_NOTIFY_ICON,
+        IS_WOW64_PROCESS,
+        CO_INITIALIZE_EX,
+        INIT_COMMON_CONTROLS_EX,
+        COMMON_CONTROLS_DLL_GET_VERSION,
+        SET_PROCESS_DPI_AWARE,
+        TRACK_MOUSE_EVENT,
+        GET_WINDOW_THEME,
+        ENABLE_THEME_DIALOG_TEXTURE,
+        OPEN_THEME_DATA,
+        CLOSE_THEME_DATA,
+        IS_THEME_ACTIVE,
+        DRAW_THEME_BACKGROUND,
+        IS_THEME_BACKGROUND_PARTIALLY_TRANSPARENT,
+        DRAW_THEME_PARENT_BACKGROUND,
+        GET_THEME_ENUM_VALUE,
+        GET_THEME_COLOR,
+        TIME_GET_TIME,
+        WER_REGISTER_FILE,
         FUNCTION_COUNT
     };
     // The entry point of a function, bound now if needed; null when it cannot be had.
@@ -87,3 +145,24 @@ private:
 
 // The process-wide table.
 SystemApiTable& SystemApi();
+
+// The table an object calls through: the process-wide one, or a table of its own that looks in
+// other libraries (tests stand in for a system that lacks one).
+class SystemFunctions
+{
+public:
+    SystemFunctions() : own(), table(&SystemApi()) {}
+    explicit SystemFunctions(const SystemApiTable::Libraries& libraries)
+        : own(new (std::nothrow) SystemApiTable(libraries)), table(own ? own.Get() : &SystemApi())
+    {
+    }
+    SystemFunctions(const SystemFunctions&) = delete;
+    SystemFunctions& operator=(const SystemFunctions&) = delete;
+
+    SystemApiTable& Table() const { return *table; }
+    SystemApiTable* operator->() const { return table; }
+
+private:
+    OwnedObject<SystemApiTable> own;
+    SystemApiTable* table;
+};

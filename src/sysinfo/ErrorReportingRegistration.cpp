@@ -3,21 +3,24 @@
 namespace {
 const int WER_FILE_TYPE_OTHER = 2;      // WerRegFileTypeOther
 const DWORD WER_FILE_ANONYMOUS = 2;     // WER_FILE_ANONYMOUS_DATA
+
+
+SystemApiTable::Libraries WithKernelLibrary(const wchar_t* libraryName)
+{
+    SystemApiTable::Libraries libraries = SystemApiTable::SystemLibraries();
+    libraries.kernel = libraryName;
+    return libraries;
+}
+
 } // namespace
 
 ErrorReportingRegistration::ErrorReportingRegistration(const wchar_t* libraryName)
-    : libraryName(libraryName), registerFile(nullptr)
+    : kernel(WithKernelLibrary(libraryName))
 {
 }
 
 int ErrorReportingRegistration::RegisterFile(const wchar_t* path)
 {
-    if (!registerFile) {
-        if (!library.IsLoaded())
-            library.Load(libraryName);
-        registerFile = library.GetFunction<RegisterFileFunction>("WerRegisterFile");
-        if (!registerFile)
-            return 0;
-    }
-    return registerFile(path, WER_FILE_TYPE_OTHER, WER_FILE_ANONYMOUS) >= 0 ? 1 : 0;
+    // A missing WerRegisterFile answers E_NOTIMPL and is looked up again on the next call.
+    return kernel->WerRegisterFile(path, WER_FILE_TYPE_OTHER, WER_FILE_ANONYMOUS) >= 0 ? 1 : 0;
 }

@@ -4,13 +4,14 @@
 
 #include <windows.h>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/SystemApiTable.h"
 
 class ErrorReportingRegistration
 {
 public:
+    ErrorReportingRegistration() : kernel() {}
     // Tests name a library without the entry point.
-    explicit ErrorReportingRegistration(const wchar_t* libraryName = L"kernel32.dll");
+    explicit ErrorReportingRegistration(const wchar_t* libraryName);
     ErrorReportingRegistration(const ErrorReportingRegistration&) = delete;
     ErrorReportingRegistration& operator=(const ErrorReportingRegistration&) = delete;
 
@@ -19,9 +20,5 @@ public:
     int RegisterFile(const wchar_t* path);
 
 private:
-    typedef HRESULT(WINAPI* RegisterFileFunction)(PCWSTR, int, DWORD);
-
-    const wchar_t* libraryName;
-    DynamicLibrary library;
-    RegisterFileFunction registerFile;
+    SystemFunctions kernel;
 };

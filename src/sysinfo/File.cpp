@@ -22,7 +22,7 @@ const DWORD WRITE_PIECE = 0x100000;
 
 } // namespace
 
-File::File() : handle(nullptr), mapping(nullptr), view(nullptr), openMode(0) {}
+File::File() : handle(), mapping(), view(), openMode(0) {}
 
 File::~File()
 {
@@ -39,14 +39,14 @@ int File::Open(const wchar_t* path, DWORD mode, DWORD flagsAndAttributes, DWORD 
                                 flagsAndAttributes, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return 0;
-    handle = opened;
+    handle.Reset(opened);
     return 1;
 }
 
 int File::Read(DWORD count, DWORD* bytesRead, void* buffer)
 {
     DWORD done = 0;
-    BOOL ok = ReadFile(handle, buffer, count, &done, nullptr);
+    BOOL ok = ReadFile(handle.Get(), buffer, count, &done, nullptr);
     if (bytesRead)
         *bytesRead = done;
     return ok ? 1 : 0;
@@ -55,7 +55,7 @@ int File::Read(DWORD count, DWORD* bytesRead, void* buffer)
 int File::Write(DWORD count, DWORD* bytesWritten, const void* buffer)
 {
     DWORD done = 0;
-    if (WriteFile(handle, buffer, count, &done, nullptr)) {
+    if (WriteFile(handle.Get(), buffer, count, &done, nullptr)) {
         if (bytesWritten) {
             *bytesWritten = done;
             return 1;
@@ -69,7 +69,7 @@ int File::Write(DWORD count, DWORD* bytesWritten, const void* buffer)
     while (left > 0) {
         DWORD piece = left < WRITE_PIECE ? left : WRITE_PIECE;
         DWORD written = 0;
-        if (!WriteFile(handle, next, piece, &written, nullptr) || written != piece)
+        if (!WriteFile(handle.Get(), next, piece, &written, nullptr) || written != piece)
             return 0;
         next += piece;
         left -= piece;
@@ -80,7 +80,7 @@ int File::Write(DWORD count, DWORD* bytesWritten, const void* buffer)
 unsigned long long File::GetSize() const
 {
     DWORD high = 0;
-    DWORD low = GetFileSize(handle, &high);
+    DWORD low = GetFileSize(handle.Get(), &high);
     return (static_cast<unsigned long long>(high) << 32) | low;
 }
 
@@ -91,46 +91,41 @@ void* File::Map(unsigned long long offset, SIZE_T size, const wchar_t* mappingNa
     DWORD access = readOnly ? FILE_MAP_READ : FILE_MAP_ALL_ACCESS;
     if (!mapping) {
         if (mappingName) {
-            mapping = OpenFileMappingW(namedAccess, FALSE, mappingName);
+            mapping.Reset(OpenFileMappingW(namedAccess, FALSE, mappingName));
             access = namedAccess;
         } else {
             unsigned long long wanted = size;
-            mapping = CreateFileMappingW(handle, nullptr, protection | SEC_COMMIT, static_cast<DWORD>(wanted >> 32),
-                                         static_cast<DWORD>(wanted), nullptr);
+            mapping.Reset(CreateFileMappingW(handle.Get(), nullptr, protection | SEC_COMMIT,
+                                             static_cast<DWORD>(wanted >> 32), static_cast<DWORD>(wanted), nullptr));
         }
         if (!mapping) {
             Close();
             return nullptr;
         }
     }
-    if (view) {
-        UnmapViewOfFile(view);
-        view = nullptr;
-    }
-    view = MapViewOfFile(mapping, access, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset), size);
+    view.Reset();
+    view.Reset(MapViewOfFile(mapping.Get(), access, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset), size));
     if (!view) {
         Close();
         return nullptr;
     }
-    return view;
+    return view.Get();
 }
 
 int File::Close()
 {
     int closed = 0;
+    // The view before its mapping, the mapping before its file.
     if (view) {
-        UnmapViewOfFile(view);
-        view = nullptr;
+        view.Reset();
         closed = 1;
     }
     if (mapping) {
-        CloseHandle(mapping);
-        mapping = nullptr;
+        mapping.Reset();
         closed = 1;
     }
     if (handle) {
-        CloseHandle(handle);
-        handle = nullptr;
+        handle.Reset();
         closed = 1;
     }
     return closed;

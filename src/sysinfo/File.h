@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
+
 // Open modes: access and disposition.
 enum : DWORD {
     FILE_MODE_READ = 0,              // GENERIC_READ, OPEN_EXISTING
@@ -23,7 +25,7 @@ public:
 
     // Closes first; 0 for a mode outside 0-5 (nothing is called) or when the file does not open.
     int Open(const wchar_t* path, DWORD mode, DWORD flagsAndAttributes, DWORD shareMode);
-    int IsOpen() const { return handle != nullptr ? 1 : 0; }
+    int IsOpen() const { return handle ? 1 : 0; }
     int Read(DWORD count, DWORD* bytesRead, void* buffer);
     // Without `bytesWritten`, 1 only when everything was written.
     int Write(DWORD count, DWORD* bytesWritten, const void* buffer);
@@ -33,12 +35,12 @@ public:
     void* Map(unsigned long long offset, SIZE_T size, const wchar_t* mappingName, DWORD namedAccess);
     // 1 when anything was closed.
     int Close();
-    HANDLE GetHandle() const { return handle; }
+    HANDLE GetHandle() const { return handle.Get(); }
     DWORD OpenMode() const { return openMode; }
 
 private:
-    HANDLE handle;
-    HANDLE mapping;
-    void* view;
+    KernelHandle handle;
+    KernelHandle mapping;
+    MappedView view;
     DWORD openMode;
 };

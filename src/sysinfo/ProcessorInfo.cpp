@@ -8,6 +8,7 @@
 #include <x86intrin.h>
 #endif
 
+#include "platform/Handles.h"
 #include "sysinfo/Stopwatch.h"
 #include "sysinfo/SystemVersion.h"
 
@@ -58,9 +59,10 @@ int ProcessorInfo::GetProcessor(unsigned index, wchar_t* name, wchar_t* vendor, 
     wchar_t path[64];
     _snwprintf(path, 63, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\%u", index);
     path[63] = 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegistryHandle opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, opened.Address()) != ERROR_SUCCESS)
         return 0;
+    HKEY key = opened.Get();
     ReadText(key, isNt ? L"ProcessorNameString" : L"Identifier", name, 1);
     ReadText(key, L"VendorIdentifier", vendor, 1);
     if (isNt)
@@ -79,7 +81,6 @@ int ProcessorInfo::GetProcessor(unsigned index, wchar_t* name, wchar_t* vendor, 
         if (*megahertz == 0)
             MeasureClock(megahertz);
     }
-    RegCloseKey(key);
     return 1;
 }
 

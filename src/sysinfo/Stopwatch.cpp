@@ -1,9 +1,10 @@
 #include "sysinfo/Stopwatch.h"
 
 #include "core/Clock.h"
+#include "platform/SystemApiTable.h"
 #include "sysinfo/SystemVersion.h"
 
-Stopwatch::Stopwatch() : frequency(0), startCount(0), elapsedCount(0), mode(0), timeGetTimeFunction(nullptr)
+Stopwatch::Stopwatch() : frequency(0), startCount(0), elapsedCount(0), mode(0)
 {
     LARGE_INTEGER counts;
     if (SystemVersion::IsVersionOrLater(VERSION_VISTA, 0) && QueryPerformanceFrequency(&counts) && counts.QuadPart) {
@@ -37,16 +38,9 @@ ULONGLONG Stopwatch::Now()
         QueryPerformanceCounter(&count);
         return static_cast<ULONGLONG>(count.QuadPart);
     }
-    if (mode & MODE_MULTIMEDIA_TIMER) {
-        if (!timeGetTimeFunction) {
-            if (!multimediaLibrary.IsLoaded())
-                multimediaLibrary.Load(L"winmm.dll");
-            timeGetTimeFunction = multimediaLibrary.GetFunction<TimeGetTimeFunction>("timeGetTime");
-        }
-        if (timeGetTimeFunction)
-            return timeGetTimeFunction();
-        return GetTickCount();
-    }
+    // winmm is loaded only for the systems that need timeGetTime; without it, GetTickCount.
+    if (mode & MODE_MULTIMEDIA_TIMER)
+        return SystemApi().TimeGetTime();
     return TickCount64();
 }
 

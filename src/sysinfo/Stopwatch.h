@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include "platform/DynamicLibrary.h"
 
 class Stopwatch
 {
@@ -28,13 +27,8 @@ public:
     DWORD Mode() const { return mode; }
 
 private:
-    typedef DWORD(WINAPI* TimeGetTimeFunction)();
-
     ULONGLONG frequency;
     ULONGLONG startCount;
     ULONGLONG elapsedCount;
     DWORD mode;
-    // winmm is loaded only for the systems that need timeGetTime.
-    DynamicLibrary multimediaLibrary;
-    TimeGetTimeFunction timeGetTimeFunction;
 };

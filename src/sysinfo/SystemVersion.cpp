@@ -2,7 +2,6 @@
 
 #include <wchar.h>
 
-#include "platform/DynamicLibrary.h"
 #include "platform/Handles.h"
 #include "platform/SystemApiTable.h"
 
@@ -446,15 +445,8 @@ BYTE SystemVersion::GetVersionByte()
 
 int SystemVersion::IsWow64(HANDLE process)
 {
-    typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);
-    DynamicLibrary kernel;
-    if (!kernel.Load(L"kernel32.dll"))
-        return 0;
-    IsWow64ProcessFunction isWow64 = kernel.GetFunction<IsWow64ProcessFunction>("IsWow64Process");
-    if (!isWow64)
-        return 0;
     BOOL wow64 = FALSE;
-    if (!isWow64(process ? process : GetCurrentProcess(), &wow64))
+    if (!SystemApi().IsWow64Process(process ? process : GetCurrentProcess(), &wow64))
         return 0;
     return wow64 ? 1 : 0;
 }
@@ -483,15 +475,8 @@ DWORD SystemVersion::GetCommonControlsVersion()
         DWORD build;
         DWORD platform;
     };
-    typedef HRESULT(CALLBACK * DllGetVersionFunction)(VersionRecord*);
-    DynamicLibrary library;
-    if (!library.Load(L"comctl32.dll"))
-        return 0;
-    DllGetVersionFunction getVersion = library.GetFunction<DllGetVersionFunction>("DllGetVersion");
-    if (!getVersion)
-        return 0;
     VersionRecord record = {sizeof(VersionRecord), 0, 0, 0, 0};
-    if (FAILED(getVersion(&record)))
+    if (FAILED(SystemApi().CommonControlsDllGetVersion(&record)))
         return 0;
     return (record.major << 16) | (record.minor & 0xFFFF);
 }

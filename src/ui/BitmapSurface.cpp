@@ -12,19 +12,18 @@ double DpiScale(HWND window, int axis)
 }
 
 BitmapSurface::BitmapSurface()
-    : window(nullptr), previousObject(nullptr), dc(nullptr), bitmap(nullptr), width(0), height(0),
-      dcKind(DC_BORROWED)
+    : previousObject(nullptr), dc(nullptr), windowDc(), createdDc(), bitmap(), width(0), height(0), dcKind(DC_BORROWED)
 {
 }
 
 int BitmapSurface::AttachWindowDC(HWND target)
 {
     Release();
-    HDC windowDc = GetDC(target);
-    if (!windowDc)
+    HDC taken = GetDC(target);
+    if (!taken)
         return 0;
-    window = target;
-    dc = windowDc;
+    windowDc.Reset(taken, WindowDcTraits(target));
+    dc = taken;
     dcKind = DC_WINDOW;
     RECT client = {0, 0, 0, 0};
     GetClientRect(target, &client);
@@ -48,22 +47,20 @@ int BitmapSurface::Create(int newWidth, int newHeight)
     if (!screen)
         return 0;
     if (!dc) {
-        dc = CreateCompatibleDC(screen.Get());
-        if (!dc)
+        createdDc.Reset(CreateCompatibleDC(screen.Get()));
+        if (!createdDc)
             return 0;
+        dc = createdDc.Get();
         dcKind = DC_CREATED;
     }
     HBITMAP made = CreateCompatibleBitmap(screen.Get(), newWidth, newHeight);
     if (!made)
         return 0;
     HGDIOBJ previous = SelectObject(dc, made);
-    if (bitmap) {
-        // A second Create replaces the first bitmap; the original object stays the one to restore.
-        DeleteObject(bitmap);
-    } else {
+    // A second Create replaces the first bitmap; the original object stays the one to restore.
+    if (!bitmap)
         previousObject = previous;
-    }
-    bitmap = made;
+    bitmap.Reset(made);
     width = newWidth;
     height = newHeight;
     return 1;
@@ -76,7 +73,7 @@ int BitmapSurface::Fill(COLORREF color, int left, int top, int right, int bottom
     RECT area = {left, top, right, bottom};
     if (left == 0 && top == 0 && right == 0 && bottom == 0) {
         BITMAP info;
-        if (bitmap && GetObjectW(bitmap, sizeof(info), &info) == sizeof(info)) {
+        if (bitmap && GetObjectW(bitmap.Get(), sizeof(info), &info) == sizeof(info)) {
             area.right = info.bmWidth;
             area.bottom = info.bmHeight;
         } else {
@@ -128,25 +125,13 @@ void BitmapSurface::Release()
 {
     if (dc && bitmap && previousObject)
         SelectObject(dc, previousObject);
-    switch (dcKind) {
-    case DC_CREATED:
-        if (dc)
-            DeleteDC(dc);
-        break;
-    case DC_WINDOW:
-        if (dc)
-            ReleaseDC(window, dc);
-        break;
-    case DC_BORROWED:
-        break;
-    }
+    // Whichever owner holds the context gives it back; a borrowed one is left alone.
+    createdDc.Reset();
+    windowDc.Reset();
     dc = nullptr;
-    window = nullptr;
     previousObject = nullptr;
     dcKind = DC_BORROWED;
-    if (bitmap)
-        DeleteObject(bitmap);
-    bitmap = nullptr;
+    bitmap.Reset();
     width = 0;
     height = 0;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
+
 // Pixels per logical inch of the window's context divided by 96; axis 1 horizontal, any other
 // value vertical; 1.0 when no context can be had.
 double DpiScale(HWND window, int axis);
@@ -32,16 +34,18 @@ public:
     void Release();
 
     HDC Dc() const { return dc; }
-    HBITMAP Bitmap() const { return bitmap; }
+    HBITMAP Bitmap() const { return bitmap.Get(); }
     int Width() const { return width; }
     int Height() const { return height; }
     DcKind Kind() const { return dcKind; }
 
 private:
-    HWND window;
     HGDIOBJ previousObject;
+    // The context drawn into; owned by `windowDc` or `createdDc` unless it is borrowed.
     HDC dc;
-    HBITMAP bitmap;
+    WindowDcOwner windowDc;
+    MemoryDcOwner createdDc;
+    GdiObject<HBITMAP> bitmap;
     int width;
     int height;
     DcKind dcKind;

@@ -13,11 +13,10 @@ HICON AsImageListCopy(HICON loaded, int width, int height)
     ICONINFO info;
     if (!GetIconInfo(loaded, &info))
         return nullptr;
+    // GetIconInfo hands out copies of both bitmaps.
+    GdiObject<HBITMAP> colour(info.hbmColor);
+    GdiObject<HBITMAP> mask(info.hbmMask);
     IconHandle unlinked(CreateIconIndirect(&info));
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
     ImageList list;
     if (!unlinked || !list.Create(0, width, height, 1, 1))
         return nullptr;
@@ -52,13 +51,11 @@ HICON IconCache::Get(int item)
     if (!icons[item]) {
         // Exactly at the picture's size: the system scales a larger image down rather than
         // stretching a smaller one up.
-        HICON loaded = LoadIconAtSize(module, ids[item], width, height, SystemApi());
-        if (loaded) {
-            icons[item] = AsImageListCopy(loaded, width, height);
-            DestroyIcon(loaded);
-        }
+        IconHandle loaded(LoadIconAtSize(module, ids[item], width, height, SystemApi()));
+        if (loaded)
+            icons[item].Reset(AsImageListCopy(loaded.Get(), width, height));
     }
-    return icons[item];
+    return icons[item].Get();
 }
 
 int IconCache::LoadedCount() const
@@ -71,11 +68,8 @@ int IconCache::LoadedCount() const
 
 void IconCache::Release()
 {
-    for (int i = 0; i < MAX_ICONS; ++i) {
-        if (icons[i])
-            DestroyIcon(icons[i]);
-        icons[i] = nullptr;
-    }
+    for (int i = 0; i < MAX_ICONS; ++i)
+        icons[i].Reset();
     count = 0;
 }
 

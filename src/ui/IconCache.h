@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
 #include "platform/SystemApiTable.h"
 
 class IconCache
@@ -32,7 +33,7 @@ public:
 private:
     HINSTANCE module;
     int ids[MAX_ICONS];
-    HICON icons[MAX_ICONS];
+    IconHandle icons[MAX_ICONS];
     int count;
     int width;
     int height;

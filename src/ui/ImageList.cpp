@@ -20,12 +20,7 @@ UINT ChooseImageListColor(int screenBits, DWORD commonControlsVersion, int isWin
     return ILC_COLOR;
 }
 
-ImageList::ImageList() : flags(0), handle(nullptr), width(0), height(0) {}
-
-ImageList::~ImageList()
-{
-    Release();
-}
+ImageList::ImageList() : flags(0), shellApi(), created(), handle(nullptr), width(0), height(0) {}
 
 int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initialCount, int growBy)
 {
@@ -43,7 +38,8 @@ int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initia
     }
 
     if (options & IL_FIXED_COLOR32) {
-        handle = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, initialCount, growBy);
+        created.Reset(ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, initialCount, growBy));
+        handle = created.Get();
     } else if (options & IL_SYSTEM) {
         bool small = (options & IL_SMALL_ICON_SIZE) ||
                      (!(options & (IL_SMALL_ICON_SIZE | IL_LARGE_ICON_SIZE)) && height == GetSystemMetrics(SM_CYSMICON));
@@ -63,7 +59,8 @@ int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initia
         }
         int is9x = (ReleaseBits(SystemVersion::GetBaseVersionCode()) & VERSION_FAMILY_9X) ? 1 : 0;
         UINT color = ChooseImageListColor(screenBits, SystemVersion::GetCommonControlsVersion(), is9x);
-        handle = ImageList_Create(width, height, color | ILC_MASK, initialCount, growBy);
+        created.Reset(ImageList_Create(width, height, color | ILC_MASK, initialCount, growBy));
+        handle = created.Get();
     }
     return handle ? 1 : 0;
 }
@@ -72,7 +69,7 @@ int ImageList::AddIcon(HINSTANCE module, int iconId)
 {
     if (!handle)
         return -1;
-    HICON loaded = LoadIconAtSize(module, iconId, width, height, shellApi);
+    HICON loaded = LoadIconAtSize(module, iconId, width, height, shellApi.Table());
     if (!loaded)
         return -1;
     IconHandle icon(loaded);
@@ -101,8 +98,7 @@ int ImageList::Count() const
 
 void ImageList::Release()
 {
-    if (handle && !(flags & IL_SYSTEM))
-        ImageList_Destroy(handle);
+    created.Reset();
     handle = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/Handles.h"
 #include "platform/SystemApiTable.h"
 
 enum : DWORD {
@@ -26,7 +27,6 @@ public:
     ImageList();
     ImageList(const ImageList&) = delete;
     ImageList& operator=(const ImageList&) = delete;
-    ~ImageList();
 
     int Create(DWORD options, int width, int height, int initialCount, int growBy);
     // The index of the new image, -1 when the list or the icon is missing.
@@ -45,8 +45,9 @@ public:
 
 private:
     DWORD flags;
-    SystemApiTable shellApi;
-    HIMAGELIST handle;
+    SystemFunctions shellApi; // the process-wide table
+    ImageListHandle created; // the list made here; the shell's shared list is never destroyed
+    HIMAGELIST handle;       // the list in use, made here or the shell's
     int width;
     int height;
 };

@@ -1,29 +1,43 @@
 #include "ui/MouseLeaveTracker.h"
 
-MouseLeaveTracker::MouseLeaveTracker() : MouseLeaveTracker(L"user32.dll") {}
+namespace {
 
-MouseLeaveTracker::MouseLeaveTracker(const wchar_t* libraryName) : trackMouseEvent(nullptr), watched(nullptr)
+SystemApiTable::Libraries WithUserLibrary(const wchar_t* libraryName)
+{
+    SystemApiTable::Libraries libraries = SystemApiTable::SystemLibraries();
+    libraries.user = libraryName;
+    return libraries;
+}
+
+} // namespace
+
+MouseLeaveTracker::MouseLeaveTracker() : user32(), systemTracking(0), watched(nullptr)
 {
     SetRectEmpty(&windowRect);
-    if (user32.Load(libraryName))
-        trackMouseEvent = user32.GetFunction<TrackMouseEventFunction>("TrackMouseEvent");
+    systemTracking = user32->HasTrackMouseEvent();
+}
+
+MouseLeaveTracker::MouseLeaveTracker(const wchar_t* libraryName)
+    : user32(WithUserLibrary(libraryName)), systemTracking(0), watched(nullptr)
+{
+    SetRectEmpty(&windowRect);
+    systemTracking = user32->HasTrackMouseEvent();
 }
 
 MouseLeaveTracker::~MouseLeaveTracker()
 {
     StopPolling();
-    user32.Unload();
 }
 
 int MouseLeaveTracker::Track(HWND window)
 {
-    if (trackMouseEvent) {
+    if (systemTracking) {
         TRACKMOUSEEVENT request;
         request.cbSize = 16;
         request.dwFlags = TME_LEAVE;
         request.hwndTrack = window;
         request.dwHoverTime = HOVER_DEFAULT;
-        return trackMouseEvent(&request) ? 1 : 0;
+        return user32->TrackMouseEvent(&request) ? 1 : 0;
     }
     StopPolling();
     if (!GetWindowRect(window, &windowRect))

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/SystemApiTable.h"
 
 const UINT LEAVE_POLL_INTERVAL_MS = 100;
 
@@ -20,15 +20,14 @@ public:
 
     // Asks for one WM_MOUSELEAVE to `window` when the pointer leaves it. 1 when asked.
     int Track(HWND window);
-    bool HasSystemTracking() const { return trackMouseEvent != nullptr; }
+    bool HasSystemTracking() const { return systemTracking != 0; }
 
 private:
-    typedef BOOL(WINAPI* TrackMouseEventFunction)(TRACKMOUSEEVENT* request);
     static void CALLBACK OnPoll(HWND window, UINT message, UINT_PTR id, DWORD time);
     void StopPolling();
 
-    DynamicLibrary user32;
-    TrackMouseEventFunction trackMouseEvent;
+    SystemFunctions user32;
+    int systemTracking; // TrackMouseEvent exists
     RECT windowRect;  // screen rectangle of the watched window when tracking began
     HWND watched;     // the window the fallback timer watches, or null
 };

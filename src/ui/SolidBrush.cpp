@@ -4,19 +4,17 @@ HBRUSH SolidBrush::Create(COLORREF newColor)
 {
     Delete();
     color = newColor;
-    brush = CreateSolidBrush(newColor);
-    return brush;
+    brush.Reset(CreateSolidBrush(newColor));
+    return brush.Get();
 }
 
 HBRUSH SolidBrush::ForStatic(HDC dc)
 {
     SetBkColor(dc, color);
-    return brush;
+    return brush.Get();
 }
 
 void SolidBrush::Delete()
 {
-    if (brush)
-        DeleteObject(brush);
-    brush = nullptr;
+    brush.Reset();
 }

@@ -3,23 +3,24 @@
 
 #include <windows.h>
 
+#include "platform/Handles.h"
+
 class SolidBrush
 {
 public:
-    SolidBrush() : brush(nullptr), color(0) {}
+    SolidBrush() : brush(), color(0) {}
     SolidBrush(const SolidBrush&) = delete;
     SolidBrush& operator=(const SolidBrush&) = delete;
-    ~SolidBrush() { Delete(); }
 
     // Replaces a brush made before.
     HBRUSH Create(COLORREF newColor);
     // Sets the background colour of `dc` to the brush's colour and returns the brush.
     HBRUSH ForStatic(HDC dc);
     void Delete();
-    HBRUSH Get() const { return brush; }
+    HBRUSH Get() const { return brush.Get(); }
     COLORREF Color() const { return color; }
 
 private:
-    HBRUSH brush;
+    GdiObject<HBRUSH> brush;
     COLORREF color;
 };

@@ -51,7 +51,12 @@ DWORD NotifyIconDataSize()
     return SIZE_BEFORE_XP;
 }
 
-TrayIcon::TrayIcon() : TrayIcon(SystemApiTable::SystemLibraries()) {}
+TrayIcon::TrayIcon()
+    : owner(nullptr), taskbarCreatedMessage(0), resourceModule(nullptr), added(0), shellApi(), notifyFunction(nullptr),
+      pauseFunction(nullptr), balloonTimerWindow(nullptr)
+{
+    ZeroMemory(&iconData, sizeof(iconData));
+}
 
 TrayIcon::TrayIcon(const SystemApiTable::Libraries& libraries)
     : owner(nullptr), taskbarCreatedMessage(0), resourceModule(nullptr), added(0), shellApi(libraries),
@@ -76,7 +81,7 @@ void TrayIcon::SetShellFunctions(NotifyIconFunction notify, PauseFunction pause)
 
 HICON TrayIcon::LoadIconSized(HINSTANCE module, int iconId, int small)
 {
-    return ::LoadIconSized(module, iconId, small, shellApi);
+    return ::LoadIconSized(module, iconId, small, shellApi.Table());
 }
 
 int TrayIcon::Notify(DWORD command, NOTIFYICONDATAW* data)
@@ -85,7 +90,7 @@ int TrayIcon::Notify(DWORD command, NOTIFYICONDATAW* data)
     for (unsigned attempt = 0; attempt < NOTIFY_ATTEMPTS; ++attempt) {
         SetLastError(0);
         // The shell is bound when the first warning needs it, not imported.
-        if (notifyFunction ? notifyFunction(command, data) : shellApi.Shell_NotifyIconW(command, data))
+        if (notifyFunction ? notifyFunction(command, data) : shellApi->Shell_NotifyIconW(command, data))
             return 1;
         // Only a shell that is busy is asked again; the version request is never repeated.
         if (command == NIM_SETVERSION || GetLastError() != ERROR_TIMEOUT)
@@ -106,8 +111,8 @@ int TrayIcon::Add(HWND newOwner, HICON newIcon, UINT callbackMessage, const wcha
 {
     if (owner) {
         // Refused, but the icon was handed over all the same.
-        if (newIcon && newIcon != icon.Get())
-            DestroyIcon(newIcon);
+        if (newIcon != icon.Get())
+            IconHandle refused(newIcon);
         return 0;
     }
     resourceModule = module;

@@ -85,7 +85,7 @@ private:
     IconHandle icon;
     HINSTANCE resourceModule;
     int added;
-    SystemApiTable shellApi;
+    SystemFunctions shellApi;
     NotifyIconFunction notifyFunction;
     PauseFunction pauseFunction;
     HWND balloonTimerWindow;  // where the balloon timer runs; null when none

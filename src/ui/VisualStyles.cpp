@@ -1,5 +1,7 @@
 #include "ui/VisualStyles.h"
 
+#include <new>
+
 namespace {
 
 const COLORREF WHITE = RGB(255, 255, 255);
@@ -7,27 +9,13 @@ const int TMT_BGTYPE_PROPERTY = 4001;
 const int TMT_FILLCOLOR_PROPERTY = 3802;
 const int BACKGROUND_BORDER_FILL = 1;
 const HRESULT STALE_THEME = static_cast<HRESULT>(0x80070006); // E_HANDLE
+const wchar_t SYSTEM_THEME_LIBRARY[] = L"uxtheme.dll";
 
 } // namespace
 
-VisualStyles::VisualStyles() : theme(nullptr), window(nullptr)
+VisualStyles::VisualStyles() : ownTable(), api(&SystemApi()), ready(0), theme(), window(nullptr)
 {
     className.Assign(L"");
-    ClearEntries();
-}
-
-void VisualStyles::ClearEntries()
-{
-    openThemeData = nullptr;
-    closeThemeData = nullptr;
-    isThemeActive = nullptr;
-    drawThemeBackground = nullptr;
-    enableThemeDialogTexture = nullptr;
-    isThemeBackgroundPartiallyTransparent = nullptr;
-    drawThemeParentBackground = nullptr;
-    getWindowTheme = nullptr;
-    getThemeEnumValue = nullptr;
-    getThemeColor = nullptr;
 }
 
 int VisualStyles::Load(HWND target, const wchar_t* themeClass, const wchar_t* libraryFile)
@@ -36,49 +24,52 @@ int VisualStyles::Load(HWND target, const wchar_t* themeClass, const wchar_t* li
     WString classList;
     classList.Assign(themeClass ? themeClass : L"");
     WString file;
-    file.Assign(libraryFile ? libraryFile : L"uxtheme.dll");
+    file.Assign(libraryFile ? libraryFile : SYSTEM_THEME_LIBRARY);
     Unload();
     className = classList;
     libraryName = file;
     window = target;
-    // DynamicLibrary suppresses the critical-error and missing-file boxes while loading.
-    if (!library.Load(libraryName))
+    if (lstrcmpiW(libraryName, SYSTEM_THEME_LIBRARY) != 0) {
+        SystemApiTable::Libraries libraries = SystemApiTable::SystemLibraries();
+        libraries.theme = libraryName;
+        ownTable.Reset(new (std::nothrow) SystemApiTable(libraries));
+        if (!ownTable)
+            return 0;
+        api = ownTable.Get();
+    }
+    // The table loads the library without the critical-error and missing-file boxes.
+    if (!api->HasThemeLibrary())
         return 0;
-    if (!Bind(openThemeData, "OpenThemeData") || !Bind(closeThemeData, "CloseThemeData") ||
-        !Bind(isThemeActive, "IsThemeActive"))
-        return 0;
+    ready = 1;
     if (className.IsEmpty())
         return 1;
-    theme = openThemeData(window, className);
+    theme.Reset(api->OpenThemeData(window, className), ThemeTraits(api));
     return theme ? 1 : 0;
 }
 
 void VisualStyles::Unload()
 {
-    if (theme && closeThemeData)
-        closeThemeData(theme);
-    theme = nullptr;
-    ClearEntries();
-    library.Unload();
+    theme.Reset();
+    ready = 0;
+    api = &SystemApi();
+    ownTable.Reset();
 }
 
 int VisualStyles::IsActive()
 {
-    return (isThemeActive && isThemeActive()) ? 1 : 0;
+    return (ready && api->IsThemeActive()) ? 1 : 0;
 }
 
 int VisualStyles::HasWindowTheme()
 {
-    if (!Bind(getWindowTheme, "GetWindowTheme"))
-        return 0;
-    return getWindowTheme(window) ? 1 : 0;
+    return (ready && api->GetWindowTheme(window)) ? 1 : 0;
 }
 
 int VisualStyles::DrawBackground(HDC dc, int part, int state, const RECT* rect)
 {
-    if (!Bind(drawThemeBackground, "DrawThemeBackground"))
+    if (!ready)
         return 0;
-    HRESULT result = drawThemeBackground(theme, dc, part, state, rect, nullptr);
+    HRESULT result = api->DrawThemeBackground(theme.Get(), dc, part, state, rect, nullptr);
     if (result == STALE_THEME) {
         // The user switched styles: open the theme again and draw once more.
         if (!IsActive())
@@ -87,49 +78,43 @@ int VisualStyles::DrawBackground(HDC dc, int part, int state, const RECT* rect)
         classList = className;
         WString file;
         file = libraryName;
-        if (!Load(window, classList, file) || !Bind(drawThemeBackground, "DrawThemeBackground"))
+        if (!Load(window, classList, file))
             return 0;
-        result = drawThemeBackground(theme, dc, part, state, rect, nullptr);
+        result = api->DrawThemeBackground(theme.Get(), dc, part, state, rect, nullptr);
     }
     return result == S_OK ? 1 : 0;
 }
 
 int VisualStyles::IsBackgroundPartiallyTransparent(int part, int state)
 {
-    if (!Bind(isThemeBackgroundPartiallyTransparent, "IsThemeBackgroundPartiallyTransparent"))
-        return 0;
-    return isThemeBackgroundPartiallyTransparent(theme, part, state) ? 1 : 0;
+    return (ready && api->IsThemeBackgroundPartiallyTransparent(theme.Get(), part, state)) ? 1 : 0;
 }
 
 void VisualStyles::DrawParentBackground(HDC dc, const RECT* rect)
 {
-    if (Bind(drawThemeParentBackground, "DrawThemeParentBackground"))
-        drawThemeParentBackground(window, dc, rect);
+    if (ready)
+        api->DrawThemeParentBackground(window, dc, rect);
 }
 
 int VisualStyles::EnableDialogTexture(DWORD options)
 {
-    if (!Bind(enableThemeDialogTexture, "EnableThemeDialogTexture"))
-        return 0;
-    return SUCCEEDED(enableThemeDialogTexture(window, options)) ? 1 : 0;
+    return (ready && SUCCEEDED(api->EnableThemeDialogTexture(window, options))) ? 1 : 0;
 }
 
 COLORREF VisualStyles::ListViewFillColor()
 {
-    if (!openThemeData || !Bind(getThemeEnumValue, "GetThemeEnumValue") || !Bind(getThemeColor, "GetThemeColor"))
+    if (!ready)
         return WHITE;
-    ThemeHandle listTheme = openThemeData(window, L"LISTVIEW");
+    ThemeOwner listTheme(api->OpenThemeData(window, L"LISTVIEW"), ThemeTraits(api));
     if (!listTheme)
         return WHITE;
     COLORREF color = WHITE;
     int backgroundType = 0;
-    if (SUCCEEDED(getThemeEnumValue(listTheme, 0, 0, TMT_BGTYPE_PROPERTY, &backgroundType)) &&
+    if (SUCCEEDED(api->GetThemeEnumValue(listTheme.Get(), 0, 0, TMT_BGTYPE_PROPERTY, &backgroundType)) &&
         backgroundType == BACKGROUND_BORDER_FILL) {
         COLORREF fill = WHITE;
-        if (SUCCEEDED(getThemeColor(listTheme, 0, 0, TMT_FILLCOLOR_PROPERTY, &fill)))
+        if (SUCCEEDED(api->GetThemeColor(listTheme.Get(), 0, 0, TMT_FILLCOLOR_PROPERTY, &fill)))
             color = fill;
     }
-    if (closeThemeData)
-        closeThemeData(listTheme);
     return color;
 }

@@ -5,10 +5,25 @@
 
 #include <windows.h>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/Handles.h"
+#include "platform/SystemApiTable.h"
 #include "text/WString.h"
 
 typedef HANDLE ThemeHandle;
+
+// An open theme, closed through the table it was opened with.
+struct ThemeTraits : NullIsNone<ThemeHandle>
+{
+    ThemeTraits() : api(nullptr) {}
+    explicit ThemeTraits(SystemApiTable* with) : api(with) {}
+    void Close(ThemeHandle theme) const
+    {
+        if (api)
+            api->CloseThemeData(theme);
+    }
+    SystemApiTable* api;
+};
+typedef Owner<ThemeTraits> ThemeOwner;
 
 class VisualStyles
 {
@@ -30,43 +45,16 @@ public:
     int EnableDialogTexture(DWORD options);
     // The background of themed lists, white when it cannot be read.
     COLORREF ListViewFillColor();
-    ThemeHandle Theme() const { return theme; }
+    ThemeHandle Theme() const { return theme.Get(); }
 
 private:
-    typedef ThemeHandle(WINAPI* OpenThemeDataFunction)(HWND, LPCWSTR);
-    typedef HRESULT(WINAPI* CloseThemeDataFunction)(ThemeHandle);
-    typedef BOOL(WINAPI* IsThemeActiveFunction)();
-    typedef HRESULT(WINAPI* DrawThemeBackgroundFunction)(ThemeHandle, HDC, int, int, const RECT*, const RECT*);
-    typedef HRESULT(WINAPI* EnableThemeDialogTextureFunction)(HWND, DWORD);
-    typedef BOOL(WINAPI* IsThemeBackgroundPartiallyTransparentFunction)(ThemeHandle, int, int);
-    typedef HRESULT(WINAPI* DrawThemeParentBackgroundFunction)(HWND, HDC, const RECT*);
-    typedef ThemeHandle(WINAPI* GetWindowThemeFunction)(HWND);
-    typedef HRESULT(WINAPI* GetThemeEnumValueFunction)(ThemeHandle, int, int, int, int*);
-    typedef HRESULT(WINAPI* GetThemeColorFunction)(ThemeHandle, int, int, int, COLORREF*);
-
-    // Binds `slot` from the library on first use; false when it cannot be had.
-    template <class F>
-    bool Bind(F& slot, const char* name)
-    {
-        if (!slot)
-            slot = library.GetFunction<F>(name);
-        return slot != nullptr;
-    }
-    void ClearEntries();
-
-    DynamicLibrary library;
+    // The theme functions come from the process-wide table, or from a table of their own when
+    // another library is named; `ready` while Load found them.
+    OwnedObject<SystemApiTable> ownTable;
+    SystemApiTable* api;
+    int ready;
     WString className;
-    ThemeHandle theme;
+    ThemeOwner theme;
     HWND window;
     WString libraryName;
-    OpenThemeDataFunction openThemeData;
-    CloseThemeDataFunction closeThemeData;
-    IsThemeActiveFunction isThemeActive;
-    DrawThemeBackgroundFunction drawThemeBackground;
-    EnableThemeDialogTextureFunction enableThemeDialogTexture;
-    IsThemeBackgroundPartiallyTransparentFunction isThemeBackgroundPartiallyTransparent;
-    DrawThemeParentBackgroundFunction drawThemeParentBackground;
-    GetWindowThemeFunction getWindowTheme;
-    GetThemeEnumValueFunction getThemeEnumValue;
-    GetThemeColorFunction getThemeColor;
 };

@@ -30,11 +30,11 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     ASSERT_TRUE(testsupport::WaitUntil([&] { return (line = StatusLineOf(window)) != nullptr; }, 10000));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Disconnected, Home Network"; }, 5000))
         << testing::PrintToString(testsupport::WindowText(line));
-    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(GetParent(line), 1017));
-    EXPECT_EQ(L"262011234567890", testsupport::ControlText(GetParent(line), 1021));
+    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(GetParent(line), IDC_STATUS_CARRIER));
+    EXPECT_EQ(L"262011234567890", testsupport::ControlText(GetParent(line), IDC_STATUS_IMSI));
 
     // A mouse click on the connection picture.
-    HWND button = GetDlgItem(window, 1022);
+    HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
     ASSERT_NE(nullptr, button);
     Click(button);
 

@@ -5,6 +5,8 @@
 
 #include "ConnectModem.h"
 #include "profiles/ScenarioFile.h"
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/DialogAnswerer.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
@@ -17,7 +19,7 @@ using testsupport::ScenarioFile;
 
 namespace {
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 using namespace connecttest;
 
 std::wstring ProvisionedName() { return IccidProfileName(); }
@@ -89,7 +91,7 @@ protected:
         ASSERT_TRUE(product.StartProduct());
         window = product.WaitForWindow(TITLE);
         ASSERT_NE(nullptr, window);
-        statusPage = testsupport::FindPageWith(window, 1041);
+        statusPage = testsupport::FindPageWith(window, IDC_STATUS_GAUGE);
         ASSERT_NE(nullptr, statusPage);
         ASSERT_TRUE(WaitForLine(firstLine));
     }
@@ -101,15 +103,15 @@ protected:
     }
     bool WaitForLine(const std::wstring& line, DWORD timeoutMs = 8000)
     {
-        bool seen = testsupport::WaitUntil([&] { return testsupport::ControlText(statusPage, 1019) == line; }, timeoutMs);
-        EXPECT_TRUE(seen) << testing::PrintToString(testsupport::ControlText(statusPage, 1019));
+        bool seen = testsupport::WaitUntil([&] { return testsupport::ControlText(statusPage, IDC_STATUS_LINE) == line; }, timeoutMs);
+        EXPECT_TRUE(seen) << testing::PrintToString(testsupport::ControlText(statusPage, IDC_STATUS_LINE));
         return seen;
     }
     void ClickConnectionButton()
     {
         // Clicks more than a second apart: the button ignores a second click within one.
         testsupport::WaitUntil([] { return false; }, 1100);
-        HWND button = GetDlgItem(window, 1022);
+        HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
         PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     }
@@ -118,20 +120,20 @@ protected:
         SendMessageTimeoutW(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
                             nullptr);
     }
-    bool Ticked(HWND page) { return SendMessageW(GetDlgItem(page, 1012), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    bool Ticked(HWND page) { return SendMessageW(GetDlgItem(page, IDC_PROFILE_USE), BM_GETCHECK, 0, 0) == BST_CHECKED; }
     void SetTicked(HWND page, bool ticked)
     {
         if (Ticked(page) != ticked)
-            PostMessageW(GetDlgItem(page, 1012), BM_CLICK, 0, 0);
+            PostMessageW(GetDlgItem(page, IDC_PROFILE_USE), BM_CLICK, 0, 0);
         EXPECT_TRUE(testsupport::WaitUntil([&] { return Ticked(page) == ticked; }, 3000));
         // The fields follow the box at once.
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return (IsWindowEnabled(GetDlgItem(page, 1007)) != FALSE) == ticked; }, 3000));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return (IsWindowEnabled(GetDlgItem(page, IDC_PROFILE_APN)) != FALSE) == ticked; }, 3000));
     }
     // Presses Save and returns the text of the message box that answered.
     std::wstring Save(HWND page)
     {
         testsupport::MessageBoxAnswers boxes(product.Id());
-        PostMessageW(GetDlgItem(page, 1003), BM_CLICK, 0, 0);
+        PostMessageW(GetDlgItem(page, IDC_PROFILE_SAVE), BM_CLICK, 0, 0);
         EXPECT_TRUE(boxes.WaitForBoxes(1, 10000));
         std::vector<std::wstring> texts = boxes.Texts();
         if (texts.empty())
@@ -151,15 +153,15 @@ TEST_F(ProductProfile, TheSavedProfileConnectsAndAfterUntickingTheProvisionedOne
     WriteModem(scenario);
     Start();
     ASSERT_TRUE(testsupport::SelectProductTab(window, 2));
-    HWND page = testsupport::FindPageWith(window, 1034);
+    HWND page = testsupport::FindPageWith(window, IDC_PROFILE_TYPE);
     ASSERT_NE(nullptr, page);
     EXPECT_TRUE(IsWindowVisible(page));
 
-    Type(page, 1006, L"Veromark Internet");
-    Type(page, 1007, L"internet");
-    Type(page, 1008, L"web");
-    Type(page, 1009, L"pass word");
-    SendMessageW(GetDlgItem(page, 1034), CB_SETCURSEL, 1, 0);  // PAP
+    Type(page, IDC_PROFILE_NAME, L"Veromark Internet");
+    Type(page, IDC_PROFILE_APN, L"internet");
+    Type(page, IDC_PROFILE_USER, L"web");
+    Type(page, IDC_PROFILE_PASSWORD, L"pass word");
+    SendMessageW(GetDlgItem(page, IDC_PROFILE_TYPE), CB_SETCURSEL, 1, 0);  // PAP
     SetTicked(page, true);
     EXPECT_EQ(L"Profile successfully saved.", Save(page));
     EXPECT_EQ(2, scenario.ProfileCount());
@@ -207,11 +209,11 @@ TEST_F(ProductProfile, ALockedSimAsksForThePinOnConnect)
     }
     {
         testsupport::DialogAnswerer prompt(product.Id(), [](HWND dialog) {
-            if (!GetDlgItem(dialog, 1036))
+            if (!GetDlgItem(dialog, IDC_PIN_OK))
                 return false;
             // The prompt over the main window, as the user sees it, with its masked PIN.
-            EXPECT_EQ(L"Please enter the PIN:", testsupport::ControlText(dialog, 1035));
-            SendMessageTimeoutW(GetDlgItem(dialog, 1013), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"4711"),
+            EXPECT_EQ(L"Please enter the PIN:", testsupport::ControlText(dialog, IDC_PIN_PROMPT));
+            SendMessageTimeoutW(GetDlgItem(dialog, IDC_PIN_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"4711"),
                                 SMTO_ABORTIFHUNG, 5000, nullptr);
             testsupport::WaitUntil([] { return false; }, 300);
             EXPECT_FALSE(testsupport::SaveScreenshot(dialog, L"pin-prompt").empty());

@@ -80,7 +80,7 @@ TEST_F(ProductTruth, AModemPluggedInOrPulledOutShowsWithinASecond)
 
     WriteModem(scenario, 100, L"500", L"500");
     EXPECT_LT(program.TimeUntilShown(L"Disconnected, Home Network", 2000), 2000u) << testing::PrintToString(program.Line());
-    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(program.StatusPage(), 1017));
+    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(program.StatusPage(), IDC_STATUS_CARRIER));
 }
 
 TEST_F(ProductTruth, AConnectTheNetworkRefusesSaysWhyAfterTheWindowShowsTheRealState)

@@ -2,6 +2,8 @@
 // a click on the connection picture, and the program's message boxes.
 #pragma once
 
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,8 @@
 
 namespace producttest {
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
-const int CONNECTION_BUTTON = 1022;
 const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box
 
 struct Search
@@ -25,8 +26,8 @@ struct Search
 inline BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
 {
     Search* search = reinterpret_cast<Search*>(data);
-    // The state line of the Status page: control 1019 beside the page's gauge 1041.
-    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), 1041))
+    // The state line of the Status page: the control beside the page's gauge.
+    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), IDC_STATUS_GAUGE))
     {
         search->found = child;
         return FALSE;
@@ -36,7 +37,7 @@ inline BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
 
 inline HWND StatusLineOf(HWND mainWindow)
 {
-    Search search = {1019, nullptr};
+    Search search = {IDC_STATUS_LINE, nullptr};
     EnumChildWindows(mainWindow, FindStatusLine, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -94,7 +95,7 @@ public:
         Shows(line, limitMs + 2000);
         return GetTickCount64() - start;
     }
-    void ClickConnection() { Click(GetDlgItem(window, CONNECTION_BUTTON)); }
+    void ClickConnection() { Click(GetDlgItem(window, IDC_CONNECTION_BUTTON)); }
     HWND MessageShown() const { return MessageBoxOf(product.Id()); }
     // Waits for the program's message box and gives its text, with the state line shown beside
     // it in `lineMeanwhile`; the box is closed with OK.

@@ -35,8 +35,8 @@ TEST(UserStory, FirstStartWithoutAModemThenPlugItInConnectAndDisconnect)
     WriteModem(scenario, 100, L"2000", L"1000");
     scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
     ASSERT_TRUE(program.Shows(L"Disconnected, Home Network", 2500)) << testing::PrintToString(program.Line());
-    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(program.StatusPage(), 1017));
-    EXPECT_EQ(IMSI, testsupport::ControlText(program.StatusPage(), 1021));
+    EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(program.StatusPage(), IDC_STATUS_CARRIER));
+    EXPECT_EQ(IMSI, testsupport::ControlText(program.StatusPage(), IDC_STATUS_IMSI));
     Screenshot(program, L"story-2-modem-plugged-in");
 
     program.ClickConnection();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CrashRun.h"
+#include "crash/ProblemReportDialog.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(ProductCrash, AThreadStartedAtANullAddressLeavesBothReportFilesAndTheProgra
     HWND report = WaitForProblemReportWindow(product.Id(), 30000);
     ASSERT_NE(nullptr, report) << "no problem report window";
     EXPECT_TRUE(FileExists(textPath)) << "the files are written before the window opens";
-    PostMessageW(GetDlgItem(report, 1001), BM_CLICK, 0, 0);
+    PostMessageW(GetDlgItem(report, IDC_REPORT_DONT_SEND), BM_CLICK, 0, 0);
     EXPECT_EQ(0xC0000005u, product.WaitForExit(30000)) << "the program did not end with its exception";
     std::string text = ReadFileBytes(textPath);
     ASSERT_FALSE(text.empty()) << "no debug report beside the program";

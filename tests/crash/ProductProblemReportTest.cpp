@@ -5,6 +5,8 @@
 #include <string>
 
 #include "CrashRun.h"
+#include "crash/ProblemReportDialog.h"
+#include "support/CompiledResources.h"
 #include "support/ReportServer.h"
 #include "support/WineApp.h"
 
@@ -70,15 +72,15 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
 
     HWND dialog = WaitForProblemReportWindow(product.Id(), 30000);
     ASSERT_NE(nullptr, dialog) << "no problem report window";
-    EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(dialog, 1006));
+    EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(dialog, IDC_REPORT_TITLE));
     std::wstring textPath = folder + L"\\Veromark4GUtility_Debug.txt";
     std::wstring dumpPath = folder + L"\\Veromark4GUtility_Debug.dmp";
     ASSERT_TRUE(FileExists(textPath));
     ASSERT_TRUE(FileExists(dumpPath));
 
     std::wstring token = L"crashed from outside " + std::to_wstring(GetTickCount());
-    SendMessageW(GetDlgItem(dialog, 1004), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(token.c_str()));
-    SendMessageW(GetDlgItem(dialog, 1005), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"tester@example.com"));
+    SendMessageW(GetDlgItem(dialog, IDC_REPORT_DESCRIPTION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(token.c_str()));
+    SendMessageW(GetDlgItem(dialog, IDC_REPORT_EMAIL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"tester@example.com"));
     // Both link controls (the message and the file list) are there; the picture once they are drawn.
     EXPECT_TRUE(WaitUntil([&] { return FindWindowExW(dialog, FindWindowExW(dialog, nullptr, L"SysLink", nullptr),
                                                      L"SysLink", nullptr) != nullptr; },
@@ -87,16 +89,16 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(300);
     SaveScreenshot(dialog, L"product_problem_report");
-    PostMessageW(GetDlgItem(dialog, 1000), BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog, 1014).find(L"has been sent") != std::wstring::npos; },
+    PostMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog, IDC_REPORT_STATUS).find(L"has been sent") != std::wstring::npos; },
                           30000))
-        << ControlText(dialog, 1014);
+        << ControlText(dialog, IDC_REPORT_STATUS);
 
     StoredReport report = WaitForReportWithField("x", AnsiText(token), 10000);
     ASSERT_FALSE(report.folder.empty()) << "the server holds no such report";
     EXPECT_EQ("r", report.Field("a"));
     EXPECT_EQ("Veromark4GUtility", report.Field("p"));
-    EXPECT_EQ("1.04", report.Field("v"));
+    EXPECT_EQ(AnsiText(testsupport::ProductVersionText()), report.Field("v"));
     EXPECT_EQ(19u, report.Field("g").size()) << report.Field("g");
     EXPECT_EQ("tester@example.com", report.Field("e"));
     EXPECT_EQ("Veromark4GUtility_Debug.dmp", report.FileName("d"));
@@ -113,7 +115,7 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
     EXPECT_TRUE(Contains(reader, "starting on minidump")) << reader;
     EXPECT_TRUE(Contains(reader, "page fault on execute access to 0x00000010")) << reader;
 
-    PostMessageW(GetDlgItem(dialog, 1001), BM_CLICK, 0, 0);
+    PostMessageW(GetDlgItem(dialog, IDC_REPORT_DONT_SEND), BM_CLICK, 0, 0);
     EXPECT_NE(static_cast<DWORD>(STILL_ACTIVE), product.WaitForExit(20000)) << "the program did not end";
 }
 

@@ -91,10 +91,10 @@ TEST_F(DataLimitPageWindow, ShowsTheHeldValuesWithTheProductTexts)
 {
     host.limits = {LIMIT_ONE_TIME, 15, 30, 750, LIMIT_UNIT_MB};
     Create();
-    EXPECT_EQ(L"Limit type", Text(1032));
-    EXPECT_EQ(L"Monthly reset date", Text(1033));
-    EXPECT_EQ(L"Days until data expires", Text(1036));
-    EXPECT_EQ(L"Data limit", Text(1040));
+    EXPECT_EQ(L"Limit type", Text(IDC_LIMIT_TYPE_LABEL));
+    EXPECT_EQ(L"Monthly reset date", Text(IDC_LIMIT_RESET_DAY_LABEL));
+    EXPECT_EQ(L"Days until data expires", Text(IDC_LIMIT_DAYS_UNTIL_LABEL));
+    EXPECT_EQ(L"Data limit", Text(IDC_LIMIT_AMOUNT_LABEL));
     EXPECT_EQ(L"Save", Text(IDC_LIMIT_SAVE));
     EXPECT_EQ(L"One time", SelectedText(IDC_LIMIT_TYPE));
     EXPECT_EQ(L"15", SelectedText(IDC_LIMIT_RESET_DAY));

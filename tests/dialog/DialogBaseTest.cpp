@@ -248,8 +248,9 @@ TEST(DialogItems, OperateOnTheTemplateControls)
 
 TEST(DialogIcons, MissingIconGroupLeavesTheWindowWithoutIcons)
 {
-    SystemApiTable withoutCommonControls(SystemApiTable::Libraries{
-        L"kernel32.dll", L"ntdll.dll", L"ole32.dll", L"no-such-comctl.dll", L"shell32.dll"});
+    SystemApiTable::Libraries libraries = SystemApiTable::SystemLibraries();
+    libraries.commonControls = L"no-such-comctl.dll";
+    SystemApiTable withoutCommonControls(libraries);
     for (SystemApiTable* table : {&SystemApi(), &withoutCommonControls}) {
         ProbeDialog dialog;
         dialog.SetSystemFunctions(table);

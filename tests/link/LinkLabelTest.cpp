@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "link/LinkHost.h"
 #include "link/OpenedAddresses.h"
+#include "resource.h"
 #include "support/WineApp.h"
 #include "ui/LinkLabel.h"
 
 namespace {
 
-const int TAB_LINK = 1001;        // left-aligned, tab stop
-const int PLAIN_LINK = 1002;      // left-aligned, no tab stop
-const int RIGHT_LINK = 1003;      // right-aligned, tab stop
-const int CENTRED_LINK = 1004;    // centred, no tab stop
-const int OTHER_BUTTON = 1005;
-const WORD HAND_CURSOR = 107;
 const wchar_t* const TARGET = L"https://www.veromark.example/test-target";
 
 // A key of the test's own that stands where HKEY_CURRENT_USER would be read.
@@ -186,7 +182,7 @@ protected:
     {
         commands.clear();
         testsupport::ForgetOpenedAddresses();
-        dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(400), nullptr, HostProcedure, 0);
+        dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_LINK_HOST), nullptr, HostProcedure, 0);
         ASSERT_NE(nullptr, dialog);
         SetWindowPos(dialog, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         Pump();
@@ -199,7 +195,7 @@ protected:
     HWND Item(int id) { return GetDlgItem(dialog, id); }
     void Attach(int id, DWORD options, const wchar_t* text = L"link label test", const wchar_t* target = TARGET)
     {
-        link.Attach(Item(id), text, target, HAND_CURSOR, options);
+        link.Attach(Item(id), text, target, IDC_HAND_CURSOR, options);
         Pump();
     }
     static void Pump()
@@ -255,8 +251,8 @@ protected:
 
 TEST_F(LinkWindow, TakesOverTheStaticAndAnswersTextQueriesFromItsOwnText)
 {
-    SetWindowTextW(Item(PLAIN_LINK), L"template text");
-    Attach(PLAIN_LINK, LINK_USE_CONTROL_FONT);
+    SetWindowTextW(Item(IDC_PLAIN_LINK), L"template text");
+    Attach(IDC_PLAIN_LINK, LINK_USE_CONTROL_FONT);
     HWND control = link.Window();
     EXPECT_TRUE(link.IsAttached());
     EXPECT_NE(0, GetWindowLongW(control, GWL_STYLE) & SS_NOTIFY);
@@ -292,7 +288,7 @@ TEST_F(LinkWindow, TakesOverTheStaticAndAnswersTextQueriesFromItsOwnText)
 
 TEST_F(LinkWindow, PaintsInTheLinkColoursUnderlinedAndGreyWhenDisabled)
 {
-    Attach(TAB_LINK, LINK_USE_CONTROL_FONT);
+    Attach(IDC_TAB_LINK, LINK_USE_CONTROL_FONT);
     const LinkStyle& style = link.Style();
     Picture normal = Snapshot();
     EXPECT_GT(normal.Count(style.normalColor), 10);
@@ -326,7 +322,7 @@ TEST_F(LinkWindow, WhatTheBrowserSaysAboutUnderlineAndHoverColour)
     settings.Put(L"Settings", L"Use Anchor Hover Color", L"no");
     settings.Put(L"Settings", L"Anchor Color", L"255,0,128");
     ASSERT_TRUE(settings.StandForTheUser());
-    Attach(TAB_LINK, LINK_USE_CONTROL_FONT);
+    Attach(IDC_TAB_LINK, LINK_USE_CONTROL_FONT);
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     ASSERT_EQ(RGB(255, 0, 128), link.Style().normalColor);
     EXPECT_EQ(0u, link.Flags() & LINK_HOVER_COLOR);
@@ -342,12 +338,12 @@ TEST_F(LinkWindow, WhatTheBrowserSaysAboutUnderlineAndHoverColour)
 
 TEST_F(LinkWindow, TheHandOnlyOverTheTextAndAClickOnlyThere)
 {
-    Attach(PLAIN_LINK, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
+    Attach(IDC_PLAIN_LINK, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
     ASSERT_GT(link.TextSize().cx, 0);
     RECT client;
     GetClientRect(link.Window(), &client);
     ASSERT_GT(client.right, link.TextSize().cx + 10);
-    HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(HAND_CURSOR));
+    HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
     ASSERT_NE(nullptr, hand);
 
     // Right of the text but inside the control: the arrow, and a click does nothing.
@@ -367,7 +363,7 @@ TEST_F(LinkWindow, TheHandOnlyOverTheTextAndAClickOnlyThere)
     EXPECT_TRUE(commands.empty()) << "the press alone does nothing";
     SendMessageW(link.Window(), WM_LBUTTONUP, 0, 0);
     ASSERT_EQ(1u, commands.size());
-    EXPECT_EQ(PLAIN_LINK, commands[0].id);
+    EXPECT_EQ(IDC_PLAIN_LINK, commands[0].id);
     EXPECT_EQ(0, commands[0].code);
     EXPECT_EQ(link.Window(), commands[0].control);
 
@@ -380,7 +376,7 @@ TEST_F(LinkWindow, TheHandOnlyOverTheTextAndAClickOnlyThere)
 
 TEST_F(LinkWindow, RightAlignedAndCentredTextsAreHitWhereTheyAreDrawn)
 {
-    for (int id : {RIGHT_LINK, CENTRED_LINK}) {
+    for (int id : {IDC_RIGHT_LINK, IDC_CENTRED_LINK}) {
         link.Detach();
         Attach(id, LINK_USE_CONTROL_FONT, L"short");
         RECT client;
@@ -390,7 +386,7 @@ TEST_F(LinkWindow, RightAlignedAndCentredTextsAreHitWhereTheyAreDrawn)
         POINT origin = {0, client.bottom / 2};
         ClientToScreen(link.Window(), &origin);
         auto over = [&](int x) { return link.IsOverText(POINT{origin.x + x, origin.y}); };
-        if (id == RIGHT_LINK) {
+        if (id == IDC_RIGHT_LINK) {
             EXPECT_EQ(0, over(client.right - width - 2));
             EXPECT_EQ(1, over(client.right - width + 2));
             EXPECT_EQ(1, over(client.right - 1));
@@ -407,7 +403,7 @@ TEST_F(LinkWindow, RightAlignedAndCentredTextsAreHitWhereTheyAreDrawn)
 
 TEST_F(LinkWindow, ClickReturnAndSpaceOpenTheLinksOwnAddress)
 {
-    Attach(TAB_LINK, LINK_USE_CONTROL_FONT);
+    Attach(IDC_TAB_LINK, LINK_USE_CONTROL_FONT);
     // A text given to the window later is only shown, never opened.
     SendMessageW(link.Window(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"cmd.exe /c echo nothing"));
     PointAtText();
@@ -431,8 +427,8 @@ TEST_F(LinkWindow, ClickReturnAndSpaceOpenTheLinksOwnAddress)
 TEST_F(LinkWindow, TabMovesTheFocusAndItsMarkOnlyToALinkWithATabStop)
 {
     LinkLabel plain;
-    plain.Attach(Item(PLAIN_LINK), L"no tab stop", nullptr, HAND_CURSOR, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
-    Attach(TAB_LINK, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
+    plain.Attach(Item(IDC_PLAIN_LINK), L"no tab stop", nullptr, IDC_HAND_CURSOR, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
+    Attach(IDC_TAB_LINK, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
     EXPECT_EQ(0u, link.Flags() & LINK_NO_FOCUS_MARK);
     Picture unfocused = Snapshot();
     auto press = [&](WPARAM key) {
@@ -446,9 +442,9 @@ TEST_F(LinkWindow, TabMovesTheFocusAndItsMarkOnlyToALinkWithATabStop)
         Pump();
     };
 
-    SetFocus(Item(OTHER_BUTTON));
+    SetFocus(Item(IDC_OTHER_BUTTON));
     press(VK_TAB);
-    ASSERT_EQ(Item(TAB_LINK), GetFocus());
+    ASSERT_EQ(Item(IDC_TAB_LINK), GetFocus());
     EXPECT_NE(0u, link.Flags() & LINK_FOCUSED);
     Picture focused = Snapshot();
     EXPECT_FALSE(focused == unfocused) << "the focus mark is drawn";
@@ -456,15 +452,15 @@ TEST_F(LinkWindow, TabMovesTheFocusAndItsMarkOnlyToALinkWithATabStop)
     // Return on the focused link is the link's: its command, not the dialog's OK.
     press(VK_RETURN);
     ASSERT_EQ(1u, commands.size());
-    EXPECT_EQ(TAB_LINK, commands[0].id);
+    EXPECT_EQ(IDC_TAB_LINK, commands[0].id);
 
     press(VK_TAB);
-    EXPECT_EQ(Item(RIGHT_LINK), GetFocus()) << "the link without a tab stop is passed over";
+    EXPECT_EQ(Item(IDC_RIGHT_LINK), GetFocus()) << "the link without a tab stop is passed over";
     EXPECT_EQ(0u, link.Flags() & LINK_FOCUSED);
     EXPECT_TRUE(Snapshot() == unfocused) << "the mark went with the focus";
 
     // Given the focus all the same, a link without a tab stop draws no mark.
-    HWND plainWindow = Item(PLAIN_LINK);
+    HWND plainWindow = Item(IDC_PLAIN_LINK);
     Picture plainUnfocused = Snapshot(plainWindow);
     SetFocus(plainWindow);
     Pump();
@@ -491,7 +487,7 @@ int Counter::leaves = 0;
 // The leave notice, with TrackMouseEvent and with the 100 ms fallback.
 TEST_F(LinkWindow, LeavingTheControlEndsTheHover)
 {
-    Attach(TAB_LINK, LINK_USE_CONTROL_FONT);
+    Attach(IDC_TAB_LINK, LINK_USE_CONTROL_FONT);
     PointAtText();
     ASSERT_TRUE(Hovering());
     RECT box;
@@ -501,7 +497,7 @@ TEST_F(LinkWindow, LeavingTheControlEndsTheHover)
 
     // Another control, which the system's tracking never watched, notifying as a link's does so
     // that the pointer finds it.
-    HWND control = Item(PLAIN_LINK);
+    HWND control = Item(IDC_PLAIN_LINK);
     SetWindowLongW(control, GWL_STYLE, GetWindowLongW(control, GWL_STYLE) | SS_NOTIFY);
     Counter::leaves = 0;
     Counter::previous = reinterpret_cast<WNDPROC>(

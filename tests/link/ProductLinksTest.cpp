@@ -12,12 +12,13 @@
 #include "mainwindow/RedirectedUserKey.h"
 #include "mbn/StandIn.h"
 #include "profiles/ScenarioFile.h"
+#include "support/CompiledResources.h"
 #include "support/SimulatedModem.h"
 #include "support/WineApp.h"
 
 namespace {
 
-const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 
 // Puts the real pointer over the start of a control's text and lets the control see it.
 void PointAtTextOf(HWND control)

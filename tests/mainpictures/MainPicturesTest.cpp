@@ -252,8 +252,10 @@ public:
     HMODULE module;
 };
 
-const std::vector<int> SIGNAL_ICONS = {109, 110, 111, 112, 113, 108, 118};
-const std::vector<int> CONNECTION_ICONS = {115, 114, 117, 116};
+const std::vector<int> SIGNAL_ICONS = {IDI_SIGNAL_0, IDI_SIGNAL_1, IDI_SIGNAL_2, IDI_SIGNAL_3,
+                                      IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
+const std::vector<int> CONNECTION_ICONS = {IDI_BUTTON_CONNECT, IDI_BUTTON_DISCONNECT, IDI_BUTTON_UNAVAILABLE,
+                                          IDI_BUTTON_DISCONNECTING};
 
 struct ShownCase
 {
@@ -328,14 +330,14 @@ TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
     EXPECT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE));
 }
 
-// Without a modem: the no-device signal (118) and the unavailable button (117). With the
-// stand-in's modem at strength 22, disconnected: the top level (108) and the connect button (115).
+// Without a modem: the no-device signal and the unavailable button. With the stand-in's modem at
+// strength 22, disconnected: the top level and the connect button.
 const ShownCase SHOWN_CASES[] = {
-    {"main-96dpi-no-modem", 96, false, 0, 0, 118, 117},
-    {"main-144dpi-no-modem", 144, false, 0, 0, 118, 117},
-    {"main-96dpi-modem", 96, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, 108, 115},
-    {"main-144dpi-modem", 144, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, 108, 115},
-    {"main-96dpi-modem-connected-weak", 96, true, 3, MBN_ACTIVATION_STATE_ACTIVATED, 110, 114},
+    {"main-96dpi-no-modem", 96, false, 0, 0, IDI_NO_DEVICE, IDI_BUTTON_UNAVAILABLE},
+    {"main-144dpi-no-modem", 144, false, 0, 0, IDI_NO_DEVICE, IDI_BUTTON_UNAVAILABLE},
+    {"main-96dpi-modem", 96, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, IDI_SIGNAL_5, IDI_BUTTON_CONNECT},
+    {"main-144dpi-modem", 144, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, IDI_SIGNAL_5, IDI_BUTTON_CONNECT},
+    {"main-96dpi-modem-connected-weak", 96, true, 3, MBN_ACTIVATION_STATE_ACTIVATED, IDI_SIGNAL_1, IDI_BUTTON_DISCONNECT},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, MainWindowPictures, ::testing::ValuesIn(SHOWN_CASES),
@@ -399,7 +401,7 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
     EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
     // On screen the button shows its own picture, and not one pixel of the full bars' green.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    EXPECT_EQ(ClosestIcon(product.module, button, CONNECTION_ICONS, face), 115);
+    EXPECT_EQ(ClosestIcon(product.module, button, CONNECTION_ICONS, face), IDI_BUTTON_CONNECT);
     Pixels shown = CaptureScreen(buttonRect);
     const int barGreen[3] = {0x2E, 0x9E, 0x44};
     int green = 0;

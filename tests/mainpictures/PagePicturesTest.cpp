@@ -5,6 +5,8 @@
 
 #include "ScreenResolution.h"
 #include "profiles/ScenarioFile.h"
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
 
@@ -57,11 +59,11 @@ TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
     {
         ScreenResolution resolution(dpi);
         ASSERT_TRUE(program.StartProduct());
-        window = program.WaitForWindow(L"Veromark 4G Utility [1.04]");
+        window = program.WaitForWindow(testsupport::ProductWindowTitle());
     }
     ASSERT_NE(nullptr, window);
     WaitForInputIdle(program.Handle(), 5000);
-    HWND tabs = GetDlgItem(window, 1004);
+    HWND tabs = GetDlgItem(window, IDC_PAGE_TABS);
     ASSERT_NE(nullptr, tabs);
 
     const struct
@@ -72,9 +74,9 @@ TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
         int textId;
         const wchar_t* text;
     } pages[] = {
-        {1, 1039, L"datalimit", 1032, L"Limit type"},
-        {2, 1034, L"profile", 1012, L"Use this profile"},
-        {3, 1035, L"options", 1013, L"Use SIM PIN"},
+        {1, IDC_LIMIT_AMOUNT, L"datalimit", IDC_LIMIT_TYPE_LABEL, L"Limit type"},
+        {2, IDC_PROFILE_TYPE, L"profile", IDC_PROFILE_USE, L"Use this profile"},
+        {3, IDC_OPTIONS_TEXT, L"options", IDC_OPTIONS_TOGGLE_PIN, L"Use SIM PIN"},
     };
     for (const auto& p : pages)
     {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "profiles/ScenarioFile.h"
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>
@@ -18,7 +20,7 @@ using testsupport::ScenarioFile;
 
 namespace {
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 
 std::vector<HWND> PagesOf(HWND mainWindow)
 {
@@ -71,14 +73,14 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
     ASSERT_TRUE(product.StartProduct());
     HWND window = product.WaitForWindow(TITLE);
     ASSERT_NE(nullptr, window);
-    HWND tabs = GetDlgItem(window, 1004);
+    HWND tabs = GetDlgItem(window, IDC_PAGE_TABS);
     ASSERT_NE(nullptr, tabs);
     const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
     ASSERT_EQ(4, count);
     // The Status page has read the modem before the pictures are taken.
     EXPECT_TRUE(testsupport::WaitUntil([&] {
         std::vector<HWND> visible = VisiblePagesOf(window);
-        return visible.size() == 1 && testsupport::ControlText(visible[0], 1017) == L"Veromark Mobile";
+        return visible.size() == 1 && testsupport::ControlText(visible[0], IDC_STATUS_CARRIER) == L"Veromark Mobile";
     }, 10000));
 
     RECT tabArea;

@@ -1,6 +1,7 @@
-// The running program: its one window from template 102 with the versioned title, the controls of
-// the template, and the ways of closing it.
+// The running program: its one window from template IDD_MAIN with the versioned title, the
+// controls of the template, and the ways of closing it.
 #include "app/MainDialog.h"
+#include "support/ProductResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,7 @@ namespace {
 
 using testsupport::ChildProcess;
 
-const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
-
-struct ExpectedControl
-{
-    int id;
-    const wchar_t* className;
-    int x, y, cx, cy; // dialog units
-    DWORD style;
-};
-
-const ExpectedControl CONTROLS[] = {
-    {1015, L"Static", 12, 160, 149, 14, 0x50020200},
-    {1004, L"SysTabControl32", 175, 5, 275, 167, 0x50010000},
-    {1023, L"Static", 32, 10, 20, 20, 0x50000003},
-    {1022, L"Static", 30, 117, 20, 20, 0x50000103},
-};
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 
 RECT ClientRectOf(HWND dialog, HWND control)
 {
@@ -49,24 +35,34 @@ TEST(MainWindow, ShowsTheVersionedTitleAndTheTemplateControls)
         EXPECT_EQ(bit, style & bit) << std::hex << bit;
     EXPECT_EQ(0u, style & WS_CHILD);
 
+    // The window is made from the program's compiled template, which holds the window's controls.
+    const testsupport::DialogTemplateInfo dialog = testsupport::ReadDialogTemplate(testsupport::Resources().module, IDD_MAIN);
+    ASSERT_TRUE(dialog.valid);
+    for (int id : {IDC_VENDOR_LINK, IDC_PAGE_TABS, IDC_SIGNAL_PICTURE, IDC_CONNECTION_BUTTON})
+        EXPECT_NE(nullptr, testsupport::FindControl(dialog, id)) << id;
+    const testsupport::TemplateControl* tabItem = testsupport::FindControl(dialog, IDC_PAGE_TABS);
+    ASSERT_NE(nullptr, tabItem);
+
     // Dialog units to pixels: the tab control's width gives the horizontal unit, its height the vertical.
-    HWND tabs = GetDlgItem(window, 1004);
+    HWND tabs = GetDlgItem(window, IDC_PAGE_TABS);
     ASSERT_NE(nullptr, tabs);
     RECT tabRect = ClientRectOf(window, tabs);
-    const double unitX = (tabRect.right - tabRect.left) / 275.0;
-    const double unitY = (tabRect.bottom - tabRect.top) / 167.0;
+    const double unitX = (tabRect.right - tabRect.left) / static_cast<double>(tabItem->cx);
+    const double unitY = (tabRect.bottom - tabRect.top) / static_cast<double>(tabItem->cy);
     ASSERT_GT(unitX, 0.5);
     ASSERT_GT(unitY, 0.5);
 
-    for (const ExpectedControl& c : CONTROLS) {
+    for (const testsupport::TemplateControl& c : dialog.controls) {
         HWND control = GetDlgItem(window, c.id);
         ASSERT_NE(nullptr, control) << c.id;
-        EXPECT_EQ(c.className, testsupport::ClassName(control)) << c.id;
+        EXPECT_TRUE(testsupport::SameClassName(c.className, testsupport::ClassName(control)))
+            << c.id << " " << testing::PrintToString(testsupport::ClassName(control));
         // The tab control adds WS_CLIPSIBLINGS to itself; the statics keep the template's style.
         DWORD actual = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
         // The link takes over its static and has it notify, so that the mouse reaches it.
         DWORD expected = c.id == IDC_VENDOR_LINK ? c.style | SS_NOTIFY : c.style;
-        if (c.style & SS_ICON || std::wstring(c.className) == L"Static")
+        const bool isStatic = testsupport::SameClassName(c.className, L"Static");
+        if (isStatic)
             EXPECT_EQ(expected, actual) << c.id;
         else
             EXPECT_EQ(c.style, actual & ~static_cast<DWORD>(WS_CLIPSIBLINGS)) << c.id;
@@ -74,7 +70,7 @@ TEST(MainWindow, ShowsTheVersionedTitleAndTheTemplateControls)
         RECT rect = ClientRectOf(window, control);
         EXPECT_NEAR(c.x * unitX, rect.left, 1.5) << c.id;
         EXPECT_NEAR(c.y * unitY, rect.top, 1.5) << c.id;
-        if (!(c.style & SS_ICON)) {
+        if (!isStatic || (c.style & SS_TYPEMASK) != SS_ICON) {
             // Icon statics size themselves to their picture.
             EXPECT_NEAR(c.cx * unitX, rect.right - rect.left, 1.5) << c.id;
             EXPECT_NEAR(c.cy * unitY, rect.bottom - rect.top, 1.5) << c.id;
@@ -115,12 +111,12 @@ TEST(MainWindow, CancelAndTheSystemMenuEndTheProgramWithResultZero)
 }
 
 // In this process (Wine answers WM_GETICON from another process with no icon): the main window
-// run from the program's own module sets the icons of group 101 and the versioned title.
-TEST(MainWindow, SetsTheIconsOfGroup101InItsWindow)
+// run from the program's own module sets the application icons and the versioned title.
+TEST(MainWindow, SetsTheApplicationIconsInItsWindow)
 {
     HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(nullptr, product);
-    ASSERT_NE(nullptr, FindResourceW(product, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14))) << "no icon group 101";
+    ASSERT_NE(nullptr, FindResourceW(product, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), RT_GROUP_ICON)) << "no icon group";
 
     struct Seen
     {

@@ -1,6 +1,7 @@
 // One copy per user: a second start of the program brings the running window to the front and
 // ends at once, without touching the settings or the Mobile Broadband service.
 #include "profiles/ScenarioFile.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 using testsupport::ChildProcess;
 using testsupport::ScenarioFile;
 
-const wchar_t TITLE[] = L"Veromark 4G Utility [1.04]";
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
 
 // Every value under the program's key, name to type and bytes.

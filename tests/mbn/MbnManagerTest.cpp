@@ -81,7 +81,7 @@ TEST_F(MbnManagerTest, RecordsFollowTheServiceOrderWithEveryValue)
     EXPECT_EQ(7u, devices[0]->signalStrength);
     EXPECT_STREQ(L"8949001", devices[0]->simIccId);
     EXPECT_STREQ(L"262010001", devices[0]->subscriberId);
-    ASSERT_NE(nullptr, devices[0]->connection);
+    ASSERT_NE(nullptr, devices[0]->connection.Get());
     EXPECT_STREQ(L"conn-a", devices[0]->connection->connectionId);
     EXPECT_EQ(nullptr, devices[0]->profiles.First());
 
@@ -90,7 +90,7 @@ TEST_F(MbnManagerTest, RecordsFollowTheServiceOrderWithEveryValue)
     EXPECT_STREQ(L"Second Net", devices[1]->providerName);
     EXPECT_EQ(3u, devices[1]->registerState);
     EXPECT_EQ(20u, devices[1]->signalStrength);
-    ASSERT_NE(nullptr, devices[1]->connection);
+    ASSERT_NE(nullptr, devices[1]->connection.Get());
     EXPECT_STREQ(L"{B2}", devices[1]->connection->connectionId);
 }
 
@@ -126,9 +126,9 @@ TEST_F(MbnManagerTest, InterfaceWithoutConnectionObjectHasNoConnection)
     ASSERT_EQ(1, manager.Refresh());
     std::vector<MbnDevice*> devices = Devices(manager);
     ASSERT_EQ(3u, devices.size());
-    EXPECT_EQ(nullptr, devices[0]->connection);
-    EXPECT_EQ(nullptr, devices[1]->connection);
-    EXPECT_NE(nullptr, devices[2]->connection);
+    EXPECT_EQ(nullptr, devices[0]->connection.Get());
+    EXPECT_EQ(nullptr, devices[1]->connection.Get());
+    EXPECT_NE(nullptr, devices[2]->connection.Get());
 }
 
 TEST_F(MbnManagerTest, FailedQueriesStillGiveARecordWithEmptyValues)

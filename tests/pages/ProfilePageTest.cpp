@@ -108,11 +108,11 @@ TEST_F(ProfilePageTest, ShowsTheTextsAndTheStoredValues)
     Select();
     Create();
     EXPECT_EQ(L"Use this profile", Text(IDC_PROFILE_USE));
-    EXPECT_EQ(L"Profile Name", Text(1028));
-    EXPECT_EQ(L"APN", Text(1029));
-    EXPECT_EQ(L"User Name", Text(1030));
-    EXPECT_EQ(L"Password", Text(1031));
-    EXPECT_EQ(L"Type of sign-in info", Text(1032));
+    EXPECT_EQ(L"Profile Name", Text(IDC_PROFILE_NAME_LABEL));
+    EXPECT_EQ(L"APN", Text(IDC_PROFILE_APN_LABEL));
+    EXPECT_EQ(L"User Name", Text(IDC_PROFILE_USER_LABEL));
+    EXPECT_EQ(L"Password", Text(IDC_PROFILE_PASSWORD_LABEL));
+    EXPECT_EQ(L"Type of sign-in info", Text(IDC_PROFILE_TYPE_LABEL));
     EXPECT_EQ(L"Save", Text(IDC_PROFILE_SAVE));
     EXPECT_TRUE(Ticked());
     EXPECT_EQ(L"Work", Text(IDC_PROFILE_NAME));

@@ -2,6 +2,7 @@
 // them: every icon group at the sizes its image list asks for at 96 and 144 DPI must hand back a
 // stored image of exactly that size (nothing stretched), and each picture must show what it stands for.
 #include "platform/Handles.h"
+#include "resource.h"
 #include "support/WineApp.h"
 
 #include <windows.h>
@@ -23,10 +24,12 @@ struct Group
     int width;
     int height;
 };
-const Group SIGNAL_ITEMS[] = {{109, 192, 192}, {110, 192, 192}, {111, 192, 192}, {112, 192, 192},
-                              {113, 192, 192}, {108, 192, 192}, {118, 192, 192}};
-const Group BUTTON_ITEMS[] = {{115, 200, 46}, {114, 200, 46}, {117, 200, 46}, {116, 200, 46}};
-const Group WARNING_ITEMS[] = {{121, 16, 16}, {122, 16, 16}};
+const Group SIGNAL_ITEMS[] = {{IDI_SIGNAL_0, 192, 192}, {IDI_SIGNAL_1, 192, 192}, {IDI_SIGNAL_2, 192, 192},
+                              {IDI_SIGNAL_3, 192, 192}, {IDI_SIGNAL_4, 192, 192}, {IDI_SIGNAL_5, 192, 192},
+                              {IDI_NO_DEVICE, 192, 192}};
+const Group BUTTON_ITEMS[] = {{IDI_BUTTON_CONNECT, 200, 46}, {IDI_BUTTON_DISCONNECT, 200, 46},
+                              {IDI_BUTTON_UNAVAILABLE, 200, 46}, {IDI_BUTTON_DISCONNECTING, 200, 46}};
+const Group WARNING_ITEMS[] = {{IDI_WARNING_NEARLY, 16, 16}, {IDI_WARNING_REACHED, 16, 16}};
 const double DPI_SCALES[] = {1.0, 1.5};
 // The application icon serves the window (small and large system sizes), the notification area
 // and the balloon, at every common resolution.
@@ -219,7 +222,7 @@ TEST_F(Pictures, EveryListSizeAtBothResolutionsIsStoredExactly)
             ExpectStoredExactly(group.id, Scaled(group, scale));
     }
     for (int size : APP_SIZES)
-        ExpectStoredExactly(101, {size, size});
+        ExpectStoredExactly(IDI_APPLICATION_ICON, {size, size});
 }
 
 TEST_F(Pictures, InBetweenResolutionsScaleALargerImageDown)
@@ -282,11 +285,11 @@ TEST_F(Pictures, HandCursorPointsWithItsFingertip)
     for (double scale : DPI_SCALES) {
         int size = static_cast<int>(32 * scale);
         SCOPED_TRACE(testing::Message() << "cursor at " << size);
-        Size stored = StoredImageSize(module, ChosenEntry(107, {size, size}, false), TYPE_CURSOR);
+        Size stored = StoredImageSize(module, ChosenEntry(IDC_HAND_CURSOR, {size, size}, false), TYPE_CURSOR);
         EXPECT_EQ(size, stored.width);
         EXPECT_EQ(size, stored.height);
 
-        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(107), IMAGE_CURSOR, size, size, 0)));
+        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
         ASSERT_TRUE(cursor);
         ICONINFO info = {};
         ASSERT_TRUE(GetIconInfo(cursor.Get(), &info));
@@ -363,12 +366,12 @@ TEST_F(Pictures, ContactSheet)
         newRow();
     }
     for (int size : APP_SIZES)
-        place(101, {size, size});
+        place(IDI_APPLICATION_ICON, {size, size});
     for (double scale : DPI_SCALES)
         for (const Group& group : WARNING_ITEMS)
             place(group.id, Scaled(group, scale));
     for (int size : {32, 48}) {
-        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(107), IMAGE_CURSOR, size, size, 0)));
+        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
         DrawIconEx(memory.Get(), x, y, cursor.Get(), size, size, 0, nullptr, DI_NORMAL);
         x += size + gap;
     }

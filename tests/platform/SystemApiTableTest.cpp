@@ -11,7 +11,7 @@ namespace {
 
 SystemApiTable::Libraries AllNamed(const wchar_t* name)
 {
-    SystemApiTable::Libraries names = {name, name, name, name, name};
+    SystemApiTable::Libraries names = {name, name, name, name, name, name, name, name};
     return names;
 }
 
@@ -44,6 +44,20 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     SHFILEINFOW info = {};
     EXPECT_NE(0u, table.SHGetFileInfoW(windows, 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
         << "the shell's system image list";
+
+    BOOL wow64 = TRUE;
+    EXPECT_TRUE(table.IsWow64Process(GetCurrentProcess(), &wow64));
+    EXPECT_FALSE(wow64) << "a 32-bit prefix";
+    EXPECT_EQ(1, table.HasTrackMouseEvent());
+    EXPECT_EQ(1, table.HasThemeLibrary());
+    typedef DWORD(WINAPI * TimeFunction)();
+    TimeFunction systemTime =
+        reinterpret_cast<TimeFunction>(reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"winmm.dll"), "timeGetTime")));
+    ASSERT_NE(nullptr, systemTime);
+    DWORD beforeTime = systemTime();
+    DWORD time = table.TimeGetTime();
+    EXPECT_LE(beforeTime, time);
+    EXPECT_LE(time, systemTime());
 }
 
 // Each row: the libraries the table is told to use. A library that does not exist, and one that
@@ -78,6 +92,33 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     NOTIFYICONDATAW notify = {};
     notify.cbSize = sizeof(notify);
     EXPECT_FALSE(table.Shell_NotifyIconW(NIM_DELETE, &notify));
+    BOOL wow64 = TRUE;
+    SetLastError(0);
+    EXPECT_FALSE(table.IsWow64Process(GetCurrentProcess(), &wow64));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
+    EXPECT_EQ(E_FAIL, table.CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_TAB_CLASSES};
+    EXPECT_FALSE(table.InitCommonControlsEx(&classes));
+    DWORD version[5] = {sizeof(version), 0, 0, 0, 0};
+    EXPECT_EQ(E_FAIL, table.CommonControlsDllGetVersion(version));
+    EXPECT_FALSE(table.SetProcessDPIAware());
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, GetDesktopWindow(), HOVER_DEFAULT};
+    EXPECT_FALSE(table.TrackMouseEvent(&track));
+    EXPECT_EQ(0, table.HasTrackMouseEvent());
+    EXPECT_EQ(nullptr, table.GetWindowTheme(GetDesktopWindow()));
+    EXPECT_EQ(E_FAIL, table.EnableThemeDialogTexture(GetDesktopWindow(), 6));
+    EXPECT_EQ(0, table.HasThemeLibrary());
+    EXPECT_EQ(nullptr, table.OpenThemeData(GetDesktopWindow(), L"BUTTON"));
+    EXPECT_FALSE(table.IsThemeActive());
+    RECT area = {0, 0, 10, 10};
+    EXPECT_EQ(E_FAIL, table.DrawThemeBackground(nullptr, nullptr, 1, 1, &area, nullptr));
+    COLORREF colour = 0;
+    EXPECT_EQ(E_FAIL, table.GetThemeColor(nullptr, 0, 0, 3802, &colour));
+    DWORD beforeTime = GetTickCount();
+    DWORD time = table.TimeGetTime();
+    EXPECT_LE(beforeTime, time);
+    EXPECT_LE(time, GetTickCount());
+    EXPECT_EQ(E_NOTIMPL, table.WerRegisterFile(L"C:\\report.txt", 2, 2));
     // A second call looks again and still falls back.
     EXPECT_EQ(9, table.GetUserDefaultUILanguage());
 }

@@ -1,4 +1,6 @@
 // The built executable as Windows sees it: a 32-bit GUI image with the manifest and version block.
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ protected:
 
     std::string Manifest()
     {
-        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(1), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN));
+        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(IDR_MANIFEST), testsupport::PRODUCT_RESOURCE_LANGUAGE);
         if (!found)
             return std::string();
         HGLOBAL loaded = LoadResource(module, found);
@@ -124,10 +126,17 @@ struct SupportedSystem
 TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndTheSupportedWindowsTo10)
 {
     std::string manifest = Manifest();
-    ASSERT_FALSE(manifest.empty()) << "no manifest 1 under language 1031";
+    ASSERT_FALSE(manifest.empty()) << "no manifest under language 1031";
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
     EXPECT_NE(std::string::npos, manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
     EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
+    // The program's own identity carries the build's file version.
+    WORD built[4] = {};
+    testsupport::ProductFileVersion(built);
+    const std::string identity = "name=\"VeromarkNetwork.Veromark4GUtility\" version=\"" + std::to_string(built[0]) + "." +
+                                 std::to_string(built[1]) + "." + std::to_string(built[2]) + "." +
+                                 std::to_string(built[3]) + "\"";
+    EXPECT_NE(std::string::npos, manifest.find(identity)) << identity;
     // From the oldest supported release on, and none before it.
     for (const SupportedSystem& system : SUPPORTED_SYSTEMS)
         EXPECT_EQ(system.version >= _WIN32_WINNT, manifest.find(system.id) != std::string::npos) << system.name;
@@ -146,9 +155,9 @@ TEST(ProductTexts, TheReadmeNamesTheOldestSupportedWindows)
     EXPECT_NE(std::string::npos, readme.find(std::string("needs nothing but ") + oldest + " to 10")) << oldest;
 }
 
-TEST_F(ProductImage, VersionBlockUnderGermanWithFileVersion104)
+TEST_F(ProductImage, VersionBlockUnderGermanWithTheBuildsFileVersion)
 {
-    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(1), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN));
+    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO), testsupport::PRODUCT_RESOURCE_LANGUAGE);
     ASSERT_NE(nullptr, found) << "version block not stored under language 1031";
 
     std::wstring path = ProductExePath();
@@ -161,12 +170,14 @@ TEST_F(ProductImage, VersionBlockUnderGermanWithFileVersion104)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(&block[0], L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(MAKELONG(0, 1), fixed->dwFileVersionMS);
-    EXPECT_EQ(MAKELONG(1, 4), fixed->dwFileVersionLS);
+    WORD built[4] = {};
+    testsupport::ProductFileVersion(built);
+    EXPECT_EQ(MAKELONG(built[1], built[0]), fixed->dwFileVersionMS);
+    EXPECT_EQ(MAKELONG(built[3], built[2]), fixed->dwFileVersionLS);
 
     wchar_t* text = nullptr;
     ASSERT_TRUE(VerQueryValueW(&block[0], L"\\StringFileInfo\\040704B0\\FileVersion", reinterpret_cast<void**>(&text), &length));
-    EXPECT_STREQ(L"1.04", text);
+    EXPECT_EQ(testsupport::ProductVersionText(), text);
     for (const wchar_t* name : {L"CompanyName", L"ProductName", L"InternalName", L"OriginalFilename"}) {
         std::wstring query = std::wstring(L"\\StringFileInfo\\040704B0\\") + name;
         text = nullptr;

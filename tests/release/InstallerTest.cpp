@@ -5,6 +5,8 @@
 // and keeps the user's settings unless asked; a second installation replaces the first in place.
 #include "profiles/ScenarioFile.h"
 #include "release/ReleaseFiles.h"
+#include "resource.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -231,14 +233,14 @@ TEST_F(Installation, InstalledProgramStartsAgainstTheStandInAndShowsItsWindow)
 
     ChildProcess product;
     ASSERT_TRUE(product.Start(DefaultFolder() + L"\\Veromark4GUtility.exe"));
-    HWND window = product.WaitForWindow(L"Veromark 4G Utility [1.04]");
+    HWND window = product.WaitForWindow(testsupport::ProductWindowTitle());
     ASSERT_NE(nullptr, window);
     // The Status page shows the stand-in's modem.
     struct Search
     {
         static BOOL CALLBACK Carrier(HWND child, LPARAM data)
         {
-            if (GetDlgCtrlID(child) == 1017 && GetDlgItem(GetParent(child), 1041)) {
+            if (GetDlgCtrlID(child) == IDC_STATUS_CARRIER && GetDlgItem(GetParent(child), IDC_STATUS_GAUGE)) {
                 *reinterpret_cast<HWND*>(data) = child;
                 return FALSE;
             }
@@ -314,7 +316,7 @@ TEST_F(Installation, RunningProgramStopsTheUpdateAndTheUninstallWithTheProgramKe
     const std::wstring folder = DefaultFolder();
     ChildProcess product;
     ASSERT_TRUE(product.Start(folder + L"\\Veromark4GUtility.exe"));
-    HWND window = product.WaitForWindow(L"Veromark 4G Utility [1.04]");
+    HWND window = product.WaitForWindow(testsupport::ProductWindowTitle());
     ASSERT_NE(nullptr, window);
 
     EXPECT_EQ(2u, RunInstaller(L"/S"));

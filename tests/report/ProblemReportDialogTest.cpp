@@ -1,6 +1,7 @@
 // The problem report window through real windows of this process: it runs on a thread of its own
 // (as after a crash) while the test reads and clicks it, and sends to the loopback report server.
 #include "crash/ProblemReportDialog.h"
+#include "resource.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ protected:
         EXPECT_NE(0, port) << "the report server stand-in is not running (tools/test starts it)";
         run.server = L"http://127.0.0.1:" + std::to_wstring(port);
         run.settings = ProblemReportSettings{run.server.c_str(), L"/services/vimble/report.php", L"ReportTest", L"",
-                                             101, {3000, 5000, receiveMs}, nullptr, nullptr};
+                                             IDI_APPLICATION_ICON, {3000, 5000, receiveMs}, nullptr, nullptr};
         run.dump.Assign(withDump ? dumpPath.c_str() : L"");
         run.text.Assign(textPath.c_str());
         run.description.Reserve(REPORT_DESCRIPTION_ROOM);
@@ -359,7 +360,7 @@ TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
 
 TEST(ProblemReport, NoServerShowsNothingAndGivesOne)
 {
-    ProblemReportSettings settings = {L"", L"/services/vimble/report.php", L"ReportTest", L"", 101,
+    ProblemReportSettings settings = {L"", L"/services/vimble/report.php", L"ReportTest", L"", IDI_APPLICATION_ICON,
                                       DEFAULT_REPORT_TIMEOUTS, nullptr, nullptr};
     DWORD started = GetTickCount();
     EXPECT_EQ(1, SendProblemReport(settings, L"C:\\x_Debug.dmp", L"C:\\x_Debug.txt"));

@@ -165,12 +165,12 @@ TEST_F(StatusPageWindow, WithoutDeviceShowsTheNoDeviceStateOnly)
     host.reading.limitType = 1;
     host.reading.limit = 5;
     Create();
-    EXPECT_EQ(L"Carrier", Text(1016));
-    EXPECT_EQ(L"Status", Text(1018));
-    EXPECT_EQ(L"IMSI", Text(1020));
-    EXPECT_EQ(L"Download", Text(1022));
-    EXPECT_EQ(L"Upload", Text(1024));
-    EXPECT_EQ(L"Reset Counters", Text(1038));
+    EXPECT_EQ(L"Carrier", Text(IDC_STATUS_CARRIER_LABEL));
+    EXPECT_EQ(L"Status", Text(IDC_STATUS_LINE_LABEL));
+    EXPECT_EQ(L"IMSI", Text(IDC_STATUS_IMSI_LABEL));
+    EXPECT_EQ(L"Download", Text(IDC_STATUS_DOWNLOAD_LABEL));
+    EXPECT_EQ(L"Upload", Text(IDC_STATUS_UPLOAD_LABEL));
+    EXPECT_EQ(L"Reset Counters", Text(IDC_STATUS_RESET_COUNTERS));
     EXPECT_EQ(L"No device detected...", Text(IDC_STATUS_LINE));
     for (int id : {IDC_STATUS_CARRIER, IDC_STATUS_IMSI, IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD, IDC_STATUS_GAUGE, IDC_STATUS_WARNING})
         EXPECT_EQ(L"", Text(id)) << id;

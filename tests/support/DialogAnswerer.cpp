@@ -1,5 +1,7 @@
 #include "support/DialogAnswerer.h"
 
+#include "resource.h"
+
 #include "support/WineApp.h"
 
 #include <set>
@@ -57,9 +59,9 @@ std::wstring TitleOf(HWND window)
 
 bool AnswerPinPrompt(HWND window, const std::wstring& pin, const std::string& how)
 {
-    HWND edit = GetDlgItem(window, 1013);
-    HWND ok = GetDlgItem(window, 1036);
-    HWND cancel = GetDlgItem(window, 1037);
+    HWND edit = GetDlgItem(window, IDC_PIN_EDIT);
+    HWND ok = GetDlgItem(window, IDC_PIN_OK);
+    HWND cancel = GetDlgItem(window, IDC_PIN_CANCEL);
     if (!edit || !ok || !cancel)
         return false;
     SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pin.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);

@@ -1,5 +1,6 @@
 #include "support/ProductPages.h"
 
+#include "resource.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>
@@ -30,7 +31,7 @@ BOOL CALLBACK FindPage(HWND child, LPARAM data)
 
 bool SelectProductTab(HWND mainWindow, int index)
 {
-    HWND tabs = GetDlgItem(mainWindow, 1004);
+    HWND tabs = GetDlgItem(mainWindow, IDC_PAGE_TABS);
     if (!tabs)
         return false;
     for (int step = 0; step < 8; ++step) {

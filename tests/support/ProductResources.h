@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "support/CompiledResources.h"
 #include "ui/StringLoader.h"
 
 namespace testsupport {

@@ -4,6 +4,7 @@
 #include "core/DialogBase.h"
 #include "core/TabStrip.h"
 #include "support/WineApp.h"
+#include "tabs/TabFixtures.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -12,12 +13,6 @@
 
 namespace {
 
-const int HOST_TEMPLATE = 400;
-const int PAGE_TEMPLATE = 401;
-const int ID_TABS = 1004;
-const int ID_OTHER_TABS = 1005;
-const int ID_PAGE_EDIT = 1006;
-const int TAB_ICON = 402;
 
 class PageDialog : public DialogBase
 {
@@ -57,7 +52,7 @@ public:
         if (index == 2)
             return nullptr; // a tab whose page does not exist
         host->pages.push_back(std::unique_ptr<PageDialog>(new PageDialog));
-        return host->pages.back()->CreateModeless(GetModuleHandleW(nullptr), PAGE_TEMPLATE, 0, host->window);
+        return host->pages.back()->CreateModeless(GetModuleHandleW(nullptr), IDD_TAB_PAGE, 0, host->window);
     }
 
 protected:
@@ -79,8 +74,8 @@ protected:
 
     void Open(unsigned flags)
     {
-        ASSERT_NE(host.CreateModeless(GetModuleHandleW(nullptr), HOST_TEMPLATE, 0, nullptr), nullptr);
-        tabs = host.GetItemWindow(ID_TABS);
+        ASSERT_NE(host.CreateModeless(GetModuleHandleW(nullptr), IDD_TAB_HOST, 0, nullptr), nullptr);
+        tabs = host.GetItemWindow(IDC_HOST_TABS);
         ASSERT_NE(tabs, nullptr);
         host.strip.Attach(tabs, flags, &HostDialog::Factory, &host);
         const wchar_t* names[] = {L"First", L"Second", L"Third"};
@@ -110,7 +105,7 @@ protected:
         ASSERT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), index);
     }
 
-    std::wstring PageEditText(HWND page) { return testsupport::ControlText(page, ID_PAGE_EDIT); }
+    std::wstring PageEditText(HWND page) { return testsupport::ControlText(page, IDC_PAGE_EDIT); }
 
     // The display area of the tab control in the host's client coordinates.
     RECT DisplayArea()
@@ -154,7 +149,7 @@ TEST_F(TabStripTest, KeptPagesAreMadeOnceAndKeepTheirContents)
     EXPECT_TRUE(HasVisibleStyle(first));
     EXPECT_EQ(GetParent(first), host.Window());
     ExpectSameRect(PageRect(first), DisplayArea());
-    SetDlgItemTextW(first, ID_PAGE_EDIT, L"edited on the first page");
+    SetDlgItemTextW(first, IDC_PAGE_EDIT, L"edited on the first page");
 
     ClickTab(1);
     HWND second = host.strip.CurrentPage();
@@ -183,7 +178,7 @@ TEST_F(TabStripTest, WithoutKeepingASwitchClosesThePreviousPage)
     Open(0);
     HWND first = host.strip.CurrentPage();
     ASSERT_NE(first, nullptr);
-    SetDlgItemTextW(first, ID_PAGE_EDIT, L"edited");
+    SetDlgItemTextW(first, IDC_PAGE_EDIT, L"edited");
 
     ClickTab(1);
     HWND second = host.strip.CurrentPage();
@@ -230,20 +225,20 @@ TEST_F(TabStripTest, ASelectionChangeFromAnotherControlIsIgnored)
 {
     Open(TABS_KEEP_PAGES);
     HWND first = host.strip.CurrentPage();
-    HWND other = host.GetItemWindow(ID_OTHER_TABS);
+    HWND other = host.GetItemWindow(IDC_OTHER_TABS);
     ASSERT_NE(other, nullptr);
     size_t callsBefore = host.calls.size();
 
     // The strip's control has another tab selected, but the notification names the other control.
     SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
-    NMHDR header = {other, static_cast<UINT_PTR>(ID_OTHER_TABS), static_cast<UINT>(TCN_SELCHANGE)};
-    SendMessageW(host.Window(), WM_NOTIFY, ID_OTHER_TABS, reinterpret_cast<LPARAM>(&header));
+    NMHDR header = {other, static_cast<UINT_PTR>(IDC_OTHER_TABS), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(host.Window(), WM_NOTIFY, IDC_OTHER_TABS, reinterpret_cast<LPARAM>(&header));
     EXPECT_EQ(host.strip.CurrentPage(), first);
     EXPECT_EQ(host.calls.size(), callsBefore);
 
     // The same notification from the strip's own control switches.
-    NMHDR own = {tabs, static_cast<UINT_PTR>(ID_TABS), static_cast<UINT>(TCN_SELCHANGE)};
-    SendMessageW(host.Window(), WM_NOTIFY, ID_TABS, reinterpret_cast<LPARAM>(&own));
+    NMHDR own = {tabs, static_cast<UINT_PTR>(IDC_HOST_TABS), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(host.Window(), WM_NOTIFY, IDC_HOST_TABS, reinterpret_cast<LPARAM>(&own));
     EXPECT_NE(host.strip.CurrentPage(), first);
     EXPECT_EQ(host.createRequests[1], 1);
 }
@@ -266,7 +261,7 @@ TEST_F(TabStripTest, TooltipRequestsReachTheFactoryUnlessSwitchedOff)
 
     // The same request from a window that is not the control's tooltip window.
     size_t callsBefore = host.calls.size();
-    info.hdr.hwndFrom = host.GetItemWindow(ID_OTHER_TABS);
+    info.hdr.hwndFrom = host.GetItemWindow(IDC_OTHER_TABS);
     SendMessageW(host.Window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(host.calls.size(), callsBefore);
 
@@ -318,7 +313,7 @@ TEST_F(TabStripTest, ATabPictureGoesIntoTheListAndARefusedTabLeavesNone)
     const int before = ImageList_GetImageCount(list);
 
     int inserted = -1;
-    ASSERT_EQ(host.strip.InsertTab(3, L"Pictured", TAB_ICON, 8, &inserted), 1);
+    ASSERT_EQ(host.strip.InsertTab(3, L"Pictured", IDI_TAB_PICTURE, 8, &inserted), 1);
     EXPECT_EQ(ImageList_GetImageCount(list), before + 1);
     TCITEMW item = {};
     item.mask = TCIF_IMAGE;
@@ -328,7 +323,7 @@ TEST_F(TabStripTest, ATabPictureGoesIntoTheListAndARefusedTabLeavesNone)
     // The control refuses a negative position: neither a tab nor a picture is added.
     const int tabCount = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
     inserted = -7;
-    EXPECT_EQ(host.strip.InsertTab(-1, L"Refused", TAB_ICON, 9, &inserted), 0);
+    EXPECT_EQ(host.strip.InsertTab(-1, L"Refused", IDI_TAB_PICTURE, 9, &inserted), 0);
     EXPECT_EQ(inserted, -7);
     EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), tabCount);
     EXPECT_EQ(ImageList_GetImageCount(list), before + 1);
@@ -350,7 +345,7 @@ TEST_F(TabStripTest, OwnerDrawnTabsAreFilledAndOthersLeftAlone)
 
     DRAWITEMSTRUCT item = {};
     item.CtlType = ODT_TAB;
-    item.CtlID = ID_TABS;
+    item.CtlID = IDC_HOST_TABS;
     item.itemID = 0;
     item.hwndItem = tabs;
     item.hDC = memory;
@@ -359,7 +354,7 @@ TEST_F(TabStripTest, OwnerDrawnTabsAreFilledAndOthersLeftAlone)
     EXPECT_EQ(GetPixel(memory, 1, 1), GetSysColor(COLOR_BTNFACE));
 
     FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    item.hwndItem = host.GetItemWindow(ID_OTHER_TABS);
+    item.hwndItem = host.GetItemWindow(IDC_OTHER_TABS);
     EXPECT_EQ(host.strip.OnDrawItem(&item), 0);
     item.hwndItem = tabs;
     item.CtlType = ODT_BUTTON;

@@ -53,7 +53,7 @@ ULONGLONG WarningClock() { return warningNow; }
 const wchar_t* const NEARLY = L"You've nearly reached your data limit!";
 const wchar_t* const REACHED = L"You've reached your data limit!";
 
-// The running main window (template 102 from the program's file), its tray icon's requests
+// The running main window (template IDD_MAIN from the program's file), its tray icon's requests
 // recorded and passed on to the shell.
 class LimitBalloons : public testing::Test
 {
@@ -83,7 +83,7 @@ protected:
     {
         warningNow = now;
         size_t before = NotifyRecorder::calls.size();
-        SendMessageW(window, message, message == MSG_TRAY_NOTIFY ? 101 : 0, lParam);
+        SendMessageW(window, message, message == MSG_TRAY_NOTIFY ? IDI_APPLICATION_ICON : 0, lParam);
         std::vector<DWORD> commands;
         for (size_t i = before; i < NotifyRecorder::calls.size(); ++i)
             commands.push_back(NotifyRecorder::calls[i].command);
@@ -113,7 +113,7 @@ TEST_F(LimitBalloons, EachWarningAddsItsBalloonAndTheBalloonsEndRemovesTheIcon)
     EXPECT_STREQ(NEARLY, balloon.szInfo);
     EXPECT_EQ(10000u, balloon.uTimeout);
     EXPECT_EQ(static_cast<DWORD>(NIIF_INFO), balloon.dwInfoFlags);
-    EXPECT_EQ(GetSystemMetrics(SM_CXICON), NotifyRecorder::calls[2].balloonIconWidth) << "icon 101, large";
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), NotifyRecorder::calls[2].balloonIconWidth) << "application icon, large";
     EXPECT_EQ(window, dialog.Tray().Owner());
 
     // Notifications other than the balloon's end leave the icon.

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "app/AppMessages.h"
+#include "support/CompiledResources.h"
 #include "support/WineApp.h"
 
 namespace {
 
-const wchar_t* const TITLE = L"Veromark 4G Utility [1.04]";
+const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t* const DESKTOP = L"VeromarkTray";
 
 struct Found
@@ -53,7 +54,7 @@ TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
                                        15000));
     ASSERT_TRUE(SetThreadDesktop(handle)) << GetLastError();
     HWND window = nullptr;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return (window = FindWindowW(nullptr, TITLE)) != nullptr; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (window = FindWindowW(nullptr, TITLE.c_str())) != nullptr; }, 20000));
     DWORD program = 0;
     GetWindowThreadProcessId(window, &program);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }, 10000));

@@ -11,13 +11,13 @@
 
 #include "support/WineApp.h"
 #include "tray/NotifyRecorder.h"
+#include "ui/TestIcons.h"
 #include "ui/TrayIcon.h"
 
 namespace {
 
 using traytest::NotifyRecorder;
 
-const int TEST_ICON = 500;  // 16 px red, 32 px green, 48 px blue
 const UINT CALLBACK_MESSAGE = WM_APP + 4;
 
 HMODULE Module() { return GetModuleHandleW(nullptr); }
@@ -90,7 +90,7 @@ protected:
     void UseStandIn() { tray.SetShellFunctions(&NotifyRecorder::Notify, &NotifyRecorder::Pause); }
     int AddTestIcon(const wchar_t* tip = L"Veromark 4G Utility")
     {
-        return tray.AddFromResource(owner, TEST_ICON, CALLBACK_MESSAGE, tip, Module());
+        return tray.AddFromResource(owner, IDI_TEST_SIZES, CALLBACK_MESSAGE, tip, Module());
     }
     // The real shell's own answer, outside the object: whether it still has the icon.
     bool ShellHasIcon()
@@ -138,7 +138,7 @@ TEST_F(TrayTest, AddsTheIconWithTheTipCutAndRefusesASecondAdd)
 
     // A second add, with another tip: refused, nothing asked of the shell, nothing changed.
     HWND other = CreateWindowExW(0, L"Static", L"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(0, tray.AddFromResource(other, TEST_ICON, CALLBACK_MESSAGE, L"other", Module()));
+    EXPECT_EQ(0, tray.AddFromResource(other, IDI_TEST_SIZES, CALLBACK_MESSAGE, L"other", Module()));
     EXPECT_EQ(2u, NotifyRecorder::calls.size());
     EXPECT_EQ(owner, tray.Owner());
     EXPECT_EQ(std::wstring(126, L'x') + L"y", tray.IconData().szTip);
@@ -258,7 +258,7 @@ TEST_F(TrayTest, TheBalloonAndItsOwnHideTimer)
     NotifyRecorder::calls.clear();
     std::wstring title(70, L't');
     std::wstring text(300, L'x');
-    ASSERT_EQ(1, tray.ShowBalloon(title.c_str(), text.c_str(), 300, NIIF_WARNING, TEST_ICON, nullptr));
+    ASSERT_EQ(1, tray.ShowBalloon(title.c_str(), text.c_str(), 300, NIIF_WARNING, IDI_TEST_SIZES, nullptr));
     DWORD shown = GetTickCount();
     ASSERT_EQ(1u, NotifyRecorder::calls.size());
     const NOTIFYICONDATAW& balloon = NotifyRecorder::calls[0].data;
@@ -270,7 +270,7 @@ TEST_F(TrayTest, TheBalloonAndItsOwnHideTimer)
     EXPECT_EQ(static_cast<DWORD>(NIIF_WARNING), balloon.dwInfoFlags);
     EXPECT_EQ(std::wstring(63, L't'), balloon.szInfoTitle);
     EXPECT_EQ(std::wstring(255, L'x'), balloon.szInfo);
-    EXPECT_EQ(GetSystemMetrics(SM_CXICON), NotifyRecorder::calls[0].balloonIconWidth) << "icon 500 at the large size";
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), NotifyRecorder::calls[0].balloonIconWidth) << "the test icon at the large size";
 
     // The object's own timer takes the balloon away: an empty balloon on the same icon.
     ASSERT_TRUE(testsupport::WaitUntil([] { return NotifyRecorder::calls.size() >= 2; }, 5000));
@@ -299,9 +299,9 @@ TEST(TrayIconLoading, WithoutLoadIconMetricTheIconHasTheSmallIconMetrics)
     TrayIcon withoutMetric(libraries);
     TrayIcon withMetric;
     for (TrayIcon* tray : {&withoutMetric, &withMetric}) {
-        IconHandle small(tray->LoadIconSized(Module(), TEST_ICON, 1));
+        IconHandle small(tray->LoadIconSized(Module(), IDI_TEST_SIZES, 1));
         EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), IconWidth(small.Get()));
-        IconHandle large(tray->LoadIconSized(Module(), TEST_ICON, 0));
+        IconHandle large(tray->LoadIconSized(Module(), IDI_TEST_SIZES, 0));
         EXPECT_EQ(GetSystemMetrics(SM_CXICON), IconWidth(large.Get()));
         EXPECT_EQ(nullptr, tray->LoadIconSized(Module(), 999, 1));
     }

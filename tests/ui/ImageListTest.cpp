@@ -1,7 +1,8 @@
-// Image lists and icon loading with the test icons of resources.rc: group 500 has a red 16, a
-// green 32 and a blue 48 pixel image; group 501 only the red 16.
+// Image lists and icon loading with the test icons of resources.rc: group IDI_TEST_SIZES has a
+// red 16, a green 32 and a blue 48 pixel image; group IDI_TEST_SMALL_ONLY only the red 16.
 #include "ui/ImageList.h"
 #include "ui/IconCache.h"
+#include "ui/TestIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(ImageList, LoadsIconsAtExactlyTheListSize)
     for (const SizeCase& c : cases) {
         ImageList list;
         ASSERT_EQ(1, list.Create(0, c.size, c.size, 10, 10));
-        EXPECT_EQ(0, list.AddIcon(Module(), 500));
+        EXPECT_EQ(0, list.AddIcon(Module(), IDI_TEST_SIZES));
         EXPECT_EQ(1, list.Count());
         IconHandle icon(list.GetIcon(0));
         IconFacts facts = Inspect(icon.Get());
@@ -92,13 +93,13 @@ TEST(ImageList, MissingIconAddsNothing)
     EXPECT_EQ(-1, list.AddIcon(Module(), 999));
     EXPECT_EQ(0, list.Count());
     ImageList none;
-    EXPECT_EQ(-1, none.AddIcon(Module(), 500)) << "no list";
+    EXPECT_EQ(-1, none.AddIcon(Module(), IDI_TEST_SIZES)) << "no list";
     EXPECT_EQ(nullptr, none.GetIcon(0));
 }
 
 TEST(IconCache, LoadsEachPictureAtItsFirstShowingAndKeepsIt)
 {
-    const int groups[] = {500, 999, 500};  // 999 does not exist
+    const int groups[] = {IDI_TEST_SIZES, 999, IDI_TEST_SIZES};  // 999 does not exist
     for (int size : {16, 48}) {
         IconCache pictures;
         pictures.Configure(Module(), groups, 3, size, size);
@@ -126,7 +127,7 @@ TEST(IconCache, ShowingTheShownItemAgainSendsNothing)
     HWND control = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | SS_ICON, 0, 0, 32, 32, nullptr, nullptr, Module(),
                                    nullptr);
     ASSERT_NE(nullptr, control);
-    const int groups[] = {500, 500};
+    const int groups[] = {IDI_TEST_SIZES, IDI_TEST_SIZES};
     IconCache pictures;
     pictures.Configure(Module(), groups, 2, 32, 32);
     int shown = -1;
@@ -194,11 +195,11 @@ TEST(ImageList, CreatedListHasTheChosenDepth)
     UINT color = ChooseImageListColor(screenBits, SystemVersion::GetCommonControlsVersion(), 0);
     ImageList list;
     ASSERT_EQ(1, list.Create(0, 32, 32, 10, 10));
-    ASSERT_EQ(0, list.AddIcon(Module(), 500));
+    ASSERT_EQ(0, list.AddIcon(Module(), IDI_TEST_SIZES));
     EXPECT_EQ(static_cast<int>(color & 0xFE), BitsPerPixel(list)) << "screen of " << screenBits << " bits";
     ImageList fixed;
     ASSERT_EQ(1, fixed.Create(IL_FIXED_COLOR32, 32, 32, 10, 10));
-    ASSERT_EQ(0, fixed.AddIcon(Module(), 500));
+    ASSERT_EQ(0, fixed.AddIcon(Module(), IDI_TEST_SIZES));
     EXPECT_EQ(32, BitsPerPixel(fixed));
 }
 
@@ -219,15 +220,15 @@ TEST(ImageList, ReleaseLeavesTheSystemListIntact)
 
 TEST(LoadIconSized, SystemSmallAndLargeSizes)
 {
-    IconHandle small(LoadIconSized(Module(), 500, 1));
+    IconHandle small(LoadIconSized(Module(), IDI_TEST_SIZES, 1));
     IconFacts smallFacts = Inspect(small.Get());
     EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), smallFacts.width);
     EXPECT_EQ(RED, smallFacts.centre);
-    IconHandle large(LoadIconSized(Module(), 500, 0));
+    IconHandle large(LoadIconSized(Module(), IDI_TEST_SIZES, 0));
     IconFacts largeFacts = Inspect(large.Get());
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), largeFacts.width);
     EXPECT_EQ(GREEN, largeFacts.centre);
-    IconHandle onlySmall(LoadIconSized(Module(), 501, 0));
+    IconHandle onlySmall(LoadIconSized(Module(), IDI_TEST_SMALL_ONLY, 0));
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), Inspect(onlySmall.Get()).width) << "scaled to the size asked for";
     EXPECT_EQ(nullptr, LoadIconSized(Module(), 999, 1));
 }

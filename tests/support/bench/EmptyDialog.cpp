@@ -2,6 +2,8 @@
 // product's toolchain, flags and manifest. Not part of the product or the tests.
 #include <windows.h>
 
+#include "resource.h"
+
 namespace {
 
 INT_PTR CALLBACK EmptyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM)
@@ -19,5 +21,5 @@ INT_PTR CALLBACK EmptyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(102), nullptr, EmptyProcedure, 0));
+    return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, EmptyProcedure, 0));
 }

@@ -19,9 +19,7 @@
 
 namespace {
 
-const int NO_DEVICE_SIGNAL_ICON = 118;
-const int UNAVAILABLE_CONNECTION_ICON = 117;
-const UINT TAB_TITLES[] = {1, 42, 2, 3};
+const UINT TAB_TITLES[] = {IDS_TAB_STATUS, IDS_TAB_DATA_LIMIT, IDS_TAB_PROFILE, IDS_TAB_OPTIONS};
 
 class ReferenceWindow : public DialogBase, public StatusPageHost
 {
@@ -46,8 +44,8 @@ protected:
         double scaleX = DpiScale(window, 1);
         double scaleY = DpiScale(window, 2);
         // The program's own picture loading, for the two pictures of the first screen.
-        const int connectionIcons[] = {UNAVAILABLE_CONNECTION_ICON};
-        const int signalIcons[] = {NO_DEVICE_SIGNAL_ICON};
+        const int connectionIcons[] = {IDI_BUTTON_UNAVAILABLE};
+        const int signalIcons[] = {IDI_NO_DEVICE};
         connectionImages.Configure(instance, connectionIcons, 1, static_cast<int>(200 * scaleX),
                                    static_cast<int>(46 * scaleY));
         signalImages.Configure(instance, signalIcons, 1, static_cast<int>(192 * scaleX), static_cast<int>(192 * scaleY));
