@@ -33,7 +33,14 @@ else()
   # own would move the large zero-filled objects from .bss into the file.) Nothing asks for a
   # type at run time and nothing is thrown, so no type information is kept.
   list(APPEND PRODUCT_CODE_GENERATION -Os -ffunction-sections -fno-rtti)
-  set(PRODUCT_LINK_OPTIONS -Wl,--gc-sections)
+  # The runtime's default handler for std::terminate prints the name of the exception's type,
+  # which brings the whole C++ name demangler (about 50 KB) into the image, for a program without
+  # a console that installs its own handler (the crash handler's) first thing: plain abort(),
+  # which the default handler ends with anyway, takes its place (GNU ld; lld has no --defsym).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(SMALL_TERMINATE_OPTION -Wl,--defsym,__ZN9__gnu_cxx27__verbose_terminate_handlerEv=_abort)
+  endif()
+  set(PRODUCT_LINK_OPTIONS -Wl,--gc-sections ${SMALL_TERMINATE_OPTION})
   set(UNICODE_ENTRY_OPTION -municode)
 endif()
 

@@ -1108,8 +1108,13 @@ IUnknown* NewInterface(const std::wstring& interfaceId)
 // process's top-level windows as the port arrival or removal broadcast (WM_DEVICECHANGE) that
 // Windows sends when the modem's ports come and go.
 
-// Often enough that an outside change shows within about a second; each look costs a wake-up.
-const DWORD WATCH_PERIOD_MS = 250;
+// The watch sleeps until the scenario's folder changes (a test may write the file at any moment)
+// and reads the file a moment after the notice, so that a file being rewritten is read whole. Only
+// while a connection changes on its own (a transition falls due without a write), or where the
+// folder cannot be watched, does it look every LOOK_PERIOD_MS: an outside change shows within
+// about a second, and an idle stand-in costs its process no wake-ups.
+const DWORD SETTLE_DELAY_MS = 100;
+const DWORD LOOK_PERIOD_MS = 250;
 const DWORD BROADCAST_TIMEOUT_MS = 2000;
 
 struct WatchedModem
@@ -1235,6 +1240,8 @@ public:
         seen = now;
     }
 
+    bool Changing() const { return AnyChanging(seen); }
+
 private:
     static bool AnyChanging(const std::vector<WatchedModem>& modems)
     {
@@ -1250,11 +1257,54 @@ private:
     std::vector<WatchedModem> seen;
 };
 
+// What is already on its way to the service thread; touched on that thread only.
+struct PendingPasses
+{
+    bool look = false;
+    bool settle = false;
+};
+
+PendingPasses& Pending()
+{
+    static PendingPasses pending;
+    return pending;
+}
+
+void WatchPass();
+
+void LookLater()
+{
+    if (Pending().look)
+        return;
+    Pending().look = true;
+    service::Schedule(LOOK_PERIOD_MS, [] {
+        Pending().look = false;
+        WatchPass();
+    });
+}
+
+void FolderChanged()
+{
+    if (Pending().settle)
+        return;
+    Pending().settle = true;
+    service::Schedule(SETTLE_DELAY_MS, [] {
+        Pending().settle = false;
+        WatchPass();
+    });
+}
+
+// Any thread: the next call of this process looks at another scenario.
+void PathChanged() { service::Schedule(0, WatchPass); }
+
 void WatchPass()
 {
     static ScenarioWatch watch;
+    // Armed before the file is read, so that a write after the read is noticed.
+    bool watching = service::WatchFolder(scenario::FolderOf(scenario::Path()), FolderChanged);
     watch.Pass();
-    service::Schedule(WATCH_PERIOD_MS, WatchPass);
+    if (!watching || watch.Changing())
+        LookLater();
 }
 
 }  // namespace
@@ -1263,7 +1313,10 @@ void StartScenarioWatch()
 {
     static LONG started = 0;
     if (InterlockedExchange(&started, 1) == 0)
+    {
+        scenario::SetPathChangeCallback(PathChanged);
         service::Schedule(0, WatchPass);
+    }
 }
 
 IUnknown* NewInterfaceManager() { return static_cast<IMbnInterfaceManager*>(new (std::nothrow) InterfaceManager()); }

@@ -156,9 +156,45 @@ std::wstring Folder(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
 }
 
-}  // namespace
+// The name Path() gave last, to tell the watch when it changes.
+class LastPath
+{
+public:
+    LastPath() : callback(nullptr) { InitializeCriticalSection(&lock); }
+    ~LastPath() { DeleteCriticalSection(&lock); }
 
-std::wstring Path()
+    void Seen(const std::wstring& path)
+    {
+        EnterCriticalSection(&lock);
+        bool changed = path != last;
+        if (changed)
+            last = path;
+        void (*call)() = callback;
+        LeaveCriticalSection(&lock);
+        if (changed && call)
+            call();
+    }
+
+    void SetCallback(void (*newCallback)())
+    {
+        EnterCriticalSection(&lock);
+        callback = newCallback;
+        LeaveCriticalSection(&lock);
+    }
+
+private:
+    CRITICAL_SECTION lock;
+    std::wstring last;
+    void (*callback)();
+};
+
+LastPath& TheLastPath()
+{
+    static LastPath last;
+    return last;
+}
+
+std::wstring CurrentPath()
 {
     wchar_t buffer[MAX_PATH * 2];
     DWORD n = GetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", buffer, MAX_PATH * 2);
@@ -168,6 +204,19 @@ std::wstring Path()
     std::wstring dll(buffer, n);
     return Folder(dll) + L"\\scenario.ini";
 }
+
+}  // namespace
+
+std::wstring Path()
+{
+    std::wstring path = CurrentPath();
+    TheLastPath().Seen(path);
+    return path;
+}
+
+std::wstring FolderOf(const std::wstring& path) { return Folder(path); }
+
+void SetPathChangeCallback(void (*callback)()) { TheLastPath().SetCallback(callback); }
 
 bool SettledStamp(std::wstring& stamp)
 {

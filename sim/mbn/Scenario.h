@@ -9,6 +9,10 @@
 namespace scenario {
 
 std::wstring Path();  // VEROMARK_MBN_SCENARIO, else scenario.ini beside the stand-in's DLL
+std::wstring FolderOf(const std::wstring& path);
+// Called on the calling thread when Path() gives another name than the time before (the watch of
+// outside changes then moves to the new scenario at once).
+void SetPathChangeCallback(void (*callback)());
 
 // The file's path, size and last-write time as one text; false while the file is missing or was
 // written too recently for an unchanged stamp to mean unchanged contents.

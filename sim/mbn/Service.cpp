@@ -26,7 +26,9 @@ struct Pending
 class State
 {
 public:
-    State() : nextCookie(1), order(0), wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)), started(false)
+    State()
+        : nextCookie(1), order(0), wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)), started(false),
+          folderChange(INVALID_HANDLE_VALUE)
     {
         InitializeCriticalSection(&lock);
     }
@@ -38,6 +40,10 @@ public:
     ULONG order;
     HANDLE wake;
     bool started;
+    // The watched folder's change notification and what it runs; used by the service thread only.
+    HANDLE folderChange;
+    std::wstring watchedFolder;
+    std::function<void()> folderChanged;
 };
 
 State& Shared()
@@ -71,9 +77,22 @@ DWORD WINAPI ServiceThread(void*)
         }
         LeaveCriticalSection(&state.lock);
         if (action)
+        {
             action();
-        else
-            WaitForSingleObject(state.wake, wait);
+            continue;
+        }
+        // Asleep until a request is due, a new one comes, or the watched folder changes: an idle
+        // stand-in costs its process nothing.
+        HANDLE handles[2] = {state.wake, state.folderChange};
+        DWORD count = state.folderChange != INVALID_HANDLE_VALUE ? 2 : 1;
+        if (WaitForMultipleObjects(count, handles, FALSE, wait) == WAIT_OBJECT_0 + 1)
+        {
+            // Armed again before the action looks, so that a change made meanwhile is not lost.
+            FindNextChangeNotification(state.folderChange);
+            std::function<void()> changed = state.folderChanged;
+            if (changed)
+                changed();
+        }
     }
 }
 
@@ -177,6 +196,23 @@ void Schedule(DWORD delayMs, std::function<void()> action)
     state.pending.push_back(std::move(entry));
     LeaveCriticalSection(&state.lock);
     SetEvent(state.wake);
+}
+
+bool WatchFolder(const std::wstring& folder, std::function<void()> changed)
+{
+    State& state = Shared();
+    if (state.folderChange != INVALID_HANDLE_VALUE && folder == state.watchedFolder)
+    {
+        state.folderChanged = std::move(changed);
+        return true;
+    }
+    if (state.folderChange != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state.folderChange);
+    state.folderChange = FindFirstChangeNotificationW(
+        folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    state.watchedFolder = state.folderChange != INVALID_HANDLE_VALUE ? folder : std::wstring();
+    state.folderChanged = state.folderChange != INVALID_HANDLE_VALUE ? std::move(changed) : std::function<void()>();
+    return state.folderChange != INVALID_HANDLE_VALUE;
 }
 
 ULONG NextRequestId()

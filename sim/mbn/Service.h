@@ -34,6 +34,11 @@ void ForEachSink(SinkKind kind, const std::function<void(IUnknown*)>& call);
 // Runs the action on the service thread after the delay.
 void Schedule(DWORD delayMs, std::function<void()> action);
 
+// Runs `changed` on the service thread whenever a file in the folder is written, made, renamed or
+// deleted (one folder at a time; a new call replaces the watch). Called on the service thread.
+// False when the folder cannot be watched.
+bool WatchFolder(const std::wstring& folder, std::function<void()> changed);
+
 ULONG NextRequestId();
 
 }  // namespace service

@@ -5,11 +5,14 @@
 # - the ports-class device node "Quectel USB AT Port (COM7)" (service usbser, PortName COM7);
 # - a parallel port node (service Parport) that discovery must skip;
 # - COM8, a plain port that exists only in SERIALCOMM.
+# MODEM_RUN_DIR names another folder for the links: each copy of the prefix that tools/test runs
+# tests in has a modem of its own.
 set -euo pipefail
 : "${BUILD_DIR:?}" "${WINEPREFIX:?}"
-run_dir="$BUILD_DIR/sim/modem/run"
+run_dir=${MODEM_RUN_DIR:-$BUILD_DIR/sim/modem/run}
 mkdir -p "$run_dir"
-reg_file="$BUILD_DIR/sim/modem/ports.reg"
+# Beside the links (never one file for two prefixes prepared at once).
+reg_file="$run_dir/ports.reg"
 ports='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum'
 class='{4D36E978-E325-11CE-BFC1-08002BE10318}'
 esc() { printf '%s' "$1" | sed 's/\\/\\\\/g'; }

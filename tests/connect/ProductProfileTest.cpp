@@ -1,6 +1,6 @@
 // The running program used as a user uses it: the user's own profile typed on the Profile tab,
-// saved and connected with; the provisioned profile again after the box is unticked and saved;
-// and a locked SIM that asks for its PIN on connect.
+// saved and connected with; the provisioned profile again after the box is unticked and saved.
+// (A locked SIM that asks for its PIN on connect is a story of tests/stories.)
 #include <gtest/gtest.h>
 
 #include "ConnectModem.h"
@@ -182,49 +182,6 @@ TEST_F(ProductProfile, TheSavedProfileConnectsAndAfterUntickingTheProvisionedOne
     ASSERT_TRUE(WaitForLine(L"Connected, Home Network"));
     EXPECT_EQ(ProvisionedName(), scenario.Get(MODEM, L"ConnectedProfile"));
     EXPECT_EQ(2, scenario.ProfileCount());
-}
-
-TEST_F(ProductProfile, ALockedSimAsksForThePinOnConnect)
-{
-    WriteModem(scenario);
-    scenario.Set(MODEM, L"ReadyState", 6);
-    scenario.Set(MODEM, L"PinMode", 1);
-    scenario.Set(MODEM, L"Pin", L"4711");
-    // The status line shows the lock until the PIN is in.
-    Start(L"Disconnected, Home Network, Locked");
-
-    {
-        // A wrong PIN: said so, no connect.
-        testsupport::MessageBoxAnswers boxes(product.Id());
-        testsupport::DialogAnswerer prompt(product.Id(), [](HWND dialog) {
-            return testsupport::AnswerPinPrompt(dialog, L"1111", "ok");
-        });
-        ClickConnectionButton();
-        ASSERT_TRUE(boxes.WaitForBoxes(1, 15000));
-        EXPECT_TRUE(prompt.WaitForAnswers(1, 5000));
-        std::vector<std::wstring> texts = boxes.Texts();
-        EXPECT_EQ(L"The PIN is not correct...", texts[0].substr(texts[0].find(L'|') + 1));
-        EXPECT_EQ(L"Enter 1111 failed", scenario.Get(MODEM, L"LastPinRequest"));
-        EXPECT_EQ(L"", scenario.Get(MODEM, L"LastConnectProfile"));
-    }
-    {
-        testsupport::DialogAnswerer prompt(product.Id(), [](HWND dialog) {
-            if (!GetDlgItem(dialog, IDC_PIN_OK))
-                return false;
-            // The prompt over the main window, as the user sees it, with its masked PIN.
-            EXPECT_EQ(L"Please enter the PIN:", testsupport::ControlText(dialog, IDC_PIN_PROMPT));
-            SendMessageTimeoutW(GetDlgItem(dialog, IDC_PIN_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"4711"),
-                                SMTO_ABORTIFHUNG, 5000, nullptr);
-            testsupport::WaitUntil([] { return false; }, 300);
-            EXPECT_FALSE(testsupport::SaveScreenshot(dialog, L"pin-prompt").empty());
-            return testsupport::AnswerPinPrompt(dialog, L"4711", "enter");
-        });
-        ClickConnectionButton();
-        ASSERT_TRUE(prompt.WaitForAnswers(1, 10000));
-        ASSERT_TRUE(WaitForLine(L"Connected, Home Network"));
-    }
-    EXPECT_EQ(L"Enter 4711 ok", scenario.Get(MODEM, L"LastPinRequest"));
-    EXPECT_EQ(ProvisionedName(), scenario.Get(MODEM, L"ConnectedProfile"));
 }
 
 }  // namespace

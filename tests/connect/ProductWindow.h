@@ -116,6 +116,7 @@ public:
         return text;
     }
     HWND Window() const { return window; }
+    DWORD Id() const { return product.Id(); }
     HWND StatusPage() const { return GetParent(statusLine); }
 
 private:

@@ -8,7 +8,12 @@ namespace testsupport {
 
 namespace {
 
-std::wstring OpenedFile() { return BuildDirPath() + L"\\fakebin\\opened.txt"; }
+// Each lane of tools/test has a file of its own (support/fakebin/xdg-open).
+std::wstring OpenedFile()
+{
+    std::wstring lane = Environment(L"VEROMARK_OPENED_FILE");
+    return lane.empty() ? BuildDirPath() + L"\\fakebin\\opened.txt" : lane;
+}
 
 std::wstring ReadOpened()
 {

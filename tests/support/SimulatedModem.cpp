@@ -34,7 +34,9 @@ bool PortOpens()
 
 std::wstring SimulatedModem::Folder()
 {
-    return BuildDirPath() + L"\\sim\\modem\\run";
+    // Each lane of tools/test (a copy of the prefix) maps COM7 to a folder of its own.
+    std::wstring lane = Environment(L"VEROMARK_MODEM_DIR");
+    return lane.empty() ? BuildDirPath() + L"\\sim\\modem\\run" : lane;
 }
 
 bool SimulatedModem::Start(unsigned long long sent, unsigned long long received)

@@ -1,6 +1,7 @@
 // The simulated modem (sim/modem/modem.py) for a test: started on the prefix's COM7 with the
 // counters and faults the test chooses, stopped when the object goes. Only one can run at a time
-// (tests that use it share the ctest resource lock "modem").
+// in a prefix (tests that start it take their lane of tools/test to themselves but for tests
+// that never touch the port: tests/CMakeLists.txt).
 #pragma once
 
 #include <windows.h>

@@ -69,8 +69,11 @@ TEST(Stopwatch, MillisecondModeCountsWholeMillisecondsAndTheCounterModeMicroseco
     Stopwatch milliseconds;
     milliseconds.UseHighResolution(0);
     EXPECT_EQ(0u, milliseconds.Mode() & Stopwatch::MODE_PERFORMANCE_COUNTER);
+    // The millisecond count moves in steps of the system's tick (15.6 ms on Windows; under Wine
+    // as coarse as 30 ms while its server is quiet): for any step up to 40 ms, a sleep of 40 ms
+    // counts at least 20.
     milliseconds.Start();
-    Sleep(30);
+    Sleep(40);
     milliseconds.Stop();
     EXPECT_EQ(0u, milliseconds.ElapsedMicroseconds() % 1000);
     EXPECT_GE(milliseconds.ElapsedMilliseconds(), 20u);

@@ -3,8 +3,8 @@
 // without a modem, plugging it in, connecting and disconnecting, and a modem without its SIM.
 #include <gtest/gtest.h>
 
-#include "ConnectModem.h"
-#include "ProductWindow.h"
+#include "connect/ConnectModem.h"
+#include "connect/ProductWindow.h"
 #include "profiles/ScenarioFile.h"
 #include "support/WineApp.h"
 
