@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDialog.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ProductResources.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -15,18 +16,15 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
 {
     testsupport::ScenarioFile scenario(L"click-guard");
     const wchar_t modem[] = L"Modem1";
-    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(modem, L"RegisterState", 3);
-    scenario.Set(modem, L"ReadyState", 1);
+    scenario.AddReadyModem(modem);
     scenario.Set(modem, L"IccId", L"8949");
     scenario.Set(modem, L"Imsi", L"262");
     scenario.Set(modem, L"ConnectDelayMs", 0);
     scenario.Set(modem, L"DisconnectDelayMs", L"never");
-    scenario.Set(modem, L"ActivationState", 3);
     scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(
                                         L"<Name>!!##MBIMModemProvisionedContextInternetProfile##8949</Name>", L"262"));
 
-    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE product = testsupport::ProductModule();
     ASSERT_NE(nullptr, product);
     {
         MainDialog dialog;
@@ -55,7 +53,6 @@ TEST(ClickGuard, SecondClickWithinASecondIgnoredAndOneAt1001MsHonoured)
         SendMessageW(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(nullptr, dialog.Window());
     }
-    FreeLibrary(product);
 }
 
 }  // namespace

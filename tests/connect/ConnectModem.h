@@ -2,7 +2,7 @@
 // with its PIN 1234; each test sets the delays it needs.
 #pragma once
 
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 
 #include <string>
 
@@ -21,17 +21,14 @@ inline std::wstring IccidProfileName()
 inline void WriteModem(const testsupport::ScenarioFile& scenario, long pinDelayMs, const std::wstring& connectDelayMs,
                        const std::wstring& disconnectDelayMs)
 {
-    scenario.Set(MODEM, L"Manufacturer", L"QUALCOMM INCORPORATED");
+    scenario.AddReadyModem(MODEM);
     scenario.Set(MODEM, L"Provider", L"Veromark Mobile");
-    scenario.Set(MODEM, L"RegisterState", 3);
-    scenario.Set(MODEM, L"ReadyState", 1);
     scenario.Set(MODEM, L"IccId", ICCID);
     scenario.Set(MODEM, L"Imsi", IMSI);
     scenario.Set(MODEM, L"Pin", L"1234");
     scenario.Set(MODEM, L"PinDelayMs", pinDelayMs);
     scenario.Set(MODEM, L"ConnectDelayMs", connectDelayMs);
     scenario.Set(MODEM, L"DisconnectDelayMs", disconnectDelayMs);
-    scenario.Set(MODEM, L"ActivationState", 3);
 }
 
 } // namespace connecttest

@@ -3,13 +3,14 @@
 // once-per-second guard of the main window.
 #include <gtest/gtest.h>
 
+#include "ConnectModem.h"
 #include "app/MainDialog.h"
 #include "app/ModemController.h"
 #include "core/SettingsStore.h"
 #include "mbn/MbnPin.h"
 #include "mbn/MbnProfiles.h"
-#include "ConnectModem.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
+#include "support/TestWindows.h"
 #include "support/WineApp.h"
 
 #include <string>
@@ -164,7 +165,6 @@ TEST_F(ConnectTest, AConnectThatCannotBeAskedForSaysWhy)
         EXPECT_EQ(L"", own.Get(MODEM, L"LastConnectProfile"));
         EXPECT_EQ(3, own.GetInt(MODEM, L"ActivationState", -1));
     }
-    SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", scenario.Path().c_str());
 }
 
 // The connection sink's messages to a window: the network refusing this program's request comes
@@ -173,7 +173,8 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
 {
     const UINT STATE_MESSAGE = WM_APP + 7;
     const UINT COMPLETE_MESSAGE = WM_APP + 8;
-    HWND target = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    testsupport::MessageWindow window;
+    HWND target = window.Window();
     ASSERT_NE(nullptr, target);
     auto waitFor = [&](UINT message, MSG& got) {
         return testsupport::WaitUntil([&] { return PeekMessageW(&got, target, message, message, PM_REMOVE) != FALSE; }, 5000, 10);
@@ -217,7 +218,6 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     EXPECT_TRUE(waitFor(STATE_MESSAGE, change));
 
     controller.Manager().UnsubscribeConnectionEvents();
-    DestroyWindow(target);
 }
 
 TEST_F(ConnectTest, AnActivatedConnectionIsDisconnected)
@@ -459,14 +459,6 @@ TEST_F(PinTest, WithoutAnInterfaceTheModeCountsAsEnabled)
     EXPECT_EQ(0, PinOperation(Device(), PIN_OPERATION_ENABLE, L"1234"));
 }
 
-LONG StandInAdvisedSinks()
-{
-    typedef LONG(WINAPI * Counter)();
-    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
-    Counter counter = module ? reinterpret_cast<Counter>(GetProcAddress(module, "SimMbnAdvisedSinks")) : nullptr;
-    return counter ? counter() : -1;
-}
-
 TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
 {
     // A short bound instead of the program's 10 s: the completion comes well after it, even when
@@ -479,7 +471,7 @@ TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
     ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, BOUND_MS - 100);
     EXPECT_LT(waited, 3000u);
-    EXPECT_EQ(0, StandInAdvisedSinks());
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     // The service completes later, successfully; the operation has already said 0 and its sink
     // is gone, so the completion reaches nobody.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return scenario.Get(MODEM, L"LastPinRequest") == L"Enable 1234 ok"; }, 5000));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductWindow.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <string>

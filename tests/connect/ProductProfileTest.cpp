@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "ConnectModem.h"
-#include "profiles/ScenarioFile.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/DialogAnswerer.h"
 #include "support/ProductPages.h"
+#include "support/ScenarioFile.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,27 +44,7 @@ public:
     SavedSettings()
     {
         for (const wchar_t* name : PROFILE_VALUES)
-        {
-            Value value;
-            value.size = sizeof(value.data);
-            value.present = RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_ANY, &value.type, value.data,
-                                         &value.size) == ERROR_SUCCESS;
-            values.push_back(value);
-        }
-    }
-    ~SavedSettings()
-    {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-            return;
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            if (values[i].present)
-                RegSetValueExW(key, PROFILE_VALUES[i], 0, values[i].type, values[i].data, values[i].size);
-            else
-                RegDeleteValueW(key, PROFILE_VALUES[i]);
-        }
-        RegCloseKey(key);
+            values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, name));
     }
     static std::wstring Text(const wchar_t* name)
     {
@@ -73,14 +55,7 @@ public:
     }
 
 private:
-    struct Value
-    {
-        bool present = false;
-        DWORD type = 0;
-        DWORD size = 0;
-        BYTE data[1024] = {};
-    };
-    std::vector<Value> values;
+    std::vector<std::unique_ptr<testsupport::ChangedValue>> values;
 };
 
 class ProductProfile : public ::testing::Test

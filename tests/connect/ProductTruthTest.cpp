@@ -6,7 +6,7 @@
 
 #include "ConnectModem.h"
 #include "ProductWindow.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <string>

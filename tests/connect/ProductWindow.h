@@ -4,6 +4,7 @@
 
 #include "resource.h"
 #include "support/CompiledResources.h"
+#include "support/ProductPages.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +18,8 @@ const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
 const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box
 
-struct Search
-{
-    int id;
-    HWND found;
-};
-
-inline BOOL CALLBACK FindStatusLine(HWND child, LPARAM data)
-{
-    Search* search = reinterpret_cast<Search*>(data);
-    // The state line of the Status page: the control beside the page's gauge.
-    if (GetDlgCtrlID(child) == search->id && GetDlgItem(GetParent(child), IDC_STATUS_GAUGE))
-    {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-inline HWND StatusLineOf(HWND mainWindow)
-{
-    Search search = {IDC_STATUS_LINE, nullptr};
-    EnumChildWindows(mainWindow, FindStatusLine, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+// The state line of the Status page: the control beside the page's gauge.
+inline HWND StatusLineOf(HWND mainWindow) { return testsupport::PageControl(mainWindow, IDC_STATUS_GAUGE, IDC_STATUS_LINE); }
 
 // A mouse click on the connection picture.
 inline void Click(HWND button)

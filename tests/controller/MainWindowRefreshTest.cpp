@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "mbn/StandIn.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -40,10 +40,10 @@ std::string ReadText(const std::wstring& path)
 
 TEST(MainWindowRefresh, PeriodFollowsTheConnectionAndPortChangesReschedule)
 {
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
     // Activating without a due time: the connection stays in its changing state.
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=2\r\n"));
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=2\r\n"));
     testsupport::ChildProcess program;
     ASSERT_TRUE(program.StartProduct());
     HWND window = program.WaitForWindow(L"", 20000);
@@ -96,9 +96,9 @@ TEST(MainWindowRefresh, PeriodFollowsTheConnectionAndPortChangesReschedule)
 
 TEST(MainWindowRefresh, SimTakenOutOrPutBackShowsAtOnce)
 {
-    standin::Scenario scenario;
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
+    testsupport::ScenarioFile scenario;
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
     testsupport::ChildProcess program;
     ASSERT_TRUE(program.StartProduct());
     HWND window = program.WaitForWindow(L"", 20000);

@@ -4,8 +4,8 @@
 
 #include "app/ModemController.h"
 #include "mbn/MbnApi.h"
-#include "mbn/StandIn.h"
 #include "platform/NetworkApi.h"
+#include "support/ScenarioFile.h"
 
 #include <string>
 #include <vector>
@@ -23,7 +23,7 @@ protected:
         controller.Stop();
         EXPECT_EQ(0, TheNetworkApi().ComStarted());
     }
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
     ModemController controller;
 };
 
@@ -50,7 +50,7 @@ TEST_F(ModemControllerTest, SelectsTheFirstModemOfTheManufacturerIgnoringAsciiCa
         for (size_t i = 0; i < row.manufacturers.size(); ++i)
         {
             std::wstring n = std::to_wstring(i);
-            ini += standin::Modem((L"Modem" + n).c_str(), (L"{M" + n + L"}").c_str(), row.manufacturers[i].c_str());
+            ini += testsupport::ModemSection((L"Modem" + n).c_str(), (L"{M" + n + L"}").c_str(), row.manufacturers[i].c_str());
         }
         scenario.Write(ini);
         controller.SelectDevice();
@@ -64,9 +64,9 @@ TEST_F(ModemControllerTest, SelectsTheFirstModemOfTheManufacturerIgnoringAsciiCa
 
 TEST_F(ModemControllerTest, ModemWithoutCapabilitiesIsNeverSelected)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{NOCAPS}", L"QUALCOMM INCORPORATED",
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{NOCAPS}", L"QUALCOMM INCORPORATED",
                                   L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n") +
-                   standin::Modem(L"Modem2", L"{GOOD}", L"QUALCOMM INCORPORATED"));
+                   testsupport::ModemSection(L"Modem2", L"{GOOD}", L"QUALCOMM INCORPORATED"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
     EXPECT_STREQ(L"{GOOD}", controller.SelectedDevice()->interfaceId);
@@ -79,15 +79,15 @@ TEST_F(ModemControllerTest, ModemWithoutCapabilitiesIsNeverSelected)
 
 TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" + standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::COUNTING_SERVICE + testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
-    LONG subscribed = standin::LiveObjects();
+    LONG subscribed = testsupport::StandInLiveObjects();
     for (int round = 0; round < 3; ++round)
     {
         // A modem appears ahead of the selected one, the signal changes, then the modem goes.
-        scenario.Write(L"[Service]\r\n" + standin::Modem(L"Modem0", L"{Z0}", L"Other") +
-                       standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+        scenario.Write(L"[Service]\r\n" + testsupport::ModemSection(L"Modem0", L"{Z0}", L"Other") +
+                       testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
                                       L"Signal=" + std::to_wstring(10 + round) + L"\r\n"));
         controller.SelectDevice();
         MbnDevice* selected = controller.SelectedDevice();
@@ -97,20 +97,20 @@ TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
             inList = inList || device == selected;
         EXPECT_TRUE(inList);
         EXPECT_EQ(static_cast<ULONG>(10 + round), selected->signalStrength);
-        EXPECT_EQ(subscribed, standin::LiveObjects());
+        EXPECT_EQ(subscribed, testsupport::StandInLiveObjects());
 
-        scenario.Write(L"[Service]\r\n" + standin::Modem(L"Modem0", L"{Z0}", L"Other"));
+        scenario.Write(L"[Service]\r\n" + testsupport::ModemSection(L"Modem0", L"{Z0}", L"Other"));
         controller.SelectDevice();
         EXPECT_EQ(nullptr, controller.SelectedDevice());
         EXPECT_EQ(0u, controller.GetConnectionState());
-        EXPECT_EQ(subscribed, standin::LiveObjects());
+        EXPECT_EQ(subscribed, testsupport::StandInLiveObjects());
     }
 }
 
 TEST_F(ModemControllerTest, StateReadingsWithinTheMaximumAgeAskTheServiceOnce)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=3\r\n"));
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=3\r\n"));
     controller.SetClock(FakeClock);
     fakeNow = 100;  // early in the system's life: the first reading still asks
     controller.Start();
@@ -148,8 +148,8 @@ TEST_F(ModemControllerTest, StateReadingsWithinTheMaximumAgeAskTheServiceOnce)
 
 TEST_F(ModemControllerTest, FailedStateQueryKeepsTheLastAnswerAndItsTime)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=1\r\n"));
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ActivationState=1\r\n"));
     controller.SetClock(FakeClock);
     fakeNow = 50000;
     controller.Start();
@@ -168,13 +168,13 @@ TEST_F(ModemControllerTest, FailedStateQueryKeepsTheLastAnswerAndItsTime)
 
 TEST_F(ModemControllerTest, NoDeviceOrNoConnectionReadsZeroWithoutAsking)
 {
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\nActivationState=1\r\n"));
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\nActivationState=1\r\n"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
     EXPECT_EQ(0u, controller.GetConnectionState());
 
-    scenario.Write(L"[Service]\r\nCountCalls=1\r\n");
+    scenario.Write(testsupport::COUNTING_SERVICE);
     controller.SelectDevice();
     EXPECT_EQ(0u, controller.GetConnectionState());
     EXPECT_EQ(0, scenario.Calls(L"IMbnConnection.GetConnectionState"));
@@ -217,12 +217,12 @@ TEST_F(ModemControllerTest, StopJoinsTheWorkerWhileMessagesFlowThenReleasesEvery
                                   GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(nullptr, probeWindow);
 
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     controller.SetWorkerRoutine(NeedsMessagesToStop);
     controller.Start();
     EXPECT_EQ(1, TheNetworkApi().ComStarted());
     EXPECT_EQ(1, controller.Manager().IsSubscribed());
-    EXPECT_EQ(1, standin::AdvisedSinks());
+    EXPECT_EQ(1, testsupport::StandInAdvisedSinks());
     EXPECT_NE(nullptr, controller.SelectedDevice());
     EXPECT_EQ(1, controller.WorkerRunning());
 
@@ -233,8 +233,8 @@ TEST_F(ModemControllerTest, StopJoinsTheWorkerWhileMessagesFlowThenReleasesEvery
     EXPECT_EQ(nullptr, controller.SelectedDevice());
     EXPECT_EQ(0u, controller.Manager().DeviceCount());
     EXPECT_EQ(0, controller.Manager().IsSubscribed());
-    EXPECT_EQ(0, standin::AdvisedSinks());
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
     EXPECT_EQ(0, TheNetworkApi().ComStarted());
     // COM is really gone from the thread: initialising again is a first initialisation.
     HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "support/Pixels.h"
 #include "support/WineApp.h"
 #include "ui/ListControl.h"
 #include "ui/SysLinkWrapper.h"
@@ -234,28 +235,22 @@ TEST_F(SeparatorTest, WithoutVisualStylesTheLineIsTheClassicEtchedEdge)
 {
     HWND control = Child(L"Static", SS_BLACKRECT, 50, 40, 300, 2);
     Pump();
-    HDC dc = GetDC(control);
-    COLORREF ownFill = GetPixel(dc, 150, 1);
-    ReleaseDC(control, dc);
+    COLORREF ownFill = testsupport::ClientPixel(control, 150, 1);
     ASSERT_NE(GetSysColor(COLOR_BTNSHADOW), ownFill);
 
     ThemedSeparator separator;
     separator.Attach(control, L"no-such-theme-library.dll");
     Pump();
-    dc = GetDC(control);
     // The etched edge on the top side of the rectangle moved 2 pixels down: a shadow line over a
     // highlight line, and the static's own fill nowhere.
-    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), GetPixel(dc, 100, 2));
-    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), GetPixel(dc, 100, 3));
+    EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), testsupport::ClientPixel(control, 100, 2));
+    EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), testsupport::ClientPixel(control, 100, 3));
     for (int y = 0; y < 5; ++y)
-        EXPECT_NE(ownFill, GetPixel(dc, 150, y)) << y;
-    ReleaseDC(control, dc);
+        EXPECT_NE(ownFill, testsupport::ClientPixel(control, 150, y)) << y;
     // Released, the static paints itself again.
     separator.Release();
     Pump();
-    dc = GetDC(control);
-    EXPECT_EQ(ownFill, GetPixel(dc, 150, 2));
-    ReleaseDC(control, dc);
+    EXPECT_EQ(ownFill, testsupport::ClientPixel(control, 150, 2));
 }
 
 struct Clicks
@@ -273,12 +268,7 @@ void RecordClick(int linkIndex, const wchar_t* linkId, void* userData)
     clicks->id = linkId ? linkId : L"";
 }
 
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
+using testsupport::TempFolder;
 
 class SysLinkTest : public Host
 {
@@ -369,18 +359,9 @@ TEST_F(SysLinkTest, OptionsDialogUnitsNoTabStopAndNoSubclass)
 TEST_F(SysLinkTest, ALinkWithAnAddressOpensItAndSkipsTheCallback)
 {
     // The address is a command script: opened with its program, it leaves a marker file.
-    std::wstring base = TempFolder() + L"veromark_syslink_" + std::to_wstring(GetCurrentProcessId());
-    std::wstring script = base + L".cmd";
-    std::wstring marker = base + L".marker";
-    DeleteFileW(marker.c_str());
-    char narrowMarker[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, marker.c_str(), -1, narrowMarker, sizeof(narrowMarker), nullptr, nullptr);
-    std::string body = std::string("@echo opened> \"") + narrowMarker + "\"\r\n";
-    HANDLE file = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
-    CloseHandle(file);
+    testsupport::MarkerScript opener(TempFolder() + L"veromark_syslink_" + std::to_wstring(GetCurrentProcessId()) + L".cmd");
+    ASSERT_TRUE(opener.Written());
+    const std::wstring& script = opener.Script();
 
     SysLinkWrapper link;
     Clicks clicks;
@@ -388,12 +369,9 @@ TEST_F(SysLinkTest, ALinkWithAnAddressOpensItAndSkipsTheCallback)
     std::wstring text = L"<a href=\"" + script + L"\">open</a>";
     ASSERT_EQ(1, link.Create(parent, area, text.c_str(), 0, RecordClick, &clicks));
     Click(link.Window());
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                                       15000, 50));
+    EXPECT_TRUE(opener.MarkerAppears());
     EXPECT_EQ(0, clicks.count);
     link.Destroy();
-    testsupport::WaitUntil([&] { return DeleteFileW(script.c_str()) != 0; }, 3000, 50);
-    testsupport::WaitUntil([&] { return DeleteFileW(marker.c_str()) != 0; }, 3000, 50);
 }
 
 }  // namespace

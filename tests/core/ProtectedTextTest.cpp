@@ -3,7 +3,7 @@
 #include "core/ProtectedText.h"
 #include "core/SettingsStore.h"
 
-#include "SettingsTestKey.h"
+#include "support/PrivateSettings.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -82,9 +82,8 @@ TEST(ProtectedText, CryptoApiAndTheStandInGiveTheSameBytes)
 class ProtectedSetting : public testing::Test
 {
 protected:
-    ProtectedSetting() : key(L"Protected") { store.Open(HKEY_CURRENT_USER, key.Path()); }
-    SettingsTestKey key;
-    SettingsStore store;
+    testsupport::PrivateSettings key{L"Protected"};
+    SettingsStore& store = key.store;
 };
 
 TEST_F(ProtectedSetting, EmptyTextIsFourCharactersEndingInPadding)

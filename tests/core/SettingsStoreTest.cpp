@@ -2,7 +2,7 @@
 #include "core/RegistryKey.h"
 #include "core/SettingsStore.h"
 
-#include "SettingsTestKey.h"
+#include "support/PrivateSettings.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -19,9 +19,8 @@ std::wstring Str(const WString& text)
 class SettingsStoreTest : public testing::Test
 {
 protected:
-    SettingsStoreTest() : key(L"Settings") { store.Open(HKEY_CURRENT_USER, key.Path()); }
-    SettingsTestKey key;
-    SettingsStore store;
+    testsupport::PrivateSettings key{L"Settings"};
+    SettingsStore& store = key.store;
 };
 
 TEST_F(SettingsStoreTest, DefaultsWhenTheKeyIsMissing)
@@ -143,7 +142,7 @@ TEST_F(SettingsStoreTest, ClosedStoreReadsDefaultsAndWritesNothing)
 
 TEST(RegistryKey, OperationsOnOneKey)
 {
-    SettingsTestKey key(L"Key");
+    testsupport::TestUserKey key(L"Key");
     RegistryKey registry;
     EXPECT_EQ(0, registry.OpenRead(HKEY_CURRENT_USER, key.Path()));
     EXPECT_EQ(1, registry.Close()) << "closing with nothing open is fine";
@@ -175,7 +174,7 @@ TEST(RegistryKey, ViewsAreDroppedOutsideWow64)
     EXPECT_EQ(wow64 ? both : 0u, RegistryKey::EffectiveView(both));
     EXPECT_EQ(0u, RegistryKey::EffectiveView(KEY_WRITE)) << "only view flags pass";
 
-    SettingsTestKey key(L"View");
+    testsupport::TestUserKey key(L"View");
     EXPECT_EQ(1, RegistryKey::WriteIntValue(HKEY_CURRENT_USER, key.Path(), L"v", 4, RegistryKey::VIEW_32));
     EXPECT_EQ(4u, RegistryKey::ReadIntValue(HKEY_CURRENT_USER, key.Path(), L"v", 0, RegistryKey::VIEW_32));
 }
@@ -199,7 +198,7 @@ int Collect(const wchar_t* name, DWORD type, DWORD size, const BYTE* data, void*
 
 TEST(RegistryKey, EnumValuesSkipsValuesLargerThanTheBufferAndStopsOnRequest)
 {
-    SettingsTestKey key(L"EnumValues");
+    testsupport::TestUserKey key(L"EnumValues");
     Seen seen;
     EXPECT_EQ(0, RegistryKey::EnumValues(HKEY_CURRENT_USER, key.Path(), Collect, &seen)) << "no key";
     key.PutText(L"Placeholder", L"p");
@@ -230,7 +229,7 @@ TEST(RegistryKey, EnumValuesSkipsValuesLargerThanTheBufferAndStopsOnRequest)
 
 TEST(RegistryKey, EnumSubkeysInEnumerationOrder)
 {
-    SettingsTestKey key(L"EnumSubkeys");
+    testsupport::TestUserKey key(L"EnumSubkeys");
     Seen seen;
     EXPECT_EQ(0, RegistryKey::EnumSubkeys(HKEY_CURRENT_USER, key.Path(), Collect, &seen));
     key.PutText(L"x", L"");

@@ -41,13 +41,7 @@ void Keep(const std::wstring& from, const std::wstring& name)
 
 void KeepText(const std::string& text, const std::wstring& name)
 {
-    std::wstring path = testsupport::BuildDirPath() + L"\\artefacts\\crash\\" + name;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    testsupport::WriteWholeFile(testsupport::BuildDirPath() + L"\\artefacts\\crash\\" + name, text);
 }
 
 TEST(ProductCrash, AThreadStartedAtANullAddressLeavesBothReportFilesAndTheProgramEnds)

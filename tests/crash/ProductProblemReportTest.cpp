@@ -8,6 +8,7 @@
 #include "crash/ProblemReportDialog.h"
 #include "support/CompiledResources.h"
 #include "support/ReportServer.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -21,31 +22,13 @@ const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
 class ReportServerSetting
 {
 public:
-    explicit ReportServerSetting(const std::wstring& value)
+    explicit ReportServerSetting(const std::wstring& value) : setting(HKEY_CURRENT_USER, SETTINGS_KEY, L"ReportServer")
     {
-        RegCreateKeyW(HKEY_CURRENT_USER, SETTINGS_KEY, &key);
-        wchar_t old[512] = {};
-        DWORD size = sizeof(old) - sizeof(wchar_t), type = 0;
-        had = RegQueryValueExW(key, L"ReportServer", nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
-              ERROR_SUCCESS;
-        previous = old;
-        RegSetValueExW(key, L"ReportServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    }
-    ~ReportServerSetting()
-    {
-        if (had)
-            RegSetValueExW(key, L"ReportServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(previous.c_str()),
-                           static_cast<DWORD>((previous.size() + 1) * sizeof(wchar_t)));
-        else
-            RegDeleteValueW(key, L"ReportServer");
-        RegCloseKey(key);
+        setting.SetText(value);
     }
 
 private:
-    HKEY key = nullptr;
-    bool had = false;
-    std::wstring previous;
+    ChangedValue setting;
 };
 
 TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)

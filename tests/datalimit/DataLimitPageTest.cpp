@@ -6,12 +6,13 @@
 #include "app/DataLimitPage.h"
 #include "app/PageContext.h"
 #include "core/Clock.h"
-#include "support/DialogAnswerer.h"
-#include "support/TestCalendar.h"
 #include "core/CriticalSection.h"
 #include "core/SettingsStore.h"
+#include "support/DialogAnswerer.h"
 #include "support/PrivateSettings.h"
 #include "support/ProductResources.h"
+#include "support/TestCalendar.h"
+#include "support/TestWindows.h"
 #include "support/WineApp.h"
 
 #include <string>
@@ -47,7 +48,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, Resources().module);
-        parent = CreateWindowExW(0, L"Static", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, parent);
         page.SetClock(testsupport::SetCalendar);
     }
@@ -55,7 +55,6 @@ protected:
     {
         if (page.Window())
             DestroyWindow(page.Window());
-        DestroyWindow(parent);
     }
     void Create() { ASSERT_NE(nullptr, page.CreateModeless(Resources().module, IDD_DATA_LIMIT_PAGE, 0, parent)); }
     HWND Item(int id) { return GetDlgItem(page.Window(), id); }
@@ -82,9 +81,10 @@ protected:
         SendMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
     }
 
+    testsupport::HostWindow hostWindow;
     FakeHost host;
     DataLimitPage page{host, Resources().strings};
-    HWND parent = nullptr;
+    HWND parent = hostWindow.Window();
 };
 
 TEST_F(DataLimitPageWindow, ShowsTheHeldValuesWithTheProductTexts)
@@ -249,13 +249,7 @@ TEST_F(DataLimitPageWindow, SaveWaitsForTheLockTheWorkerHolds)
     // before the lock is released.
     PostMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
     HANDLE releaser = CreateThread(nullptr, 0, ReleaseLockSoon, &holder, 0, nullptr);
-    ULONGLONG start = GetTickCount64();
-    MSG message;
-    while (host.saved == 0 && GetTickCount64() - start < 5000)
-        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-        else
-            Sleep(1);
+    testsupport::WaitUntil([&] { return host.saved != 0; }, 5000, 1);
     EXPECT_EQ(1, host.saved);
     EXPECT_EQ(1u, host.Stored(L"DataLimitType"));
     // The type was written only after the holder let go.

@@ -1,6 +1,7 @@
 // Version readers on copies of this test program whose version block is one of the fixtures.
-#include "ui/VersionResources.h"
 #include "TemplateBytes.h"
+#include "support/WineApp.h"
+#include "ui/VersionResources.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -9,23 +10,14 @@ namespace {
 
 const LANGID ENGLISH = 0x0409;
 
-std::wstring SelfPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 // A copy of this program in the temporary folder whose version 1 is fixture `block`.
 class VersionedCopy
 {
 public:
     explicit VersionedCopy(int block)
     {
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        path = std::wstring(folder) + L"version_fixture_" + std::to_wstring(block) + L".exe";
-        if (!CopyFileW(SelfPath().c_str(), path.c_str(), FALSE))
+        path = testsupport::TempFolder() + L"version_fixture_" + std::to_wstring(block) + L".exe";
+        if (!CopyFileW(testsupport::TestExePath().c_str(), path.c_str(), FALSE))
             return;
         std::vector<BYTE> data = ResourceBytes(RT_VERSION, block, ENGLISH);
         HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
@@ -88,7 +80,7 @@ TEST(ReadFileVersion, MissingFileOrBlockChangesNothing)
     text = L"kept";
     EXPECT_EQ(0, ReadFileVersion(L"C:\\no\\such\\file.exe", &major, &minor, &text));
     // This program itself carries no version block.
-    EXPECT_EQ(0, ReadFileVersion(SelfPath().c_str(), &major, &minor, &text));
+    EXPECT_EQ(0, ReadFileVersion(testsupport::TestExePath().c_str(), &major, &minor, &text));
     EXPECT_EQ(7u, major);
     EXPECT_EQ(8u, minor);
     EXPECT_STREQ(L"kept", text.Text());
@@ -135,9 +127,9 @@ TEST(ModulePath, FolderKeepsTheTrailingBackslash)
 
     WString path, folder;
     ASSERT_EQ(1, GetModulePath(nullptr, path));
-    EXPECT_EQ(SelfPath(), std::wstring(path.Text()));
+    EXPECT_EQ(testsupport::TestExePath(), std::wstring(path.Text()));
     ASSERT_EQ(1, GetModuleFolder(nullptr, folder));
-    std::wstring self = SelfPath();
+    std::wstring self = testsupport::TestExePath();
     EXPECT_EQ(self.substr(0, self.rfind(L'\\') + 1), std::wstring(folder.Text()));
 }
 

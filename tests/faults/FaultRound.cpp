@@ -224,11 +224,10 @@ void FaultRun::ApplyServiceFault(const ServiceFault& row, bool on)
         scenario.Set(section, row.key, row.value);
         return;
     }
+    // Back to the modem's own value, or to none: an empty value is no failure, no missing
+    // part, no refusal.
     const wchar_t* baseline = row.section ? nullptr : BaselineValue(row.key);
-    if (baseline)
-        scenario.Set(section, row.key, baseline);
-    else
-        WritePrivateProfileStringW(section, row.key, nullptr, scenario.Path().c_str());
+    scenario.Set(section, row.key, baseline ? baseline : L"");
 }
 
 void FaultRun::RunServiceAction(const ServiceFault& row, const std::string& where)

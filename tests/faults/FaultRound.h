@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/MainDialog.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/DialogAnswerer.h"
 #include "support/SimulatedModem.h"
 

@@ -8,20 +8,13 @@
 #include "app/MainDialog.h"
 #include "core/SettingNames.h"
 #include "faults/FaultRound.h"
-#include "mainwindow/RedirectedUserKey.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 #include <string>
 
 namespace {
 
-LONG StandInCount(const char* name)
-{
-    typedef LONG(WINAPI * Counter)();
-    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
-    Counter counter = module ? reinterpret_cast<Counter>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-    return counter ? counter() : -1;
-}
 
 std::string Joined(const std::vector<std::string>& problems)
 {
@@ -72,12 +65,12 @@ protected:
         dialog.Close(0);
         faults::Pump();
         // Closed cleanly: nothing of the service kept.
-        EXPECT_TRUE(testsupport::WaitUntil([] { return StandInCount("SimMbnLiveObjects") == 0; }, 5000))
-            << StandInCount("SimMbnLiveObjects");
-        EXPECT_EQ(0, StandInCount("SimMbnAdvisedSinks"));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 5000))
+            << testsupport::StandInLiveObjects();
+        EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     }
 
-    mainwindowtest::RedirectedUserKey user{L"FaultTable"};
+    testsupport::RedirectedUserKey user{L"FaultTable"};
     testsupport::ScenarioFile scenario{L"faults"};
     testsupport::SimulatedModem modem;
     HMODULE product = nullptr;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "resource.h"
 #include "link/LinkHost.h"
 #include "link/OpenedAddresses.h"
-#include "resource.h"
+#include "support/Pixels.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 #include "ui/LinkLabel.h"
 
@@ -19,41 +21,15 @@ namespace {
 const wchar_t* const TARGET = L"https://www.veromark.example/test-target";
 
 // A key of the test's own that stands where HKEY_CURRENT_USER would be read.
-class BrowserSettings
+class BrowserSettings : public testsupport::TestUserKey
 {
 public:
-    BrowserSettings()
-    {
-        path = L"Software\\VeromarkTests\\link" + std::to_wstring(GetCurrentProcessId());
-        RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
-        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr);
-    }
-    ~BrowserSettings()
-    {
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        RegCloseKey(root);
-        RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
-    }
+    BrowserSettings() : TestUserKey(L"link") { Root(); }
     void Put(const wchar_t* subkey, const wchar_t* name, const wchar_t* text)
     {
-        HKEY key = nullptr;
-        std::wstring where = std::wstring(L"Software\\Microsoft\\Internet Explorer\\") + subkey;
-        RegCreateKeyExW(root, where.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                       static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
+        PutText(name, text, (std::wstring(L"Software\\Microsoft\\Internet Explorer\\") + subkey).c_str());
     }
-    void Clear()
-    {
-        RegDeleteTreeW(root, L"Software");
-    }
-    HKEY Root() const { return root; }
-    // This process reads these settings as the user's own from now on.
-    bool StandForTheUser() { return RegOverridePredefKey(HKEY_CURRENT_USER, root) == ERROR_SUCCESS; }
-
-private:
-    std::wstring path;
-    HKEY root = nullptr;
+    void Clear() { RegDeleteTreeW(Root(), L"Software"); }
 };
 
 TEST(LinkStyle, DefaultsAndTheBrowserSettings)
@@ -146,34 +122,7 @@ INT_PTR CALLBACK HostProcedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-// Pixels of a control as it shows them now.
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
-    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    int Count(COLORREF color) const
-    {
-        int n = 0;
-        for (COLORREF p : pixels)
-            n += p == color ? 1 : 0;
-        return n;
-    }
-    // The longest horizontal run of `color` in any row.
-    int LongestRun(COLORREF color) const
-    {
-        int best = 0;
-        for (int y = 0; y < height; ++y) {
-            int run = 0;
-            for (int x = 0; x < width; ++x) {
-                run = At(x, y) == color ? run + 1 : 0;
-                best = run > best ? run : best;
-            }
-        }
-        return best;
-    }
-    bool operator==(const Picture& other) const { return pixels == other.pixels; }
-};
+using testsupport::Picture;
 
 class LinkWindow : public testing::Test
 {
@@ -198,30 +147,13 @@ protected:
         link.Attach(Item(id), text, target, IDC_HAND_CURSOR, options);
         Pump();
     }
-    static void Pump()
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { testsupport::PumpMessages(); }
     Picture Snapshot() { return Snapshot(link.Window()); }
     Picture Snapshot(HWND control)
     {
         RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         Pump();
-        Picture picture;
-        RECT client;
-        GetClientRect(control, &client);
-        picture.width = client.right;
-        picture.height = client.bottom;
-        HDC dc = GetDC(control);
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                picture.pixels.push_back(GetPixel(dc, x, y));
-        ReleaseDC(control, dc);
-        return picture;
+        return testsupport::ClientPicture(control);
     }
     // Puts the real pointer at a point of the link's client area and lets the link see it move.
     void PointAt(int x, int y)

@@ -17,15 +17,8 @@ std::wstring OpenedFile()
 
 std::wstring ReadOpened()
 {
-    HANDLE file = CreateFileW(OpenedFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    std::vector<char> bytes(65536);
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    return std::wstring(bytes.begin(), bytes.begin() + read);
+    std::string bytes = ReadWholeFile(OpenedFile());
+    return std::wstring(bytes.begin(), bytes.end());
 }
 
 }  // namespace

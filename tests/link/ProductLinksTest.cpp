@@ -9,11 +9,11 @@
 #include "app/MainDialog.h"
 #include "app/Vendor.h"
 #include "link/OpenedAddresses.h"
-#include "mainwindow/RedirectedUserKey.h"
-#include "mbn/StandIn.h"
-#include "profiles/ScenarioFile.h"
 #include "support/CompiledResources.h"
+#include "support/ProductResources.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -84,12 +84,8 @@ TEST(ProductLinks, TheVendorLinkShowsTheHostAndOpensTheHomePageOnClickAndReturn)
 TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsReset)
 {
     testsupport::ScenarioFile scenario(L"reset-link");
-    const wchar_t modem[] = L"Modem1";
-    scenario.Set(modem, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    scenario.Set(modem, L"RegisterState", 3);
-    scenario.Set(modem, L"ReadyState", 1);
-    scenario.Set(modem, L"ActivationState", 3);
-    HMODULE file = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    scenario.AddReadyModem();
+    HMODULE file = testsupport::ProductModule();
     ASSERT_NE(nullptr, file);
     {
         MainDialog dialog;
@@ -121,20 +117,19 @@ TEST(ProductLinks, ResetCountersZeroesTheCountersAndAsksTheWorkerForTheModemsRes
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD)) << "at once, before the modem's reset";
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
-    FreeLibrary(file);
 }
 
 // With the simulated modem on the port: the click zeroes what the page shows at once, and the pass
 // it starts resets the modem's own counters.
 TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
 {
-    mainwindowtest::RedirectedUserKey user{L"ResetLink"};
+    testsupport::RedirectedUserKey user{L"ResetLink"};
     ASSERT_TRUE(user.overridden);
-    standin::Scenario scenario;
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    testsupport::ScenarioFile scenario;
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(7ULL << 20, 300ULL << 20));
-    HMODULE file = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE file = testsupport::ProductModule();
     ASSERT_NE(nullptr, file);
     {
         MainDialog dialog;
@@ -155,7 +150,6 @@ TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
-    FreeLibrary(file);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The machine identifier: its byte layout and text, every fact source in its order (read from a
 // key of the test laid out like HKEY_LOCAL_MACHINE), and the real machine through real WMI.
+#include "support/TestRegistry.h"
 #include "sysinfo/MachineIdentifier.h"
 #include "sysinfo/WmiQuery.h"
 
@@ -39,38 +40,16 @@ class MachineFacts : public testing::Test
 protected:
     void SetUp() override
     {
-        path = L"Software\\VeromarkTest\\MachineFacts" + std::to_wstring(GetCurrentProcessId());
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CURRENT_USER, path.c_str(), &root));
-        identifier.SetRegistryRoot(root);
+        ASSERT_NE(nullptr, facts.Root());
+        identifier.SetRegistryRoot(facts.Root());
         identifier.SetAdapterAddressSource(&NoAdapter, nullptr);
     }
-    void TearDown() override
-    {
-        RegCloseKey(root);
-        RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
-    }
-    void SetText(const wchar_t* key, const wchar_t* name, const wchar_t* value)
-    {
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(root, key, &k));
-        RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                       static_cast<DWORD>((wcslen(value) + 1) * 2));
-        RegCloseKey(k);
-    }
+    void SetText(const wchar_t* key, const wchar_t* name, const wchar_t* value) { ASSERT_TRUE(facts.PutText(name, value, key)); }
     void SetBinary(const wchar_t* key, const wchar_t* name, const std::vector<BYTE>& data)
     {
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(root, key, &k));
-        RegSetValueExW(k, name, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
-        RegCloseKey(k);
+        ASSERT_TRUE(facts.PutBinary(name, data, key));
     }
-    void SetDword(const wchar_t* key, const wchar_t* name, DWORD value)
-    {
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(root, key, &k));
-        RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-        RegCloseKey(k);
-    }
+    void SetDword(const wchar_t* key, const wchar_t* name, DWORD value) { ASSERT_TRUE(facts.PutDword(name, value, key)); }
     static int NoAdapter(WString&, void*) { return 0; }
     static int FixedAdapter(WString& address, void* text)
     {
@@ -94,8 +73,7 @@ protected:
         return x;
     }
 
-    std::wstring path;
-    HKEY root = nullptr;
+    testsupport::TestUserKey facts{L"MachineFacts"};
     MachineIdentifier identifier;
 };
 
@@ -219,13 +197,10 @@ TEST(MachineIdentifierOnThisMachine, StableAndTheProgramByteChangesOnlyTheLastGr
         for (const wchar_t* p = address.Text(); *p; ++p)
             x = static_cast<BYTE>(x ^ (*p & 0xFF));
         MachineIdentifier wmiOnly;
-        HKEY empty;
-        std::wstring path = L"Software\\VeromarkTest\\EmptyMachine" + std::to_wstring(GetCurrentProcessId());
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CURRENT_USER, path.c_str(), &empty));
-        wmiOnly.SetRegistryRoot(empty);
+        testsupport::TestUserKey empty(L"EmptyMachine");
+        ASSERT_NE(nullptr, empty.Root());
+        wmiOnly.SetRegistryRoot(empty.Root());
         EXPECT_EQ(x, wmiOnly.NetworkAddressByte()) << "WMI address " << address.Text();
-        RegCloseKey(empty);
-        RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
     }
 }
 

@@ -2,23 +2,29 @@
 // the running program shows at 96 and 144 dots per inch with and without the stand-in's modem
 // (compared with the program's own icon resources, and saved as screenshots), and that a thousand
 // refreshes leave no GDI object behind.
+#include "ScreenResolution.h"
 #include "app/MainDialog.h"
 #include "app/MainPictures.h"
 #include "mbn/MbnApi.h"
 #include "support/GdiObjectCount.h"
+#include "support/Pixels.h"
+#include "support/ProductResources.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
-#include "ScreenResolution.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testsupport::CaptureScreen;
 using testsupport::ChildProcess;
+using testsupport::DibSurface;
+using testsupport::Picture;
+using testsupport::ScenarioFile;
 
 // ---------------------------------------------------------------------------------------------
 // Picture choice
@@ -68,46 +74,6 @@ TEST(PictureChoice, WithoutDeviceTheNoDevicePicturesAreShown)
 // ---------------------------------------------------------------------------------------------
 // Helpers for the running program
 
-std::string Narrow(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t ch : text)
-        out += static_cast<char>(ch);
-    return out;
-}
-
-// A scenario file for the Mobile Broadband stand-in, named to it (and to the programs this test
-// starts) by VEROMARK_MBN_SCENARIO.
-class Scenario
-{
-public:
-    explicit Scenario(const std::string& ini)
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"mainpictures-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(++counter);
-        CreateDirectoryW(folder.c_str(), nullptr);
-        CreateDirectoryW((folder + L"\\scenario.profiles").c_str(), nullptr);
-        path = folder + L"\\scenario.ini";
-        std::ofstream(Narrow(path).c_str(), std::ios::binary | std::ios::trunc) << ini;
-        SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", path.c_str());
-    }
-    ~Scenario()
-    {
-        SetEnvironmentVariableW(L"VEROMARK_MBN_SCENARIO", nullptr);
-        DeleteFileW(path.c_str());
-        RemoveDirectoryW((folder + L"\\scenario.profiles").c_str());
-        RemoveDirectoryW(folder.c_str());
-    }
-
-private:
-    static int counter;
-    std::wstring folder;
-    std::wstring path;
-};
-int Scenario::counter = 0;
-
 const char* const NO_MODEM = "[Service]\r\n";
 
 std::string ModemScenario(int signal, int activationState)
@@ -122,92 +88,29 @@ std::string ModemScenario(int signal, int activationState)
     return ini;
 }
 
-// 32-bit pixels (0x00RRGGBB) of a rectangle, taken from the screen or drawn.
-struct Pixels
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned> values;
-};
-
-class DibSurface
-{
-public:
-    DibSurface(int width, int height)
-    {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        previous = SelectObject(dc, bitmap);
-        ReleaseDC(nullptr, screen);
-        pixels.width = width;
-        pixels.height = height;
-    }
-    ~DibSurface()
-    {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    const Pixels& Read()
-    {
-        GdiFlush();
-        const unsigned* source = static_cast<const unsigned*>(bits);
-        pixels.values.assign(source, source + static_cast<size_t>(pixels.width) * pixels.height);
-        for (unsigned& value : pixels.values)
-            value &= 0xFFFFFF;
-        return pixels;
-    }
-    HDC dc = nullptr;
-
-private:
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    void* bits = nullptr;
-    Pixels pixels;
-};
-
-Pixels CaptureScreen(const RECT& area)
-{
-    DibSurface surface(area.right - area.left, area.bottom - area.top);
-    HDC screen = GetDC(nullptr);
-    BitBlt(surface.dc, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    return surface.Read();
-}
-
 // Icon group `iconId` of `module` as it looks at width x height over `background`.
-Pixels RenderIcon(HMODULE module, int iconId, int width, int height, COLORREF background)
+Picture RenderIcon(HMODULE module, int iconId, int width, int height, COLORREF background)
 {
     DibSurface surface(width, height);
-    HBRUSH brush = CreateSolidBrush(background);
-    RECT all = {0, 0, width, height};
-    FillRect(surface.dc, &all, brush);
-    DeleteObject(brush);
+    surface.Fill(background);
     HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconId), IMAGE_ICON, width, height, 0));
     if (icon) {
-        DrawIconEx(surface.dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+        DrawIconEx(surface.Dc(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
         DestroyIcon(icon);
     }
     return surface.Read();
 }
 
-double MeanDifference(const Pixels& a, const Pixels& b)
+double MeanDifference(const Picture& a, const Picture& b)
 {
-    if (a.width != b.width || a.height != b.height || a.values.empty())
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
         return 1e9;
     double sum = 0;
-    for (size_t i = 0; i < a.values.size(); ++i) {
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
         for (int shift = 0; shift < 24; shift += 8)
-            sum += std::abs(static_cast<int>((a.values[i] >> shift) & 0xFF) - static_cast<int>((b.values[i] >> shift) & 0xFF));
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF));
     }
-    return sum / (a.values.size() * 3.0);
+    return sum / (a.pixels.size() * 3.0);
 }
 
 // The icon group among `candidates` that the control's picture on screen resembles most.
@@ -215,7 +118,7 @@ int ClosestIcon(HMODULE module, HWND control, const std::vector<int>& candidates
 {
     RECT rect;
     GetWindowRect(control, &rect);
-    Pixels shown = CaptureScreen(rect);
+    Picture shown = CaptureScreen(rect);
     int best = -1;
     double bestDifference = 1e9;
     for (int icon : candidates) {
@@ -235,22 +138,6 @@ SIZE SizeOf(HWND control)
     SIZE size = {rect.right - rect.left, rect.bottom - rect.top};
     return size;
 }
-
-// The product's resources, read from its file.
-class ProductModule
-{
-public:
-    ProductModule()
-    {
-        module = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    }
-    ~ProductModule()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    HMODULE module;
-};
 
 const std::vector<int> SIGNAL_ICONS = {IDI_SIGNAL_0, IDI_SIGNAL_1, IDI_SIGNAL_2, IDI_SIGNAL_3,
                                       IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
@@ -293,9 +180,10 @@ class MainWindowPictures : public ::testing::TestWithParam<ShownCase>
 TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
 {
     const ShownCase& c = GetParam();
-    ProductModule product;
-    ASSERT_NE(product.module, nullptr);
-    Scenario scenario(c.modem ? ModemScenario(c.signal, c.activationState) : std::string(NO_MODEM));
+    HMODULE product = testsupport::ProductModule();
+    ASSERT_NE(product, nullptr);
+    ScenarioFile scenario(L"mainpictures");
+    scenario.Write(c.modem ? ModemScenario(c.signal, c.activationState) : std::string(NO_MODEM));
 
     ChildProcess program;
     HWND window = StartAtResolution(program, c.dpi);
@@ -323,8 +211,8 @@ TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
     EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
 
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    EXPECT_EQ(ClosestIcon(product.module, signal, SIGNAL_ICONS, face), c.signalIcon);
-    EXPECT_EQ(ClosestIcon(product.module, button, CONNECTION_ICONS, face), c.connectionIcon);
+    EXPECT_EQ(ClosestIcon(product, signal, SIGNAL_ICONS, face), c.signalIcon);
+    EXPECT_EQ(ClosestIcon(product, button, CONNECTION_ICONS, face), c.connectionIcon);
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE));
@@ -347,12 +235,11 @@ INSTANTIATE_TEST_SUITE_P(States, MainWindowPictures, ::testing::ValuesIn(SHOWN_C
 // The two pictures apart
 
 // The last row of `pixels` with anything on it but `background`; -1 when it is empty.
-int LastDrawnRow(const Pixels& pixels, COLORREF background)
+int LastDrawnRow(const Picture& picture, COLORREF background)
 {
-    const unsigned blank = (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
-    for (int y = pixels.height - 1; y >= 0; --y)
-        for (int x = 0; x < pixels.width; ++x)
-            if (pixels.values[static_cast<size_t>(y) * pixels.width + x] != blank)
+    for (int y = picture.height - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y) != background)
                 return y;
     return -1;
 }
@@ -366,9 +253,10 @@ class PicturesApart : public ::testing::TestWithParam<DWORD>
 TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
 {
     const DWORD dpi = GetParam();
-    ProductModule product;
-    ASSERT_NE(product.module, nullptr);
-    Scenario scenario(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
+    HMODULE product = testsupport::ProductModule();
+    ASSERT_NE(product, nullptr);
+    ScenarioFile scenario(L"mainpictures");
+    scenario.Write(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
 
     ChildProcess program;
     HWND window = StartAtResolution(program, dpi);
@@ -388,7 +276,7 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
     for (COLORREF background : {RGB(255, 0, 255), RGB(0, 255, 0)})
         for (int icon : SIGNAL_ICONS)
         {
-            int last = LastDrawnRow(RenderIcon(product.module, icon, signalSide, signalSide, background), background);
+            int last = LastDrawnRow(RenderIcon(product, icon, signalSide, signalSide, background), background);
             ASSERT_GE(last, 0) << icon;
             EXPECT_LT(signalRect.top + last, buttonRect.top)
                 << "icon " << icon << " at " << dpi << " dpi ends at row " << last << ", " << signalRect.top + last - buttonRect.top + 1
@@ -401,19 +289,11 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
     EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
     // On screen the button shows its own picture, and not one pixel of the full bars' green.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    EXPECT_EQ(ClosestIcon(product.module, button, CONNECTION_ICONS, face), IDI_BUTTON_CONNECT);
-    Pixels shown = CaptureScreen(buttonRect);
-    const int barGreen[3] = {0x2E, 0x9E, 0x44};
+    EXPECT_EQ(ClosestIcon(product, button, CONNECTION_ICONS, face), IDI_BUTTON_CONNECT);
+    Picture shown = CaptureScreen(buttonRect);
     int green = 0;
-    for (unsigned value : shown.values)
-    {
-        int channels[3] = {static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                           static_cast<int>(value & 0xFF)};
-        bool matches = true;
-        for (int i = 0; i < 3; ++i)
-            matches = matches && std::abs(channels[i] - barGreen[i]) <= 24;
-        green += matches ? 1 : 0;
-    }
+    for (COLORREF value : shown.pixels)
+        green += testsupport::NearColor(value, RGB(0x2E, 0x9E, 0x44), 24) ? 1 : 0;
     EXPECT_EQ(0, green) << "pixels of the signal bars inside the button at " << dpi << " dpi";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
@@ -428,12 +308,13 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, PicturesApart, ::testing::Values(96u, 120u
 
 TEST(RefreshGdiObjects, AThousandRefreshesLeaveTheCountFlat)
 {
-    ProductModule product;
-    ASSERT_NE(product.module, nullptr);
-    Scenario scenario(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
+    HMODULE product = testsupport::ProductModule();
+    ASSERT_NE(product, nullptr);
+    ScenarioFile scenario(L"mainpictures");
+    scenario.Write(ModemScenario(22, MBN_ACTIVATION_STATE_DEACTIVATED));
 
     MainDialog dialog;
-    ASSERT_NE(dialog.CreateModeless(reinterpret_cast<HINSTANCE>(product.module), IDD_MAIN, 0, nullptr), nullptr);
+    ASSERT_NE(dialog.CreateModeless(reinterpret_cast<HINSTANCE>(product), IDD_MAIN, 0, nullptr), nullptr);
     ASSERT_NE(dialog.Controller().SelectedDevice(), nullptr) << "the stand-in's modem is not selected";
 
     dialog.Refresh();

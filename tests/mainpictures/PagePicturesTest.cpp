@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ScreenResolution.h"
-#include "profiles/ScenarioFile.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/ProductPages.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>
@@ -28,16 +28,17 @@ bool Inside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
-BOOL CALLBACK CheckControl(HWND control, LPARAM data)
+// Every visible control of the page lies within the page's client area.
+void ExpectControlsInside(HWND page)
 {
-    HWND page = reinterpret_cast<HWND>(data);
-    if (GetParent(control) != page || !IsWindowVisible(control))
-        return TRUE;
     RECT client;
     GetClientRect(page, &client);
     MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    EXPECT_TRUE(Inside(ScreenRect(control), client)) << "control " << GetDlgCtrlID(control);
-    return TRUE;
+    for (HWND control : testsupport::ChildWindowsOf(page))
+        if (GetParent(control) == page && IsWindowVisible(control))
+        {
+            EXPECT_TRUE(Inside(ScreenRect(control), client)) << "control " << GetDlgCtrlID(control);
+        }
 }
 
 class PagePictures : public ::testing::TestWithParam<DWORD>
@@ -88,7 +89,7 @@ TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
         EXPECT_EQ(p.text, testsupport::ControlText(page, p.textId));
         // The page lies on the tab control, and its controls on the page.
         EXPECT_TRUE(Inside(ScreenRect(page), ScreenRect(tabs)));
-        EnumChildWindows(page, CheckControl, reinterpret_cast<LPARAM>(page));
+        ExpectControlsInside(page);
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         testsupport::WaitUntil([] { return false; }, 300);
         std::wstring name = std::wstring(p.name) + L"-tab-" + std::to_wstring(dpi) + L"dpi";

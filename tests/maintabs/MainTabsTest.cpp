@@ -4,9 +4,9 @@
 // tab-<n>-<title>.png under <build>\screenshots, the pictures of the README (tools/readme-pictures).
 #include <gtest/gtest.h>
 
-#include "profiles/ScenarioFile.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>

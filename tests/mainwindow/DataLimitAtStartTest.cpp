@@ -4,18 +4,21 @@
 // reads and writes there and other tests are not disturbed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/MainDialog.h"
-#include "mainwindow/RedirectedUserKey.h"
+#include "support/ProductResources.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 namespace {
 
-using mainwindowtest::RedirectedUserKey;
+using testsupport::RedirectedUserKey;
 
 DataLimitValues ValuesAfterStart()
 {
     DataLimitValues values = {};
-    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE product = testsupport::ProductModule();
     EXPECT_NE(nullptr, product);
     if (!product)
         return values;
@@ -26,37 +29,43 @@ DataLimitValues ValuesAfterStart()
         if (dialog.Window())
             SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
-    FreeLibrary(product);
     return values;
 }
 
-TEST(MainWindowDataLimit, DefaultsWhenNothingIsStored)
+// The values the main window holds after its start, for what the user's settings held before.
+TEST(MainWindowDataLimit, StoredValuesOrTheirDefaultsAreHeldAfterStart)
 {
-    RedirectedUserKey user;
-    ASSERT_TRUE(user.overridden);
-    DataLimitValues values = ValuesAfterStart();
-    EXPECT_EQ(0u, values.type);
-    EXPECT_EQ(1u, values.resetDate);
-    EXPECT_EQ(1u, values.daysUntil);
-    EXPECT_EQ(5u, values.limit);
-    EXPECT_EQ(1u, values.unit);
-}
-
-TEST(MainWindowDataLimit, StoredValuesBeforeStartAreHeldAfterStart)
-{
-    RedirectedUserKey user;
-    ASSERT_TRUE(user.overridden);
-    user.SetDword(L"DataLimitType", 2);
-    user.SetDword(L"DataLimitResetDate", 17);
-    user.SetDword(L"DataLimitDaysUntil", 45);
-    user.SetDword(L"DataLimit", 750);
-    // DataLimitUnit stays missing: its default (GB) applies.
-    DataLimitValues values = ValuesAfterStart();
-    EXPECT_EQ(2u, values.type);
-    EXPECT_EQ(17u, values.resetDate);
-    EXPECT_EQ(45u, values.daysUntil);
-    EXPECT_EQ(750u, values.limit);
-    EXPECT_EQ(1u, values.unit);
+    struct Stored
+    {
+        const wchar_t* name;
+        DWORD value;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Stored> stored;
+        DWORD type, resetDate, daysUntil, limit, unit;
+    } cases[] = {
+        {"nothing stored: the defaults", {}, 0, 1, 1, 5, 1},
+        // DataLimitUnit stays missing: its default (GB) applies.
+        {"stored before the start",
+         {{L"DataLimitType", 2}, {L"DataLimitResetDate", 17}, {L"DataLimitDaysUntil", 45}, {L"DataLimit", 750}},
+         2, 17, 45, 750, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RedirectedUserKey user;
+        ASSERT_TRUE(user.overridden);
+        for (const Stored& value : c.stored)
+            user.SetDword(value.name, value.value);
+        DataLimitValues values = ValuesAfterStart();
+        EXPECT_EQ(c.type, values.type);
+        EXPECT_EQ(c.resetDate, values.resetDate);
+        EXPECT_EQ(c.daysUntil, values.daysUntil);
+        EXPECT_EQ(c.limit, values.limit);
+        EXPECT_EQ(c.unit, values.unit);
+    }
 }
 
 } // namespace

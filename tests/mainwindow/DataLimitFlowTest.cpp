@@ -8,10 +8,11 @@
 #include "app/DataLimitPage.h"
 #include "app/MainDialog.h"
 #include "core/Clock.h"
-#include "mainwindow/RedirectedUserKey.h"
-#include "mbn/StandIn.h"
+#include "support/ProductResources.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 #include <commctrl.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-using mainwindowtest::RedirectedUserKey;
+using testsupport::RedirectedUserKey;
 using testsupport::Date;
 
 const ULONGLONG MIB = 1048576;
@@ -31,8 +32,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(user.overridden);
-        scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
-        product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+        product = testsupport::ProductModule();
         ASSERT_NE(nullptr, product);
         testsupport::calendarNow = Date(2026, 12, 3, 10);
         dialog.SetCalendar(testsupport::SetCalendar);
@@ -46,8 +47,6 @@ protected:
             // The worker is stopped and joined within its bounded exchange.
             EXPECT_LT(GetTickCount64() - start, 3000u);
         }
-        if (product)
-            FreeLibrary(product);
     }
     void Open() { ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, 0, nullptr)); }
     HWND Status() { return dialog.Status().Window(); }
@@ -77,7 +76,7 @@ protected:
     }
 
     RedirectedUserKey user{L"DataLimitFlow"};
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
     HMODULE product = nullptr;
     MainDialog dialog;
 };

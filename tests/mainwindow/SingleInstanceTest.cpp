@@ -1,7 +1,7 @@
 // One copy per user: a second start of the program brings the running window to the front and
 // ends at once, without touching the settings or the Mobile Broadband service.
-#include "profiles/ScenarioFile.h"
 #include "support/CompiledResources.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>

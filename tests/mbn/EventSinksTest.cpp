@@ -4,10 +4,10 @@
 #include "core/SyncEvent.h"
 #include "mbn/MbnApi.h"
 #include "mbn/MbnEventSinks.h"
-#include "mbn/StandIn.h"
 #include "platform/ComApartment.h"
 #include "platform/ComObject.h"
 #include "platform/Handles.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -203,7 +203,7 @@ protected:
 
     void Prepare(const wchar_t* delay)
     {
-        scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
                                       std::wstring(L"Pin=1234\r\nPinMode=2\r\nPinDelayMs=") + delay + L"\r\n"));
         manager.Reset(static_cast<IMbnInterfaceManager*>(
             CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
@@ -236,13 +236,13 @@ protected:
         pin.Reset();
         point.Reset();
         manager.Reset();
-        EXPECT_EQ(0, standin::AdvisedSinks());
+        EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
         // The service thread lets go of the PIN object it passed to the sinks after calling them.
-        EXPECT_TRUE(testsupport::WaitUntil([] { return standin::LiveObjects() == 0; }, 5000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 5000));
     }
 
     ComApartment apartment;
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
     SyncEvent completion;
     HRESULT status = E_FAIL;
     ComRef<IMbnInterfaceManager> manager;
@@ -254,23 +254,36 @@ protected:
     DWORD probeCookie = 0;
 };
 
-TEST_F(PinRequestTest, CompletionOnTheServiceThreadSetsStatusAndEvent)
+// A completion on the service thread sets the event and leaves the service's status, also a
+// failed one.
+struct CompletionCase
 {
+    const char* name;
+    bool enter;  // Enter the PIN, or else Enable the protection
+    const wchar_t* pin;
+    HRESULT status;
+};
+
+class PinCompletionTest : public PinRequestTest, public ::testing::WithParamInterface<CompletionCase>
+{
+};
+
+TEST_P(PinCompletionTest, OnTheServiceThreadSetsTheEventAndLeavesItsStatus)
+{
+    const CompletionCase& c = GetParam();
     Prepare(L"50");
     ULONG request = 0;
-    ASSERT_EQ(S_OK, pin->Enable(L"1234", &request));
+    ASSERT_EQ(S_OK, c.enter ? pin->Enter(c.pin, &request) : pin->Enable(c.pin, &request));
     ASSERT_EQ(1, completion.Wait(10000));
-    EXPECT_EQ(S_OK, status);
+    EXPECT_EQ(c.status, status);
 }
 
-TEST_F(PinRequestTest, FailedCompletionLeavesItsStatus)
-{
-    Prepare(L"50");
-    ULONG request = 0;
-    ASSERT_EQ(S_OK, pin->Enter(L"9999", &request));
-    ASSERT_EQ(1, completion.Wait(10000));
-    EXPECT_EQ(E_ACCESSDENIED, status);
-}
+const CompletionCase COMPLETIONS[] = {
+    {"Succeeded", false, L"1234", S_OK},
+    {"Failed", true, L"9999", E_ACCESSDENIED},
+};
+INSTANTIATE_TEST_SUITE_P(Completions, PinCompletionTest, ::testing::ValuesIn(COMPLETIONS),
+                         [](const ::testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PinRequestTest, CompletionThatNeverComesLeavesTheInitialFailure)
 {

@@ -3,9 +3,9 @@
 
 #include "mbn/MbnApi.h"
 #include "mbn/MbnManager.h"
-#include "mbn/StandIn.h"
 #include "platform/ComApartment.h"
 #include "platform/Handles.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <string>
@@ -27,7 +27,7 @@ protected:
     }
 
     ComApartment apartment;
-    standin::Scenario scenario;
+    testsupport::ScenarioFile scenario;
 };
 
 TEST_F(MbnManagerTest, NoModemGivesOneAndAnEmptyList)
@@ -41,7 +41,7 @@ TEST_F(MbnManagerTest, NoModemGivesOneAndAnEmptyList)
 
 TEST_F(MbnManagerTest, FailingInterfaceListGivesZeroAndEmptiesTheList)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
     ASSERT_EQ(1u, manager.DeviceCount());
@@ -54,7 +54,7 @@ TEST_F(MbnManagerTest, FailingInterfaceListGivesZeroAndEmptiesTheList)
 TEST_F(MbnManagerTest, MissingServiceGivesZeroAndAnEmptyList)
 {
     scenario.Write(L"[Service]\r\nUnavailable=MbnInterfaceManager\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     EXPECT_EQ(0, manager.Refresh());
     EXPECT_EQ(0u, manager.DeviceCount());
@@ -62,10 +62,10 @@ TEST_F(MbnManagerTest, MissingServiceGivesZeroAndAnEmptyList)
 
 TEST_F(MbnManagerTest, RecordsFollowTheServiceOrderWithEveryValue)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"Other Vendor",
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"Other Vendor",
                                   L"Provider=First Net\r\nRegisterState=5\r\nReadyState=6\r\nSignal=7\r\n"
                                   L"IccId=8949001\r\nImsi=262010001\r\nConnectionId=conn-a\r\n") +
-                   standin::Modem(L"Modem2", L"{B2}", L"qualcomm incorporated",
+                   testsupport::ModemSection(L"Modem2", L"{B2}", L"qualcomm incorporated",
                                   L"Provider=Second Net\r\nRegisterState=3\r\nReadyState=1\r\nSignal=20\r\n"
                                   L"IccId=8949002\r\nImsi=262010002\r\n"));
     MbnManager manager;
@@ -105,7 +105,7 @@ TEST_F(MbnManagerTest, SignalOutsideTheScaleIsStoredAsZero)
     for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i)
     {
         std::wstring n = std::to_wstring(i);
-        ini += standin::Modem((L"Modem" + n).c_str(), (L"{S" + n + L"}").c_str(), L"QUALCOMM INCORPORATED",
+        ini += testsupport::ModemSection((L"Modem" + n).c_str(), (L"{S" + n + L"}").c_str(), L"QUALCOMM INCORPORATED",
                               std::wstring(L"Signal=") + rows[i].reported + L"\r\n");
     }
     scenario.Write(ini);
@@ -119,9 +119,9 @@ TEST_F(MbnManagerTest, SignalOutsideTheScaleIsStoredAsZero)
 
 TEST_F(MbnManagerTest, InterfaceWithoutConnectionObjectHasNoConnection)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\n") +
-                   standin::Modem(L"Modem2", L"{B2}", L"QUALCOMM INCORPORATED", L"Missing=IMbnConnection\r\n") +
-                   standin::Modem(L"Modem3", L"{C3}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\n") +
+                   testsupport::ModemSection(L"Modem2", L"{B2}", L"QUALCOMM INCORPORATED", L"Missing=IMbnConnection\r\n") +
+                   testsupport::ModemSection(L"Modem3", L"{C3}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
     std::vector<MbnDevice*> devices = Devices(manager);
@@ -133,7 +133,7 @@ TEST_F(MbnManagerTest, InterfaceWithoutConnectionObjectHasNoConnection)
 
 TEST_F(MbnManagerTest, FailedQueriesStillGiveARecordWithEmptyValues)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
                                   L"Provider=Net\r\nSignal=20\r\nImsi=1\r\nIccId=2\r\n"
                                   L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n"
                                   L"Fail.IMbnInterface.GetReadyState=E_FAIL\r\n"
@@ -154,13 +154,13 @@ TEST_F(MbnManagerTest, FailedQueriesStillGiveARecordWithEmptyValues)
 
 TEST_F(MbnManagerTest, EveryReferenceIsReleasedByTheOperationThatTookIt)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED") +
-                   standin::Modem(L"Modem2", L"{B2}", L"Other"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED") +
+                   testsupport::ModemSection(L"Modem2", L"{B2}", L"Other"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
     ASSERT_EQ(1, manager.Refresh());
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
 
     {
         ComRef<IMbnInterface> live(manager.FirstDevice()->GetInterface());
@@ -170,59 +170,59 @@ TEST_F(MbnManagerTest, EveryReferenceIsReleasedByTheOperationThatTookIt)
         EXPECT_STREQ(L"{A1}", id);
         SysFreeString(id);
     }
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
 
     ULONG state = 99;
     WString profile;
     EXPECT_EQ(1, manager.FirstDevice()->connection->GetState(&state, &profile));
     EXPECT_EQ(static_cast<ULONG>(MBN_ACTIVATION_STATE_DEACTIVATED), state);
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
 }
 
 TEST_F(MbnManagerTest, SubscriptionIsTheOnlyReferenceKeptAndItsReleaseLeavesNothing)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     manager.SubscribeConnectionEvents();
     EXPECT_EQ(1, manager.IsSubscribed());
-    EXPECT_EQ(1, standin::AdvisedSinks());
-    LONG subscribed = standin::LiveObjects();
+    EXPECT_EQ(1, testsupport::StandInAdvisedSinks());
+    LONG subscribed = testsupport::StandInLiveObjects();
     EXPECT_GT(subscribed, 0);
 
     ASSERT_EQ(1, manager.Refresh());
     ASSERT_EQ(1, manager.Refresh());
-    EXPECT_EQ(subscribed, standin::LiveObjects());
+    EXPECT_EQ(subscribed, testsupport::StandInLiveObjects());
 
     manager.UnsubscribeConnectionEvents();
     EXPECT_EQ(0, manager.IsSubscribed());
-    EXPECT_EQ(0, standin::AdvisedSinks());
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
     EXPECT_EQ(0u, manager.DeviceCount());
 }
 
 TEST_F(MbnManagerTest, RefusedAdviseKeepsNoConnectionPoint)
 {
     scenario.Write(L"[Fail]\r\nIConnectionPoint.Advise=E_FAIL\r\n" +
-                   standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     manager.SubscribeConnectionEvents();
     EXPECT_EQ(0, manager.IsSubscribed());
-    EXPECT_EQ(0, standin::AdvisedSinks());
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
     manager.UnsubscribeConnectionEvents();
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
 }
 
 TEST_F(MbnManagerTest, DestructionReleasesTheSubscription)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     {
         MbnManager manager;
         manager.SubscribeConnectionEvents();
-        ASSERT_EQ(1, standin::AdvisedSinks());
+        ASSERT_EQ(1, testsupport::StandInAdvisedSinks());
     }
-    EXPECT_EQ(0, standin::AdvisedSinks());
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
 }
 
 TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
@@ -237,14 +237,14 @@ TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
             ++count;
         return count;
     };
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
     {
         MbnManager manager;
         manager.SetConnectionEventTarget(ConnectionEventTarget{target, REFRESH, 0});
         manager.SubscribeConnectionEvents();
         EXPECT_EQ(1, manager.IsSubscribed());
         EXPECT_EQ(1, manager.IsSubscribedToInterfaceEvents());
-        EXPECT_EQ(2, standin::AdvisedSinks());
+        EXPECT_EQ(2, testsupport::StandInAdvisedSinks());
         // The service watches the modem: a SIM taken out, then put back, is told each time.
         for (const wchar_t* readyState : {L"3", L"1"})
         {
@@ -261,25 +261,25 @@ TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
         EXPECT_EQ(0, refreshes());
         manager.UnsubscribeConnectionEvents();
         EXPECT_EQ(0, manager.IsSubscribedToInterfaceEvents());
-        EXPECT_EQ(0, standin::AdvisedSinks());
+        EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     }
-    EXPECT_TRUE(testsupport::WaitUntil([] { return standin::LiveObjects() == 0; }, 3000)) << standin::LiveObjects();
+    EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 3000)) << testsupport::StandInLiveObjects();
     DestroyWindow(target);
 }
 
 TEST_F(MbnManagerTest, WithoutATargetOnlyTheConnectionEventsAreSubscribed)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     manager.SubscribeConnectionEvents();
     EXPECT_EQ(1, manager.IsSubscribed());
     EXPECT_EQ(0, manager.IsSubscribedToInterfaceEvents());
-    EXPECT_EQ(1, standin::AdvisedSinks());
+    EXPECT_EQ(1, testsupport::StandInAdvisedSinks());
 }
 
 TEST_F(MbnManagerTest, InterfaceOfARemovedModemIsNull)
 {
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
     scenario.Write(L"[Service]\r\n");
@@ -288,7 +288,7 @@ TEST_F(MbnManagerTest, InterfaceOfARemovedModemIsNull)
     ULONG state = 42;
     EXPECT_EQ(0, manager.FirstDevice()->connection->GetState(&state, nullptr));
     EXPECT_EQ(42u, state);
-    EXPECT_EQ(0, standin::LiveObjects());
+    EXPECT_EQ(0, testsupport::StandInLiveObjects());
 }
 
 }  // namespace

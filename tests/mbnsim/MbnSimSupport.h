@@ -1,34 +1,9 @@
-// Test helpers for the Mobile Broadband stand-in: a private scenario per test, event sinks that
-// record what the service calls, and the stand-in's live-reference counters.
+// Test helpers for the Mobile Broadband stand-in: event sinks that record what the service calls.
 #pragma once
 
 #include "mbn/MbnApi.h"
 
 #include <windows.h>
-#include <string>
-#include <vector>
-
-// Writes a scenario (INI text) and profile documents into a fresh folder and points the stand-in
-// at it through VEROMARK_MBN_SCENARIO; the variable is cleared again when the object goes.
-class TestScenario
-{
-public:
-    TestScenario();
-    ~TestScenario();
-    void Write(const std::string& ini);  // replaced in one step, as a running program may read it
-    void AddProfile(const std::string& fileName, const std::string& xml);
-    std::wstring Value(const wchar_t* section, const wchar_t* key) const;
-    std::vector<std::string> ProfileFiles() const;  // contents of the store, in file order
-    const std::wstring& Path() const { return path; }
-
-private:
-    std::wstring folder;
-    std::wstring path;
-};
-
-// The counters the stand-in exports (null when the DLL is not loaded in this process).
-LONG StandInLiveObjects();
-LONG StandInAdvisedSinks();
 
 // A sink for both event interfaces that records the last completion and the calling thread.
 class RecordingSink final : public IMbnPinEvents, public IMbnConnectionEvents
@@ -63,6 +38,8 @@ public:
 
 private:
     void Complete(const wchar_t* kind, ULONG request, HRESULT status);
+    // A connection's completion, with the state the connection had when it came.
+    void CompleteConnection(const wchar_t* kind, IMbnConnection* connection, ULONG request, HRESULT status);
     LONG refs;
     HANDLE completed;
 };

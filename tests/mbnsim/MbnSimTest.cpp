@@ -4,12 +4,16 @@
 
 #include "platform/ComObject.h"
 #include "platform/Handles.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
 #include <olectl.h>
 
 namespace {
+
+using testsupport::StandInAdvisedSinks;
+using testsupport::StandInLiveObjects;
 
 const char TWO_MODEMS[] =
     "[Modem1]\r\n"
@@ -38,6 +42,15 @@ std::string Profile(const std::string& name, const std::string& subscriber)
 }
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The lower and upper bound of a one-dimensional array; (1, 0) when they cannot be read.
+std::pair<LONG, LONG> Bounds(SAFEARRAY* array)
+{
+    LONG lower = 1, upper = 0;
+    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+        return {1, 0};
+    return {lower, upper};
+}
 
 std::wstring TakeString(BSTR text)
 {
@@ -89,6 +102,33 @@ protected:
         return ComRef<IMbnConnectionProfileManager>(static_cast<IMbnConnectionProfileManager*>(
             CreateComObject(CLSID_MbnConnectionProfileManager, IID_IMbnConnectionProfileManager)));
     }
+    // The first PIN of interface `id`, reached as the program reaches it; null when it is not there.
+    static ComRef<IMbnPin> FirstPin(IMbnInterfaceManager* manager, const wchar_t* id)
+    {
+        ComRef<IMbnInterface> modem;
+        ComRef<IMbnPinManager> pins;
+        ComRef<IMbnPin> pin;
+        EXPECT_EQ(S_OK, manager->GetInterface(id, modem.Address()));
+        if (modem)
+        {
+            EXPECT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
+        }
+        if (pins)
+        {
+            EXPECT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+        }
+        return pin;
+    }
+    // The connection's activation state (its profile name let go); NONE when it cannot be read.
+    static MBN_ACTIVATION_STATE StateOf(IMbnConnection* connection)
+    {
+        MBN_ACTIVATION_STATE state = MBN_ACTIVATION_STATE_NONE;
+        BSTR profile = nullptr;
+        HRESULT read = connection->GetConnectionState(&state, &profile);
+        SysFreeString(profile);
+        EXPECT_EQ(S_OK, read);
+        return read == S_OK ? state : MBN_ACTIVATION_STATE_NONE;
+    }
     // Advises the sink on the container's connection point for iid; returns the point (cookie out).
     ComRef<IConnectionPoint> Advise(IUnknown* containerOwner, REFIID iid, IUnknown* sink, DWORD& cookie)
     {
@@ -102,7 +142,7 @@ protected:
         return point;
     }
 
-    TestScenario scenario;
+    testsupport::ScenarioFile scenario;
 };
 
 TEST_F(MbnSimTest, EachServiceClassIsFoundByCoCreateInstance)
@@ -143,11 +183,8 @@ TEST_F(MbnSimTest, InterfacesListInScenarioOrderWithEveryStatusValue)
     ASSERT_TRUE(manager);
     SAFEARRAY* array = nullptr;
     ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
-    LONG lower = 1, upper = 0;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    ASSERT_EQ(0, lower);
-    ASSERT_EQ(1, upper);
+    const std::pair<LONG, LONG> bounds = Bounds(array);
+    ASSERT_EQ(std::make_pair(0L, 1L), bounds);
     const struct
     {
         const wchar_t* id;
@@ -161,7 +198,7 @@ TEST_F(MbnSimTest, InterfacesListInScenarioOrderWithEveryStatusValue)
         {L"{11111111-0000-0000-0000-000000000001}", L"Other Vendor", L"First Net", 1, 4, 99, L"8901", L"26201",
          L"{11111111-0000-0000-0000-000000000001}"},
         {MODEM2, L"QUALCOMM INCORPORATED", L"Second Net", 6, 3, 31, L"8902", L"26202", L"conn-2"}};
-    for (LONG i = lower; i <= upper; ++i)
+    for (LONG i = bounds.first; i <= bounds.second; ++i)
     {
         IMbnInterface* raw = nullptr;
         ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
@@ -232,11 +269,7 @@ TEST_F(MbnSimTest, EmptyListFailedListAndUnknownInterface)
     ASSERT_TRUE(manager);
     SAFEARRAY* array = nullptr;
     ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
-    LONG lower = 1, upper = 1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    EXPECT_EQ(0, lower);
-    EXPECT_EQ(-1, upper);
+    EXPECT_EQ(std::make_pair(0L, -1L), Bounds(array));
     SafeArrayDestroy(array);
 
     scenario.Write("[Fail]\r\nIMbnInterfaceManager.GetInterfaces=E_FAIL\r\n");
@@ -344,12 +377,8 @@ TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
         DWORD cookie = 0;
         ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
         ASSERT_TRUE(point);
-        ComRef<IMbnInterface> modem;
-        ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
-        ComRef<IMbnPinManager> pins;
-        ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
-        ComRef<IMbnPin> pin;
-        ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+        ComRef<IMbnPin> pin = FirstPin(manager.Get(), MODEM2);
+        ASSERT_TRUE(pin);
         ULONG request = 0;
         HRESULT sent = c.kind == 0 ? pin->Enable(c.pin, &request) : c.kind == 1 ? pin->Disable(c.pin, &request) : pin->Enter(c.pin, &request);
         ASSERT_EQ(S_OK, sent);
@@ -380,12 +409,8 @@ TEST_F(MbnSimTest, PinOfTheWrongLengthIsRefusedAtOnceAndANeverDelayNeverComplete
     RecordingSink* sink = new RecordingSink();
     DWORD cookie = 0;
     ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
-    ComRef<IMbnInterface> modem;
-    ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
-    ComRef<IMbnPinManager> pins;
-    ASSERT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
-    ComRef<IMbnPin> pin;
-    ASSERT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
+    ComRef<IMbnPin> pin = FirstPin(manager.Get(), MODEM2);
+    ASSERT_TRUE(pin);
     ULONG request = 7;
     EXPECT_EQ(E_INVALIDARG, pin->Enter(L"12", &request));
     EXPECT_EQ(0u, request);
@@ -442,15 +467,11 @@ TEST_F(MbnSimTest, ConnectActivatesAndDisconnectDeactivatesWithEventsFromAnother
     EXPECT_EQ(L"1", scenario.Value(L"Modem2", L"ActivationState"));
 
     ASSERT_EQ(S_OK, connection->Disconnect(&request));
-    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
-    SysFreeString(profile);
-    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATING, state);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATING, StateOf(connection.Get()));
     ASSERT_TRUE(sink->WaitForCompletion(5000));
     EXPECT_STREQ(L"Disconnect", sink->lastKind);
     EXPECT_EQ(S_OK, sink->lastStatus);
-    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
-    SysFreeString(profile);
-    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, StateOf(connection.Get()));
 
     EXPECT_EQ(S_OK, point->Unadvise(cookie));
     sink->Release();
@@ -474,11 +495,7 @@ TEST_F(MbnSimTest, RefusedConnectReturnsToDeactivatedAndUnknownProfileIsRejected
     ASSERT_EQ(S_OK, connection->Connect(MBN_CONNECTION_MODE_PROFILE, L"My Profile", &request));
     ASSERT_TRUE(sink->WaitForCompletion(5000));
     EXPECT_TRUE(FAILED(sink->lastStatus));
-    MBN_ACTIVATION_STATE state = MBN_ACTIVATION_STATE_NONE;
-    BSTR profile = nullptr;
-    ASSERT_EQ(S_OK, connection->GetConnectionState(&state, &profile));
-    SysFreeString(profile);
-    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, state);
+    EXPECT_EQ(MBN_ACTIVATION_STATE_DEACTIVATED, StateOf(connection.Get()));
     EXPECT_EQ(S_OK, point->Unadvise(cookie));
     sink->Release();
 }
@@ -551,18 +568,16 @@ TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
 
     SAFEARRAY* array = nullptr;
     ASSERT_EQ(S_OK, manager->GetConnectionProfiles(nullptr, &array));
-    LONG lower = 0, upper = -1;
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    ASSERT_EQ(1, upper - lower);
-    for (LONG i = lower; i <= upper; ++i)
+    std::pair<LONG, LONG> bounds = Bounds(array);
+    ASSERT_EQ(std::make_pair(0L, 1L), bounds);
+    for (LONG i = bounds.first; i <= bounds.second; ++i)
     {
         IMbnConnectionProfile* raw = nullptr;
         ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
         ComRef<IMbnConnectionProfile> item(raw);
         BSTR xml = nullptr;
         ASSERT_EQ(S_OK, item->GetProfileXmlData(&xml));
-        EXPECT_EQ(Wide(i == lower ? Profile("First", "26201") : Profile("Second &amp; more", "26202")), TakeString(xml));
+        EXPECT_EQ(Wide(i == bounds.first ? Profile("First", "26201") : Profile("Second &amp; more", "26202")), TakeString(xml));
     }
     SafeArrayDestroy(array);
 
@@ -597,9 +612,7 @@ TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
     ComRef<IMbnInterface> modem = Interface(MODEM2);
     ASSERT_TRUE(modem);
     ASSERT_EQ(S_OK, manager->GetConnectionProfiles(modem.Get(), &array));
-    SafeArrayGetLBound(array, 1, &lower);
-    SafeArrayGetUBound(array, 1, &upper);
-    EXPECT_EQ(0, upper - lower);  // only "Mine" still has subscriber 26202
+    EXPECT_EQ(std::make_pair(0L, 0L), Bounds(array));  // only "Mine" still has subscriber 26202
     SafeArrayDestroy(array);
 }
 

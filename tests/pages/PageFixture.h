@@ -8,7 +8,10 @@
 #include "app/ModemController.h"
 #include "app/PageContext.h"
 #include "core/SettingsStore.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ProductResources.h"
+#include "support/ScenarioFile.h"
+#include "support/TestRegistry.h"
+#include "support/TestWindows.h"
 #include "support/WineApp.h"
 #include "ui/StringLoader.h"
 
@@ -21,12 +24,7 @@ namespace pagetest {
 const wchar_t MODEM[] = L"Modem1";
 const wchar_t IMSI[] = L"262011234567890";
 
-// The product's resources, loaded as data.
-inline HMODULE ProductModule()
-{
-    static HMODULE module = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    return module;
-}
+using testsupport::ProductModule;
 
 class Context : public PageContext
 {
@@ -51,27 +49,17 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         INITCOMMONCONTROLSEX classes = {sizeof(classes), 0x7FFF};
         InitCommonControlsEx(&classes);
-        scenario.Set(MODEM, L"Manufacturer", L"QUALCOMM INCORPORATED");
+        scenario.AddReadyModem(MODEM);
         scenario.Set(MODEM, L"Provider", L"Veromark Mobile");
-        scenario.Set(MODEM, L"RegisterState", 3);
-        scenario.Set(MODEM, L"ReadyState", 1);
         scenario.Set(MODEM, L"IccId", L"89490200001234567890");
         scenario.Set(MODEM, L"Imsi", IMSI);
         scenario.Set(MODEM, L"PinDelayMs", 100);
-        scenario.Set(MODEM, L"ActivationState", 3);
-        swprintf(keyPath, 128, L"Software\\VeromarkNetwork\\PageTest-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-        context.settings.Open(HKEY_CURRENT_USER, keyPath);
-        // Shown without activation: destroying an active window costs Wine two seconds without a
-        // window manager.
-        parent = CreateWindowExW(0, L"Static", L"host", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+        context.settings.Open(HKEY_CURRENT_USER, key.Path());
         ASSERT_NE(nullptr, parent);
-        ShowWindow(parent, SW_SHOWNOACTIVATE);
     }
     void TearDown() override
     {
-        DestroyWindow(parent);
         context.controller.Manager().Clear();
-        RegDeleteKeyW(HKEY_CURRENT_USER, keyPath);
         CoUninitialize();
     }
     void Select(bool expectDevice = true)
@@ -79,26 +67,15 @@ protected:
         context.controller.SelectDevice();
         ASSERT_EQ(expectDevice, context.controller.SelectedDevice() != nullptr);
     }
-    std::wstring Registry(const wchar_t* name)
-    {
-        wchar_t text[1024] = {};
-        DWORD size = sizeof(text);
-        if (RegGetValueW(HKEY_CURRENT_USER, keyPath, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
-            return L"<missing>";
-        return text;
-    }
-    DWORD RegistryInt(const wchar_t* name)
-    {
-        DWORD value = 0xFFFFFFFF;
-        DWORD size = sizeof(value);
-        RegGetValueW(HKEY_CURRENT_USER, keyPath, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
-        return value;
-    }
+    std::wstring Registry(const wchar_t* name) { return key.GetText(name); }
+    DWORD RegistryInt(const wchar_t* name) { return key.GetDword(name, 0xFFFFFFFF); }
 
     testsupport::ScenarioFile scenario{L"pages"};
-    wchar_t keyPath[128] = {};
+    testsupport::TestUserKey key{L"PageTest"};
+    // Shown without activation: the pages need no focus.
+    testsupport::HostWindow host{testsupport::HostWindow::NOT_ACTIVATED};
     Context context;
-    HWND parent = nullptr;
+    HWND parent = host.Window();
 };
 
 } // namespace pagetest

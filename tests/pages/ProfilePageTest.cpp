@@ -76,23 +76,6 @@ protected:
         context.settings.Read(SETTING_PASSWORD, password);
         return std::wstring(password);
     }
-    std::vector<std::string> StoredProfiles()
-    {
-        std::vector<std::string> documents;
-        for (int i = 1; i <= scenario.ProfileCount(); ++i)
-        {
-            wchar_t file[16];
-            swprintf(file, 16, L"\\%03d.xml", i);
-            HANDLE handle = CreateFileW((scenario.ProfileFolder() + file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
-            char buffer[8192] = {};
-            DWORD read = 0;
-            ReadFile(handle, buffer, sizeof(buffer) - 1, &read, nullptr);
-            CloseHandle(handle);
-            documents.push_back(std::string(buffer, read));
-        }
-        return documents;
-    }
 
     ProfilePage page{context};
 };
@@ -240,7 +223,7 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
         EXPECT_EQ(c.profilesAfter, scenario.ProfileCount());
         if (c.inDocument)
         {
-            std::vector<std::string> stored = StoredProfiles();
+            std::vector<std::string> stored = scenario.ProfileFiles();
             ASSERT_FALSE(stored.empty());
             EXPECT_NE(std::string::npos, stored.back().find(c.inDocument)) << stored.back();
             // Without credentials for NONE.

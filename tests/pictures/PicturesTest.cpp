@@ -1,8 +1,9 @@
 // The program's pictures as the built executable carries them, loaded the way the program loads
 // them: every icon group at the sizes its image list asks for at 96 and 144 DPI must hand back a
 // stored image of exactly that size (nothing stretched), and each picture must show what it stands for.
-#include "platform/Handles.h"
 #include "resource.h"
+#include "platform/Handles.h"
+#include "support/Pixels.h"
 #include "support/WineApp.h"
 
 #include <windows.h>
@@ -321,21 +322,9 @@ TEST_F(Pictures, HandCursorPointsWithItsFingertip)
 TEST_F(Pictures, ContactSheet)
 {
     const int gap = 12, width = 2150, height = 1100;
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    WindowDC screen(nullptr);
-    void* bits = nullptr;
-    GdiObject<HBITMAP> sheet(CreateDIBSection(screen.Get(), &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    ASSERT_TRUE(sheet);
-    MemoryDC memory(screen.Get());
-    SelectedObject selected(memory.Get(), sheet.Get());
-    RECT all = {0, 0, width, height};
-    GdiObject<HBRUSH> background(CreateSolidBrush(RGB(240, 240, 240)));
-    FillRect(memory.Get(), &all, background.Get());
+    testsupport::DibSurface sheet(width, height);
+    ASSERT_TRUE(sheet.Valid());
+    sheet.Fill(RGB(240, 240, 240));
 
     int x = gap, y = gap, rowHeight = 0;
     auto place = [&](int groupId, Size size) {
@@ -346,7 +335,7 @@ TEST_F(Pictures, ContactSheet)
         }
         IconHandle icon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(groupId), IMAGE_ICON, size.width, size.height, 0)));
         EXPECT_TRUE(icon) << "group " << groupId;
-        DrawIconEx(memory.Get(), x, y, icon.Get(), size.width, size.height, 0, nullptr, DI_NORMAL);
+        DrawIconEx(sheet.Dc(), x, y, icon.Get(), size.width, size.height, 0, nullptr, DI_NORMAL);
         x += size.width + gap;
         rowHeight = std::max(rowHeight, size.height);
     };
@@ -372,14 +361,13 @@ TEST_F(Pictures, ContactSheet)
             place(group.id, Scaled(group, scale));
     for (int size : {32, 48}) {
         IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
-        DrawIconEx(memory.Get(), x, y, cursor.Get(), size, size, 0, nullptr, DI_NORMAL);
+        DrawIconEx(sheet.Dc(), x, y, cursor.Get(), size, size, 0, nullptr, DI_NORMAL);
         x += size + gap;
     }
     newRow();
     ASSERT_LE(y, height) << "the sheet is too small";
-    GdiFlush();
 
-    EXPECT_FALSE(testsupport::SaveBgraAsScreenshot(bits, width, y, L"pictures").empty());
+    EXPECT_FALSE(testsupport::SaveBgraAsScreenshot(sheet.Bits(), width, y, L"pictures").empty());
 }
 
 } // namespace

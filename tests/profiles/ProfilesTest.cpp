@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mbn/MbnProfiles.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 
 #include <objbase.h>
 #include <string>

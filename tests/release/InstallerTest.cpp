@@ -3,10 +3,11 @@
 // program and the uninstaller in the user's programs folder with a Start menu entry and an entry
 // in the list of installed programs; the installed program runs; the uninstaller removes all that
 // and keeps the user's settings unless asked; a second installation replaces the first in place.
-#include "profiles/ScenarioFile.h"
-#include "release/ReleaseFiles.h"
 #include "resource.h"
+#include "release/ReleaseFiles.h"
 #include "support/CompiledResources.h"
+#include "support/ProductPages.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +111,7 @@ class Installation : public testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        profile = std::wstring(temp) + L"veromark-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        profile = testsupport::TempFolder() + L"veromark-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                   std::to_wstring(GetTickCount());
         ASSERT_TRUE(CreateDirectoryW(profile.c_str(), nullptr));
         CreateDirectoryW((profile + L"\\Local").c_str(), nullptr);
@@ -235,21 +234,9 @@ TEST_F(Installation, InstalledProgramStartsAgainstTheStandInAndShowsItsWindow)
     ASSERT_TRUE(product.Start(DefaultFolder() + L"\\Veromark4GUtility.exe"));
     HWND window = product.WaitForWindow(testsupport::ProductWindowTitle());
     ASSERT_NE(nullptr, window);
-    // The Status page shows the stand-in's modem.
-    struct Search
-    {
-        static BOOL CALLBACK Carrier(HWND child, LPARAM data)
-        {
-            if (GetDlgCtrlID(child) == IDC_STATUS_CARRIER && GetDlgItem(GetParent(child), IDC_STATUS_GAUGE)) {
-                *reinterpret_cast<HWND*>(data) = child;
-                return FALSE;
-            }
-            return TRUE;
-        }
-    };
-    HWND carrier = nullptr;
+    // The Status page shows the stand-in's modem: its carrier's name beside the page's gauge.
     EXPECT_TRUE(WaitUntil([&] {
-        EnumChildWindows(window, Search::Carrier, reinterpret_cast<LPARAM>(&carrier));
+        HWND carrier = testsupport::PageControl(window, IDC_STATUS_GAUGE, IDC_STATUS_CARRIER);
         return carrier && testsupport::WindowText(carrier) == L"Installed Mobile";
     }, 10000));
     PostMessageW(window, WM_CLOSE, 0, 0);

@@ -20,32 +20,14 @@ const wchar_t CAPTION[] = L"Report Test Program";
 const char DUMP_CONTENT[] = "MDMP\x93\xA7 a small dump";
 const char TEXT_CONTENT[] = "Access Violation [0xC0000005] at 0x00401000 in Thread 12.\r\n";
 
-std::wstring TempFolder()
-{
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return folder;
-}
-
-struct ChildSearch
-{
-    const wchar_t* className;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM context)
-{
-    ChildSearch* search = reinterpret_cast<ChildSearch*>(context);
-    if (ClassName(child) == search->className)
-        search->found.push_back(child);
-    return TRUE;
-}
 
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className)
 {
-    ChildSearch search = {className, {}};
-    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> found;
+    for (HWND child : ChildWindowsOf(parent))
+        if (ClassName(child) == className)
+            found.push_back(child);
+    return found;
 }
 
 std::wstring LinkUrl(HWND link, int index)
@@ -338,10 +320,9 @@ TEST_F(ReportWindow, CancelWhileSendingAnswersAtOnce)
 // script that leaves a marker when it runs.
 TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
 {
-    std::wstring marker = TempFolder() + L"veromark_report_opened_" + std::to_wstring(GetCurrentProcessId());
-    DeleteFileW(marker.c_str());
     textPath = TempFolder() + L"veromark_report_" + std::to_wstring(GetCurrentProcessId()) + L"_Debug.cmd";
-    WriteWholeFile(textPath, "@echo opened> \"" + AnsiText(marker) + "\"\r\n");
+    MarkerScript opener(textPath);
+    ASSERT_TRUE(opener.Written());
     ASSERT_NE(nullptr, Open(L"normal"));
     HWND files = ChildrenOfClass(dialog, L"SysLink")[1];
     RECT client;
@@ -350,12 +331,9 @@ TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
     LPARAM at = MAKELPARAM(90, 6);
     SendMessageW(files, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(files, WM_LBUTTONUP, 0, at);
-    EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000, 50))
-        << "the file was not opened";
+    EXPECT_TRUE(opener.MarkerAppears()) << "the file was not opened";
     Click(IDC_REPORT_DONT_SEND);
     EXPECT_EQ(0, Closed());
-    WaitUntil([&] { return DeleteFileW(marker.c_str()) != 0; }, 3000, 50);
-    WaitUntil([&] { return DeleteFileW(textPath.c_str()) != 0; }, 3000, 50);
 }
 
 TEST(ProblemReport, NoServerShowsNothingAndGivesOne)

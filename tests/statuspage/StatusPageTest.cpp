@@ -5,6 +5,7 @@
 #include "app/AppMessages.h"
 #include "app/StatusPage.h"
 #include "support/ProductResources.h"
+#include "support/TestWindows.h"
 #include "support/WineApp.h"
 #include "ui/SolidBrush.h"
 
@@ -137,14 +138,12 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, Resources().module);
-        parent = CreateWindowExW(0, L"Static", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, parent);
     }
     void TearDown() override
     {
         if (page.Window())
             DestroyWindow(page.Window());
-        DestroyWindow(parent);
     }
     void Create()
     {
@@ -154,9 +153,10 @@ protected:
     bool Visible(int id) { return (GetWindowLongW(GetDlgItem(page.Window(), id), GWL_STYLE) & WS_VISIBLE) != 0; }
     bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page.Window(), id)) != FALSE; }
 
+    testsupport::HostWindow hostWindow;
     FakeHost host;
     StatusPage page{host, Resources().strings};
-    HWND parent = nullptr;
+    HWND parent = hostWindow.Window();
 };
 
 TEST_F(StatusPageWindow, WithoutDeviceShowsTheNoDeviceStateOnly)

@@ -7,7 +7,7 @@
 #include "Story.h"
 #include "connect/ProductWindow.h"
 #include "crash/ProblemReportDialog.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/ReportServer.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Story.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "resource.h"
 

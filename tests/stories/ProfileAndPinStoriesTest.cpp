@@ -8,7 +8,7 @@
 #include "Story.h"
 #include "connect/ConnectModem.h"
 #include "core/ProtectedText.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "resource.h"
 
 #include <string>

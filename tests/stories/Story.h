@@ -195,30 +195,7 @@ inline bool AnswerPin(HWND prompt, const std::wstring& pin, const char* how, con
     return testsupport::WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000);
 }
 
-struct BalloonSearch
-{
-    DWORD exceptProcess;
-    std::vector<HWND> windows;
-};
-
-inline BOOL CALLBACK CollectBalloon(HWND window, LPARAM context)
-{
-    BalloonSearch* search = reinterpret_cast<BalloonSearch*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != search->exceptProcess && IsWindowVisible(window) && testsupport::ClassName(window) == L"tooltips_class32")
-        search->windows.push_back(window);
-    return TRUE;
-}
-
-// The notification area's balloons on the screen: visible tool tips of another process than the
-// program's (the shell draws them).
-inline std::vector<HWND> ShellBalloons(DWORD programProcess)
-{
-    BalloonSearch search{programProcess, {}};
-    EnumWindows(CollectBalloon, reinterpret_cast<LPARAM>(&search));
-    return search.windows;
-}
+using testsupport::ShellBalloons;
 
 // The text of a balloon as the shell shows it, read through memory lent in the shell's process
 // (tool tip messages carry pointers the system does not marshal); empty when not read.

@@ -5,7 +5,7 @@
 
 #include "connect/ConnectModem.h"
 #include "connect/ProductWindow.h"
-#include "profiles/ScenarioFile.h"
+#include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
 #include <string>

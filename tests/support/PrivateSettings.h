@@ -4,30 +4,21 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "core/SettingsStore.h"
+#include "support/TestRegistry.h"
 
 namespace testsupport {
 
-class PrivateSettings
+class PrivateSettings : public TestUserKey
 {
 public:
-    explicit PrivateSettings(const wchar_t* name)
-        : keyPath(L"Software\\VeromarkTests\\" + std::wstring(name) + std::to_wstring(GetCurrentProcessId()))
-    {
-        store.Open(HKEY_CURRENT_USER, keyPath.c_str());
-    }
-    ~PrivateSettings() { Remove(); }
-    PrivateSettings(const PrivateSettings&) = delete;
-    PrivateSettings& operator=(const PrivateSettings&) = delete;
+    explicit PrivateSettings(const wchar_t* name) : TestUserKey(name) { store.Open(HKEY_CURRENT_USER, Path()); }
 
     // Removes every value: as before anything was saved.
-    void Remove() { RegDeleteTreeW(HKEY_CURRENT_USER, keyPath.c_str()); }
+    void Remove() { Delete(); }
     // A stored value, or `missing` when there is none.
     DWORD Stored(const wchar_t* name, DWORD missing = 0xBAD) const { return store.ReadInt(name, missing); }
 
-    const std::wstring keyPath;
     SettingsStore store;
 };
 

@@ -7,28 +7,6 @@
 
 namespace testsupport {
 
-namespace {
-
-struct PageSearch
-{
-    HWND mainWindow;
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindPage(HWND child, LPARAM data)
-{
-    PageSearch* search = reinterpret_cast<PageSearch*>(data);
-    // Pages of other tabs may hold controls of the same number: only the page shown counts.
-    if (GetParent(child) == search->mainWindow && IsWindowVisible(child) && GetDlgItem(child, search->id)) {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
 bool SelectProductTab(HWND mainWindow, int index)
 {
     HWND tabs = GetDlgItem(mainWindow, IDC_PAGE_TABS);
@@ -48,12 +26,25 @@ bool SelectProductTab(HWND mainWindow, int index)
 
 HWND FindPageWith(HWND mainWindow, int id, DWORD timeoutMs)
 {
-    PageSearch search = {mainWindow, id, nullptr};
+    HWND found = nullptr;
     WaitUntil([&] {
-        EnumChildWindows(mainWindow, FindPage, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
+        // Pages of other tabs may hold controls of the same number: only the page shown counts.
+        for (HWND child : ChildWindowsOf(mainWindow))
+            if (GetParent(child) == mainWindow && IsWindowVisible(child) && GetDlgItem(child, id)) {
+                found = child;
+                return true;
+            }
+        return false;
     }, timeoutMs);
-    return search.found;
+    return found;
+}
+
+HWND PageControl(HWND mainWindow, int pageControl, int id)
+{
+    for (HWND child : ChildWindowsOf(mainWindow))
+        if (GetDlgCtrlID(child) == id && GetDlgItem(GetParent(child), pageControl))
+            return child;
+    return nullptr;
 }
 
 } // namespace testsupport

@@ -23,5 +23,7 @@ public:
 
 // One instance per test process, loaded at first use.
 ProductResources& Resources();
+// The product's file loaded as data (its templates, strings and pictures), or null.
+inline HMODULE ProductModule() { return Resources().module; }
 
 } // namespace testsupport

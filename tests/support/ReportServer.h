@@ -33,7 +33,6 @@ StoredReport WaitForReportWithField(const char* name, const std::string& value, 
 // The highest report number so far.
 unsigned LastReportNumber();
 
-void WriteWholeFile(const std::wstring& path, const std::string& content);
 // The text in the ANSI code page, as the program sends its form fields.
 std::string AnsiText(const std::wstring& text);
 

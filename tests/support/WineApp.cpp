@@ -1,5 +1,7 @@
 #include "support/WineApp.h"
 
+#include "support/Pixels.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 
@@ -33,6 +35,15 @@ std::wstring ProductExePath() { return Environment(L"VEROMARK_EXE"); }
 std::wstring BuildDirPath() { return Environment(L"VEROMARK_BUILD_DIR"); }
 std::wstring SourceDirPath() { return Environment(L"VEROMARK_SOURCE_DIR"); }
 
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs)
 {
     DWORD start = GetTickCount();
@@ -41,11 +52,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD st
             return true;
         if (GetTickCount() - start >= timeoutMs)
             return condition();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        PumpMessages();
         Sleep(stepMs);
     }
 }
@@ -108,29 +115,50 @@ void ChildProcess::Terminate()
 
 namespace {
 
-struct WindowSearch
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
 {
-    DWORD processId;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectWindowOfProcess(HWND window, LPARAM data)
-{
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId)
-        search->windows.push_back(window);
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
     return TRUE;
 }
 
 } // namespace
 
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> ChildWindowsOf(HWND parent)
+{
+    std::vector<HWND> windows;
+    EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::vector<HWND> ShellBalloons(DWORD programProcess)
+{
+    std::vector<HWND> balloons;
+    for (HWND window : TopLevelWindows()) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != programProcess && IsWindowVisible(window) && ClassName(window) == L"tooltips_class32")
+            balloons.push_back(window);
+    }
+    return balloons;
+}
+
 std::vector<HWND> TopLevelWindowsOf(DWORD processId)
 {
-    WindowSearch search{processId, {}};
-    EnumWindows(CollectWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.windows;
+    std::vector<HWND> windows;
+    for (HWND window : TopLevelWindows()) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId)
+            windows.push_back(window);
+    }
+    return windows;
 }
 
 std::wstring WindowText(HWND window)
@@ -306,25 +334,9 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name)
     if (width <= 0 || height <= 0)
         return std::wstring();
 
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    std::wstring path = SaveBgraAsScreenshot(bits, width, height, name);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return path;
+    DibSurface surface(width, height);
+    surface.CopyScreen(area.left, area.top);
+    return surface.Valid() ? SaveBgraAsScreenshot(surface.Bits(), width, height, name) : std::wstring();
 }
 
 std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const std::wstring& name)
@@ -340,6 +352,51 @@ std::wstring SaveBgraAsScreenshot(const void* bgra, int width, int height, const
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring path = folder + L"\\" + name + L".png";
     return WritePng(path, width, height, rgb) ? path : std::wstring();
+}
+
+std::wstring TestExePath()
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, n < MAX_PATH ? n : 0);
+}
+
+std::wstring TempFolder()
+{
+    wchar_t folder[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder, n < MAX_PATH ? n : 0);
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& content)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = content.empty() || WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == content.size();
+}
+
+MarkerScript::MarkerScript(const std::wstring& scriptPath) : script(scriptPath), marker(scriptPath + L".marker")
+{
+    DeleteFileW(marker.c_str());
+    char narrow[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, marker.c_str(), -1, narrow, sizeof(narrow), nullptr, nullptr);
+    written = WriteWholeFile(script, std::string("@echo opened> \"") + narrow + "\"\r\n");
+}
+
+MarkerScript::~MarkerScript()
+{
+    // The interpreter may still be finishing; give it a moment to let go of the files.
+    WaitUntil([this] { return DeleteFileW(script.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000, 50);
+    WaitUntil([this] { return DeleteFileW(marker.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000, 50);
+}
+
+bool MarkerScript::MarkerAppears(DWORD timeoutMs) const
+{
+    return WaitUntil([this] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs, 50);
 }
 
 } // namespace testsupport

@@ -16,6 +16,9 @@ std::wstring SourceDirPath();   // Windows path of the source tree
 // The whole file's bytes, empty when it cannot be read (it may be open for writing elsewhere).
 std::string ReadWholeFile(const std::wstring& path);
 
+// Dispatches every message waiting for this thread's windows, and returns when none is left.
+void PumpMessages();
+
 // Polls `condition` every `stepMs` until it holds or `timeoutMs` passed; pumps this thread's messages.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs = 20);
 
@@ -43,6 +46,13 @@ private:
 };
 
 std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+// Every top-level window, and every window below `parent` (children of children too), in the
+// system's order.
+std::vector<HWND> TopLevelWindows();
+std::vector<HWND> ChildWindowsOf(HWND parent);
+// The notification area's balloons on the screen: visible tool tips of another process than the
+// program's (the shell draws them).
+std::vector<HWND> ShellBalloons(DWORD programProcess);
 std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
 std::wstring ControlText(HWND dialog, int id);
@@ -68,5 +78,36 @@ unsigned long Crc32(const unsigned char* data, size_t length, unsigned long crc 
 
 // Minimal PNG writer (uncompressed deflate) for 24-bit top-down RGB rows.
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb);
+
+// Writes the whole file (made anew); false when it could not be written.
+bool WriteWholeFile(const std::wstring& path, const std::string& content);
+
+// A command script that leaves a marker file beside it when it runs: opened with its associated
+// program (the command interpreter), the way a document or an address would be. Both files go
+// when the object goes.
+class MarkerScript
+{
+public:
+    // `script` ends in ".cmd"; the marker is the script's path and ".marker".
+    explicit MarkerScript(const std::wstring& script);
+    ~MarkerScript();
+    MarkerScript(const MarkerScript&) = delete;
+    MarkerScript& operator=(const MarkerScript&) = delete;
+
+    bool Written() const { return written; }
+    const std::wstring& Script() const { return script; }
+    // Whether the script ran within the time.
+    bool MarkerAppears(DWORD timeoutMs = 15000) const;
+
+private:
+    std::wstring script;
+    std::wstring marker;
+    bool written;
+};
+
+// Windows path of this test executable.
+std::wstring TestExePath();
+// The temporary folder, with its closing backslash.
+std::wstring TempFolder();
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 // The file wrapper on real files of the prefix: open modes, reads and writes, mappings, and the
 // closed state after every failure.
+#include "support/WineApp.h"
 #include "sysinfo/File.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@ class FileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"veromark_file_test_" + std::to_wstring(GetCurrentProcessId());
+        folder = testsupport::TempFolder() + L"veromark_file_test_" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(folder.c_str(), nullptr);
     }
     void TearDown() override

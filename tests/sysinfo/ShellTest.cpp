@@ -9,12 +9,7 @@
 
 namespace {
 
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
+using testsupport::TempFolder;
 
 TEST(Shell, IsFileOnlyForFiles)
 {
@@ -104,42 +99,18 @@ TEST(Shell, AFaultInsideTheShellCallGivesZeroAndTheProgramGoesOn)
 class ShellOpen : public testing::Test
 {
 protected:
-    void SetUp() override
+    // A name per test: the interpreter of an earlier test may still hold its script open.
+    static std::wstring ScriptPath()
     {
-        // A name per test: the interpreter of an earlier test may still hold its script open.
         const char* test = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::wstring base = TempFolder() + L"veromark_open_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                            std::wstring(test, test + strlen(test));
-        script = base + L".cmd";
-        marker = base + L".marker";
-        DeleteFileW(marker.c_str());
-        std::string body = "@echo opened> \"" + Narrow(marker) + "\"\r\n";
-        HANDLE file = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        DWORD written = 0;
-        WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
-        CloseHandle(file);
+        return TempFolder() + L"veromark_open_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+               std::wstring(test, test + strlen(test)) + L".cmd";
     }
-    void TearDown() override
-    {
-        // The interpreter may still be finishing; give it a moment to let go of the files.
-        testsupport::WaitUntil([this] { return DeleteFileW(script.c_str()) != 0; }, 3000, 50);
-        testsupport::WaitUntil([this] { return DeleteFileW(marker.c_str()) != 0; }, 3000, 50);
-    }
-    static std::string Narrow(const std::wstring& text)
-    {
-        char buffer[MAX_PATH * 2];
-        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
-        return buffer;
-    }
-    bool MarkerAppears()
-    {
-        return testsupport::WaitUntil([this] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                                      15000, 50);
-    }
+    void SetUp() override { ASSERT_TRUE(opener.Written()); }
+    bool MarkerAppears() { return opener.MarkerAppears(); }
 
-    std::wstring script;
-    std::wstring marker;
+    testsupport::MarkerScript opener{ScriptPath()};
+    const std::wstring& script = opener.Script();
 };
 
 TEST_F(ShellOpen, OpenUrlOpensAFileWithItsProgram)

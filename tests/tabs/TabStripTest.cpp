@@ -3,6 +3,7 @@
 // owner drawing and the detach.
 #include "core/DialogBase.h"
 #include "core/TabStrip.h"
+#include "support/Pixels.h"
 #include "support/WineApp.h"
 #include "tabs/TabFixtures.h"
 
@@ -336,35 +337,27 @@ TEST_F(TabStripTest, ATabPictureGoesIntoTheListAndARefusedTabLeavesNone)
 TEST_F(TabStripTest, OwnerDrawnTabsAreFilledAndOthersLeftAlone)
 {
     Open(TABS_KEEP_PAGES);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 60, 20);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
+    testsupport::DibSurface surface(60, 20);
+    surface.Fill(RGB(0, 0, 0));
     RECT all = {0, 0, 60, 20};
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
     DRAWITEMSTRUCT item = {};
     item.CtlType = ODT_TAB;
     item.CtlID = IDC_HOST_TABS;
     item.itemID = 0;
     item.hwndItem = tabs;
-    item.hDC = memory;
+    item.hDC = surface.Dc();
     item.rcItem = all;
     EXPECT_EQ(host.strip.OnDrawItem(&item), 1);
-    EXPECT_EQ(GetPixel(memory, 1, 1), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(surface.At(1, 1), GetSysColor(COLOR_BTNFACE));
 
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    surface.Fill(RGB(0, 0, 0));
     item.hwndItem = host.GetItemWindow(IDC_OTHER_TABS);
     EXPECT_EQ(host.strip.OnDrawItem(&item), 0);
     item.hwndItem = tabs;
     item.CtlType = ODT_BUTTON;
     EXPECT_EQ(host.strip.OnDrawItem(&item), 0);
-    EXPECT_EQ(GetPixel(memory, 1, 1), RGB(0, 0, 0));
-
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(surface.At(1, 1), RGB(0, 0, 0));
 }
 
 } // namespace

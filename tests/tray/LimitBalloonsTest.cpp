@@ -11,6 +11,7 @@
 #include "app/AppMessages.h"
 #include "app/LimitWarnings.h"
 #include "app/MainDialog.h"
+#include "support/ProductResources.h"
 #include "support/WineApp.h"
 #include "tray/NotifyRecorder.h"
 
@@ -62,7 +63,7 @@ protected:
     {
         NotifyRecorder::Reset();
         NotifyRecorder::forwardToShell = true;
-        product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        product = testsupport::ProductModule();
         ASSERT_NE(nullptr, product);
         dialog.Tray().SetShellFunctions(&NotifyRecorder::Notify, &NotifyRecorder::Pause);
         dialog.SetWarningClock(&WarningClock);
@@ -75,8 +76,6 @@ protected:
         if (dialog.Window())
             SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
         NotifyRecorder::forwardToShell = false;
-        if (product)
-            FreeLibrary(product);
     }
     // The commands the window asked of the notification area for one message at `now`.
     std::vector<DWORD> Deliver(UINT message, LPARAM lParam, ULONGLONG now)

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "app/MainDialog.h"
-#include "mainwindow/RedirectedUserKey.h"
-#include "mbn/StandIn.h"
+#include "support/ProductResources.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 #include "tray/NotifyRecorder.h"
 
@@ -34,7 +35,7 @@ size_t BalloonsWithText(const wchar_t* text)
 
 TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnce)
 {
-    mainwindowtest::RedirectedUserKey user{L"ModemBalloon"};
+    testsupport::RedirectedUserKey user{L"ModemBalloon"};
     ASSERT_TRUE(user.overridden);
     // A monthly limit of 1 GB, its period begun this month (the first of December 2026).
     user.SetDword(L"DataLimitType", 1);
@@ -42,14 +43,14 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
     user.SetDword(L"DataLimitUnit", 1);
     user.SetDword(L"DataLimitResetDate", 1);
     user.SetDword(L"DataLimitLastTick", 2026u * 12 + 12 + 1);
-    standin::Scenario scenario;
-    scenario.Write(standin::Modem(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    testsupport::ScenarioFile scenario;
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(2 * MIB, 500 * MIB));
     testsupport::calendarNow = testsupport::Date(2026, 12, 3, 10);
     NotifyRecorder::Reset();
 
-    HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE product = testsupport::ProductModule();
     ASSERT_NE(nullptr, product);
     {
         MainDialog dialog;
@@ -85,7 +86,6 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
         EXPECT_EQ(0u, BalloonsWithText(L"You've reached your data limit!"));
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
-    FreeLibrary(product);
 }
 
 } // namespace

@@ -18,30 +18,7 @@ namespace {
 const std::wstring TITLE = testsupport::ProductWindowTitle();
 const wchar_t* const DESKTOP = L"VeromarkTray";
 
-struct Found
-{
-    DWORD exceptProcess;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectBalloon(HWND window, LPARAM context)
-{
-    Found* found = reinterpret_cast<Found*>(context);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != found->exceptProcess && IsWindowVisible(window) &&
-        testsupport::ClassName(window) == L"tooltips_class32")
-        found->windows.push_back(window);
-    return TRUE;
-}
-
-// The shell's visible balloon windows (tool tips of another process than the program's).
-std::vector<HWND> ShellBalloons(DWORD programProcess)
-{
-    Found found{programProcess, {}};
-    EnumWindows(CollectBalloon, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
-}
+using testsupport::ShellBalloons;
 
 TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
 {

@@ -8,6 +8,7 @@
 #include "UiTestWindows.h"
 #include "core/DialogTemplate.h"
 #include "support/GdiObjectCount.h"
+#include "support/Pixels.h"
 
 namespace {
 
@@ -159,18 +160,7 @@ TEST(FittedTextStatic, TabStopControlAsksForReturnAndSpace)
     EXPECT_EQ(12, FontHeight(label.Font())) << "a given height without fitting";
 }
 
-bool HasPixelOf(HWND control, COLORREF color)
-{
-    RECT client;
-    GetClientRect(control, &client);
-    HDC dc = GetDC(control);
-    bool found = false;
-    for (int y = 0; y < client.bottom && !found; ++y)
-        for (int x = 0; x < client.right && !found; ++x)
-            found = GetPixel(dc, x, y) == color;
-    ReleaseDC(control, dc);
-    return found;
-}
+bool HasPixelOf(HWND control, COLORREF color) { return testsupport::ClientPicture(control).Count(color) > 0; }
 
 TEST(FittedTextStatic, DisabledDrawsInGreyText)
 {

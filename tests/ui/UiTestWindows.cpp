@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <vector>
 
+#include "support/TestRegistry.h"
 #include "support/WineApp.h"
 
 namespace uitest {
@@ -55,11 +56,7 @@ StaticHost::~StaticHost()
 void StaticHost::Repaint() const
 {
     RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    testsupport::PumpMessages();
 }
 
 bool IsChild(const wchar_t* role)
@@ -82,35 +79,24 @@ void ReportSettingsRead()
 int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wchar_t* keyPath,
                             const wchar_t* valueName, DWORD type, const void* data, DWORD size)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return -1;
-    DWORD oldType = 0;
-    DWORD oldSize = 0;
-    bool hadValue = RegQueryValueExW(key, valueName, nullptr, &oldType, nullptr, &oldSize) == ERROR_SUCCESS;
-    std::vector<BYTE> old(oldSize + 2);
-    if (hadValue)
-        RegQueryValueExW(key, valueName, nullptr, &oldType, old.data(), &oldSize);
-
+    testsupport::ChangedValue setting(HKEY_CURRENT_USER, keyPath, valueName);
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, READY_EVENT);
-    RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
+    if (!setting.Set(type, data, size))
+    {
+        CloseHandle(ready);
+        return -1;
+    }
 
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
     SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", role);
     int exitCode = -1;
     {
         testsupport::ChildProcess child;
-        bool started = child.Start(exe, std::wstring(L"--gtest_filter=") + filter);
+        bool started = child.Start(testsupport::TestExePath(), std::wstring(L"--gtest_filter=") + filter);
         SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
         if (started)
             WaitForSingleObject(ready, 20000);
         // Put the setting back at once: other tests of this prefix may start meanwhile.
-        if (hadValue)
-            RegSetValueExW(key, valueName, 0, oldType, old.data(), oldSize);
-        else
-            RegDeleteValueW(key, valueName);
+        setting.Restore();
         if (started) {
             DWORD code = child.WaitForExit(60000);
             exitCode = code == STILL_ACTIVE ? -1 : static_cast<int>(code);
@@ -118,15 +104,9 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
     }
     SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
     CloseHandle(ready);
-    RegCloseKey(key);
     return exitCode;
 }
 
-bool NearColor(COLORREF actual, COLORREF expected, int tolerance)
-{
-    return abs(GetRValue(actual) - GetRValue(expected)) <= tolerance &&
-           abs(GetGValue(actual) - GetGValue(expected)) <= tolerance &&
-           abs(GetBValue(actual) - GetBValue(expected)) <= tolerance;
-}
+
 
 } // namespace uitest

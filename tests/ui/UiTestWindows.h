@@ -31,7 +31,4 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
 bool IsChild(const wchar_t* role);
 void ReportSettingsRead();
 
-// The colour at a pixel of a device context as r, g, b distances.
-bool NearColor(COLORREF actual, COLORREF expected, int tolerance);
-
 } // namespace uitest

@@ -8,10 +8,13 @@
 
 #include "UiTestWindows.h"
 #include "support/GdiObjectCount.h"
+#include "support/Pixels.h"
 
 namespace {
 
+using testsupport::ClientPixel;
 using testsupport::GdiObjectCount;
+using testsupport::NearColor;
 
 // The pixel of the four-times surface on the middle of the ring at `degrees` clockwise from
 // twelve o'clock, for a gauge of width x height on screen.
@@ -128,15 +131,13 @@ TEST_F(UsageGaugeTest, PaintsTheShrunkRingOnScreen)
 {
     SetWindowTextW(host.Control(), L"25%");
     host.Repaint();
-    HDC dc = GetDC(host.Control());
     // On screen the ring's middle is at radius (272 / 4) around (75, 75).
-    COLORREF blue = GetPixel(dc, 75 + 48, 75 - 48);   // 45 degrees
-    COLORREF grey = GetPixel(dc, 75 - 48, 75 + 48);   // 225 degrees
-    COLORREF right = GetPixel(dc, 170, 75);
-    ReleaseDC(host.Control(), dc);
-    EXPECT_TRUE(uitest::NearColor(blue, GAUGE_VALUE_COLOR, 24)) << std::hex << blue;
-    EXPECT_TRUE(uitest::NearColor(grey, GAUGE_TRACK_COLOR, 24)) << std::hex << grey;
-    EXPECT_TRUE(uitest::NearColor(right, GAUGE_BACKGROUND, 8)) << std::hex << right;
+    COLORREF blue = ClientPixel(host.Control(), 75 + 48, 75 - 48);   // 45 degrees
+    COLORREF grey = ClientPixel(host.Control(), 75 - 48, 75 + 48);   // 225 degrees
+    COLORREF right = ClientPixel(host.Control(), 170, 75);
+    EXPECT_TRUE(NearColor(blue, GAUGE_VALUE_COLOR, 24)) << std::hex << blue;
+    EXPECT_TRUE(NearColor(grey, GAUGE_TRACK_COLOR, 24)) << std::hex << grey;
+    EXPECT_TRUE(NearColor(right, GAUGE_BACKGROUND, 8)) << std::hex << right;
 }
 
 // How many GDI objects `times` repaints of the control leave behind.
@@ -213,7 +214,7 @@ TEST(BitmapSurface, WholeFillWithoutBitmapUsesTheWindowSize)
     EXPECT_EQ(60, surface.Width());
     EXPECT_EQ(40, surface.Height());
     EXPECT_EQ(1, surface.Fill(RGB(0, 128, 0), 0, 0, 0, 0));
-    EXPECT_TRUE(uitest::NearColor(GetPixel(surface.Dc(), 59, 39), RGB(0, 128, 0), 4));
+    EXPECT_TRUE(NearColor(GetPixel(surface.Dc(), 59, 39), RGB(0, 128, 0), 4));
     surface.Release();
     EXPECT_EQ(nullptr, surface.Dc());
 }

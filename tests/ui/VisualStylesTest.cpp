@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestWindows.h"
+#include "support/Pixels.h"
 #include "ui/SolidBrush.h"
 
 namespace {
@@ -27,18 +28,13 @@ TEST(VisualStyles, LightThemeIsActiveByDefault)
     ASSERT_EQ(1, button.Load(host.Control(), L"BUTTON"));
     EXPECT_NE(nullptr, button.Theme());
     // A themed push button drawn into a memory surface changes its pixels.
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 80, 30);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT area = {0, 0, 80, 30};
-    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EXPECT_EQ(1, button.DrawBackground(dc, 1, 1, &area)); // BP_PUSHBUTTON, PBS_NORMAL
-    EXPECT_NE(RGB(0, 0, 0), GetPixel(dc, 40, 15));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    {
+        testsupport::DibSurface surface(80, 30);
+        surface.Fill(RGB(0, 0, 0));
+        RECT area = {0, 0, 80, 30};
+        EXPECT_EQ(1, button.DrawBackground(surface.Dc(), 1, 1, &area)); // BP_PUSHBUTTON, PBS_NORMAL
+        EXPECT_NE(RGB(0, 0, 0), surface.At(40, 15));
+    }
     EXPECT_EQ(1, button.EnableDialogTexture(6));
     button.Unload();
     EXPECT_EQ(nullptr, button.Theme());

@@ -17,18 +17,9 @@ namespace {
 
 const wchar_t SERVICE_PATH[] = L"/services/vimble/report.php";
 
-std::wstring TestExePath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 std::wstring TempFile(const wchar_t* name, const std::string& content)
 {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    std::wstring path = std::wstring(folder) + L"veromark_upload_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
+    std::wstring path = TempFolder() + L"veromark_upload_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
     WriteWholeFile(path, content);
     return path;
 }
@@ -243,18 +234,6 @@ TEST_F(FormUpload, ProxyGivenOrConfiguredCarriesTheRequest)
     }
 }
 
-struct EditSearch
-{
-    std::vector<HWND> edits;
-};
-
-BOOL CALLBACK CollectEdit(HWND child, LPARAM context)
-{
-    if (ClassName(child) == L"Edit")
-        reinterpret_cast<EditSearch*>(context)->edits.push_back(child);
-    return TRUE;
-}
-
 // A proxy that asks for credentials: the system's credential dialog comes up once, and after the
 // user confirms, the whole form goes again with them.
 TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
@@ -286,11 +265,13 @@ TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
         15000);
     ASSERT_NE(nullptr, asked) << "no credential dialog; status " << status << " failure " << failure;
     ++dialogs;
-    EditSearch search;
-    EnumChildWindows(asked, CollectEdit, reinterpret_cast<LPARAM>(&search));
-    ASSERT_GE(search.edits.size(), 2u);
-    SendMessageW(search.edits[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"reporter"));
-    SendMessageW(search.edits[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"proxy-secret"));
+    std::vector<HWND> edits;
+    for (HWND child : ChildWindowsOf(asked))
+        if (ClassName(child) == L"Edit")
+            edits.push_back(child);
+    ASSERT_GE(edits.size(), 2u);
+    SendMessageW(edits[0], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"reporter"));
+    SendMessageW(edits[1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"proxy-secret"));
     SendMessageW(asked, WM_COMMAND, IDOK, 0);
 
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 20000));

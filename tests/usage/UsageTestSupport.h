@@ -14,6 +14,7 @@
 #include "app/UsageCounterWorker.h"
 #include "support/PrivateSettings.h"
 #include "support/TestCalendar.h"
+#include "support/TestWindows.h"
 
 namespace usagetest {
 
@@ -37,19 +38,9 @@ inline std::ostream& operator<<(std::ostream& out, const Posted& p)
 class Targets : public UsageMessageTargets
 {
 public:
-    Targets()
-    {
-        for (HWND& w : windows)
-            w = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    }
-    ~Targets() override
-    {
-        for (HWND w : windows)
-            DestroyWindow(w);
-    }
-    HWND MainWindow() const override { return windows[0]; }
-    HWND StatusWindow() const override { return windows[1]; }
-    HWND DataLimitWindow() const override { return dataLimitCreated ? windows[2] : nullptr; }
+    HWND MainWindow() const override { return windows[0].Window(); }
+    HWND StatusWindow() const override { return windows[1].Window(); }
+    HWND DataLimitWindow() const override { return dataLimitCreated ? windows[2].Window() : nullptr; }
 
     // The application messages posted so far, in order.
     std::vector<Posted> Take()
@@ -61,7 +52,7 @@ public:
         return posted;
     }
 
-    HWND windows[3];
+    testsupport::MessageWindow windows[3];
     bool dataLimitCreated = true;
 };
 

@@ -13,8 +13,8 @@
 #include "app/MainDialog.h"
 #include "core/SettingNames.h"
 #include "faults/FaultRound.h"
-#include "profiles/ScenarioFile.h"
 #include "support/GdiObjectCount.h"
+#include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
 #include "support/TestCalendar.h"
 #include "support/WineApp.h"
@@ -47,14 +47,6 @@ struct Holdings
     LONG liveObjects;
     LONG sinks;
 };
-
-LONG StandInCount(const char* name)
-{
-    typedef LONG(WINAPI * Counter)();
-    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
-    Counter counter = module ? reinterpret_cast<Counter>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-    return counter ? counter() : -1;
-}
 
 // Kernel handles of this process: GetProcessHandleCount answers 0 under Wine, so every handle
 // value is asked whether it is one.
@@ -101,8 +93,8 @@ Holdings Measure()
     PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
     if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
         now.workingSet = memory.WorkingSetSize;
-    now.liveObjects = StandInCount("SimMbnLiveObjects");
-    now.sinks = StandInCount("SimMbnAdvisedSinks");
+    now.liveObjects = testsupport::StandInLiveObjects();
+    now.sinks = testsupport::StandInAdvisedSinks();
     return now;
 }
 
