@@ -870,7 +870,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override
     {
-        return FindPoint(this, L"IMbnInterfaceManager.FindConnectionPoint", service::PIN_EVENTS, iid, out);
+        // The interface manager serves the modems' own events beside the PIN completions.
+        service::SinkKind kind = iid == IID_IMbnInterfaceEvents ? service::INTERFACE_EVENTS : service::PIN_EVENTS;
+        return FindPoint(this, L"IMbnInterfaceManager.FindConnectionPoint", kind, iid, out);
     }
 
 private:
@@ -1120,6 +1122,7 @@ struct WatchedModem
     std::wstring interfaceId;
     std::wstring port;
     long activationState;
+    long readyState;
 };
 
 struct BroadcastRequest
@@ -1170,11 +1173,27 @@ void NotifyStateChange(const std::wstring& interfaceId)
     connection->Release();
 }
 
+// A SIM inserted or removed, locked or unlocked (a test writing the modem's ReadyState, or a
+// correct PIN written back): every advised IMbnInterfaceEvents sink hears OnReadyStateChange.
+void NotifyReadyStateChange(const std::wstring& interfaceId)
+{
+    if (service::AdvisedSinks() == 0)
+        return;
+    IUnknown* modem = NewInterface(interfaceId);
+    if (!modem)
+        return;
+    service::ForEachSink(service::INTERFACE_EVENTS, [&](IUnknown* sink) {
+        static_cast<IMbnInterfaceEvents*>(sink)->OnReadyStateChange(static_cast<IMbnInterface*>(modem));
+    });
+    modem->Release();
+}
+
 std::vector<WatchedModem> ReadWatchedModems()
 {
     std::vector<WatchedModem> modems;
     for (const auto& modem : scenario::Modems())
-        modems.push_back({scenario::InterfaceIdOf(modem), scenario::Read(modem, L"Port", L"COM7"), ActivationState(modem)});
+        modems.push_back({scenario::InterfaceIdOf(modem), scenario::Read(modem, L"Port", L"COM7"), ActivationState(modem),
+                          scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED)});
     return modems;
 }
 
@@ -1209,8 +1228,13 @@ public:
                 const WatchedModem* before = FindWatched(seen, modem.interfaceId);
                 if (!before)
                     BroadcastPortChange(DBT_DEVICEARRIVAL, modem.port);
-                else if (before->activationState != modem.activationState)
-                    NotifyStateChange(modem.interfaceId);
+                else
+                {
+                    if (before->activationState != modem.activationState)
+                        NotifyStateChange(modem.interfaceId);
+                    if (before->readyState != modem.readyState)
+                        NotifyReadyStateChange(modem.interfaceId);
+                }
             }
             for (const auto& modem : seen)
                 if (!FindWatched(now, modem.interfaceId))

@@ -379,6 +379,12 @@ bool Injected(const std::wstring& modem, const wchar_t* call, HRESULT& result)
         text = Trim(Read(modem, (std::wstring(L"Fail.") + call).c_str(), L""));
     if (text.empty())
         text = Trim(Read(L"Fail", call, L""));
+    // "*" fails every call not named on its own: the service gone or stopping, as when its
+    // process ends between two calls.
+    if (text.empty() && !modem.empty())
+        text = Trim(Read(modem, L"Fail.*", L""));
+    if (text.empty())
+        text = Trim(Read(L"Fail", L"*", L""));
     if (text.empty())
         return false;
     result = ParseResult(text, E_FAIL);

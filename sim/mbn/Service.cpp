@@ -113,6 +113,8 @@ LONG AdvisedSinks()
 
 const IID& SinkIid(SinkKind kind)
 {
+    if (kind == INTERFACE_EVENTS)
+        return IID_IMbnInterfaceEvents;
     return kind == PIN_EVENTS ? IID_IMbnPinEvents : IID_IMbnConnectionEvents;
 }
 

@@ -22,7 +22,8 @@ LONG AdvisedSinks();
 enum SinkKind
 {
     PIN_EVENTS,
-    CONNECTION_EVENTS
+    CONNECTION_EVENTS,
+    INTERFACE_EVENTS
 };
 const IID& SinkIid(SinkKind kind);
 HRESULT Advise(SinkKind kind, IUnknown* sink, DWORD* cookie);

@@ -61,3 +61,19 @@ CounterReply ParseCounterReply(const char* reply, size_t count)
     result.numbers = 2;
     return result;
 }
+
+int ReplyHasOk(const char* reply, size_t count)
+{
+    if (!reply)
+        return 0;
+    for (size_t at = 1; at + 1 < count; ++at)
+    {
+        if (reply[at] != 'O' || reply[at + 1] != 'K')
+            continue;
+        int lineBefore = reply[at - 1] == '\r' || reply[at - 1] == '\n';
+        int lineAfter = at + 2 == count || reply[at + 2] == '\r' || reply[at + 2] == '\n';
+        if (lineBefore && lineAfter)
+            return 1;
+    }
+    return 0;
+}

@@ -21,3 +21,8 @@ struct CounterReply
 // Reads at most `count` bytes of `reply`, which need not be terminated; the text ends at the
 // first NUL byte, as the reply converted to text would.
 CounterReply ParseCounterReply(const char* reply, size_t count);
+
+// 1 when the first `count` bytes of `reply` hold the final result code "OK" on a line of its own
+// (after CR or LF, before CR or LF or the end of what was read): the modem carried the command
+// out. An echo, noise or nothing at all are not an OK.
+int ReplyHasOk(const char* reply, size_t count);

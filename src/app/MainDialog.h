@@ -49,6 +49,7 @@ public:
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
     DataLimitPage& DataLimitTab() { return dataLimitPage; }
+    UsageCounterWorker& UsageWorker() { return usageWorker; }
 
     // The calendar of the data limit's period (the worker's and the Data limit page's); tests set
     // their own dates.

@@ -54,7 +54,8 @@ int IsAtPortName(const wchar_t* friendlyName)
 
 UsageCounterWorker::UsageCounterWorker(ModemController& controller, DataLimitValues& limits,
                                        const SettingsStore& settings, UsageMessageTargets& targets)
-    : controller(controller), limits(limits), settings(settings), targets(targets), calendar(LocalCalendarTime)
+    : controller(controller), limits(limits), settings(settings), targets(targets), calendar(LocalCalendarTime),
+      completedPasses(0)
 {
 }
 
@@ -75,7 +76,11 @@ DWORD UsageCounterWorker::Run()
     return 0;
 }
 
-void UsageCounterWorker::RunPass(SerialPort& port) { port.EnumeratePorts(&UsageCounterWorker::PortCallback, this); }
+void UsageCounterWorker::RunPass(SerialPort& port)
+{
+    port.EnumeratePorts(&UsageCounterWorker::PortCallback, this);
+    InterlockedIncrement(&completedPasses);
+}
 
 int UsageCounterWorker::PortCallback(const WString& friendlyName, const WString& path, void* context, SerialPort* port)
 {
@@ -110,9 +115,11 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     // between them, so closing the window never waits for a whole pass.
     if (reset && !Stopping())
     {
-        // A modem that took nothing (unplugged, or gone silent) gets the reset in the next pass
-        // instead of showing its old counters again; what it answers is not examined.
-        if (Exchange(port, COMMAND_RESET_COUNTERS, reply) > 0)
+        // Only the modem's OK says it reset its counters: one that took nothing (unplugged, gone
+        // silent) or answered with noise gets the reset in the next pass instead of showing its
+        // old counters again.
+        size_t count = Exchange(port, COMMAND_RESET_COUNTERS, reply);
+        if (ReplyHasOk(reply, count))
         {
             ModemController::Shared shared(controller);
             shared.SetResetRequested(0);

@@ -48,6 +48,9 @@ public:
 
     // One polling pass: the ports are listed afresh and the AT port among them is read.
     void RunPass(SerialPort& port);
+    // How many passes have ended since the worker was made (whether or not they read the modem),
+    // readable from any thread: whoever wakes the worker can tell when its pass is over.
+    LONG CompletedPasses() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&completedPasses), 0, 0); }
     // The polling pass on one port of the enumeration: 1 to go on with the next port, 0 once the
     // AT port has been used (whether or not it could be opened).
     int PollPort(const WString& friendlyName, const WString& path, SerialPort& port);
@@ -68,4 +71,5 @@ private:
     const SettingsStore& settings;
     UsageMessageTargets& targets;
     CalendarClock calendar;
+    volatile LONG completedPasses;
 };

@@ -10,6 +10,7 @@ const CLSID CLSID_MbnInterfaceManager = MBN_CLASS_ID(0xBDFEE05B);
 const CLSID CLSID_MbnConnectionManager = MBN_CLASS_ID(0xBDFEE05C);
 
 const IID IID_IMbnInterface = MBN_INTERFACE_ID(0x2001);
+const IID IID_IMbnInterfaceEvents = MBN_INTERFACE_ID(0x2002);
 const IID IID_IMbnSignal = MBN_INTERFACE_ID(0x2003);
 const IID IID_IMbnPinManager = MBN_INTERFACE_ID(0x2005);
 const IID IID_IMbnPin = MBN_INTERFACE_ID(0x2007);

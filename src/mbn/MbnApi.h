@@ -17,6 +17,7 @@ extern const CLSID CLSID_MbnConnectionProfileManager;
 // Interface ids.
 extern const IID IID_IMbnInterfaceManager;
 extern const IID IID_IMbnInterface;
+extern const IID IID_IMbnInterfaceEvents;
 extern const IID IID_IMbnSubscriberInformation;
 extern const IID IID_IMbnSignal;
 extern const IID IID_IMbnRegistration;
@@ -250,6 +251,22 @@ struct IMbnConnectionEvents : public IUnknown
                                                            HRESULT status) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnConnectStateChange(IMbnConnection* newConnection) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnVoiceCallStateChange(IMbnConnection* newConnection) = 0;
+};
+
+// Sink the program implements; the interface manager's connection point calls it when a modem's
+// state changes (the SIM inserted or removed shows as a change of its ready state).
+struct IMbnInterfaceEvents : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE OnInterfaceCapabilityAvailable(IMbnInterface* newInterface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnSubscriberInformationChange(IMbnInterface* newInterface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnReadyStateChange(IMbnInterface* newInterface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnEmergencyModeChange(IMbnInterface* newInterface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnHomeProviderAvailable(IMbnInterface* newInterface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnPreferredProvidersChange(IMbnInterface* newInterface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnSetPreferredProvidersComplete(IMbnInterface* newInterface, ULONG requestID,
+                                                                      HRESULT status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnScanNetworkComplete(IMbnInterface* newInterface, ULONG requestID,
+                                                            HRESULT status) = 0;
 };
 
 struct IMbnConnectionProfile : public IUnknown

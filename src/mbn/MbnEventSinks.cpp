@@ -123,3 +123,37 @@ HRESULT ConnectionEventSink::OnConnectStateChange(IMbnConnection*)
 }
 
 HRESULT ConnectionEventSink::OnVoiceCallStateChange(IMbnConnection*) { return S_OK; }
+
+InterfaceEventSink::InterfaceEventSink(const ConnectionEventTarget& target) : refCount(1), target(target) {}
+
+InterfaceEventSink::~InterfaceEventSink() {}
+
+HRESULT InterfaceEventSink::QueryInterface(REFIID iid, void** out)
+{
+    return QueryOwnInterface(static_cast<IMbnInterfaceEvents*>(this), IID_IMbnInterfaceEvents, iid, out);
+}
+
+ULONG InterfaceEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
+
+ULONG InterfaceEventSink::Release()
+{
+    LONG count = InterlockedDecrement(&refCount);
+    if (count == 0)
+        delete this;
+    return static_cast<ULONG>(count);
+}
+
+HRESULT InterfaceEventSink::OnReadyStateChange(IMbnInterface*)
+{
+    if (target.window && target.stateMessage)
+        PostMessageW(target.window, target.stateMessage, 0, 0);
+    return S_OK;
+}
+
+HRESULT InterfaceEventSink::OnInterfaceCapabilityAvailable(IMbnInterface*) { return S_OK; }
+HRESULT InterfaceEventSink::OnSubscriberInformationChange(IMbnInterface*) { return S_OK; }
+HRESULT InterfaceEventSink::OnEmergencyModeChange(IMbnInterface*) { return S_OK; }
+HRESULT InterfaceEventSink::OnHomeProviderAvailable(IMbnInterface*) { return S_OK; }
+HRESULT InterfaceEventSink::OnPreferredProvidersChange(IMbnInterface*) { return S_OK; }
+HRESULT InterfaceEventSink::OnSetPreferredProvidersComplete(IMbnInterface*, ULONG, HRESULT) { return S_OK; }
+HRESULT InterfaceEventSink::OnScanNetworkComplete(IMbnInterface*, ULONG, HRESULT) { return S_OK; }

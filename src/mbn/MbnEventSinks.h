@@ -80,3 +80,34 @@ private:
     volatile LONG refCount;
     ConnectionEventTarget target;
 };
+
+// Kept registered for the modems' own events while the program runs: a change of a modem's ready
+// state (a SIM inserted or removed, the SIM locked or unlocked) becomes the target's refresh
+// message, so the window shows it at once instead of at its next timed refresh. The other events
+// are ignored.
+class InterfaceEventSink : public IMbnInterfaceEvents
+{
+public:
+    // Starts with one reference, the caller's.
+    explicit InterfaceEventSink(const ConnectionEventTarget& target);
+    virtual ~InterfaceEventSink();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE OnInterfaceCapabilityAvailable(IMbnInterface* newInterface) override;
+    HRESULT STDMETHODCALLTYPE OnSubscriberInformationChange(IMbnInterface* newInterface) override;
+    HRESULT STDMETHODCALLTYPE OnReadyStateChange(IMbnInterface* newInterface) override;
+    HRESULT STDMETHODCALLTYPE OnEmergencyModeChange(IMbnInterface* newInterface) override;
+    HRESULT STDMETHODCALLTYPE OnHomeProviderAvailable(IMbnInterface* newInterface) override;
+    HRESULT STDMETHODCALLTYPE OnPreferredProvidersChange(IMbnInterface* newInterface) override;
+    HRESULT STDMETHODCALLTYPE OnSetPreferredProvidersComplete(IMbnInterface* newInterface, ULONG requestID,
+                                                              HRESULT status) override;
+    HRESULT STDMETHODCALLTYPE OnScanNetworkComplete(IMbnInterface* newInterface, ULONG requestID,
+                                                    HRESULT status) override;
+
+private:
+    volatile LONG refCount;
+    ConnectionEventTarget target;
+};

@@ -22,7 +22,7 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription() {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription(), interfaceSubscription() {}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -141,12 +141,34 @@ void MbnManager::SubscribeConnectionEvents()
         return;
     // Kept only once advised (replacing an earlier subscription), so the release never
     // unadvises a cookie that was not given.
-    AdviseSink(point.Get(), static_cast<IMbnConnectionEvents*>(sink.Get()), subscription);
+    if (FAILED(AdviseSink(point.Get(), static_cast<IMbnConnectionEvents*>(sink.Get()), subscription)))
+        return;
+    if (eventTarget.window)
+        SubscribeInterfaceEvents();
+}
+
+void MbnManager::SubscribeInterfaceEvents()
+{
+    ComRef<IMbnInterfaceManager> manager(
+        static_cast<IMbnInterfaceManager*>(CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+    if (!manager)
+        return;
+    ComRef<InterfaceEventSink> sink(new (std::nothrow) InterfaceEventSink(eventTarget));
+    if (!sink)
+        return;
+    ComRef<IConnectionPointContainer> container;
+    if (FAILED(manager.QueryTo(IID_IConnectionPointContainer, container)) || !container)
+        return;
+    ComRef<IConnectionPoint> point;
+    if (FAILED(container->FindConnectionPoint(IID_IMbnInterfaceEvents, point.Address())) || !point)
+        return;
+    AdviseSink(point.Get(), static_cast<IMbnInterfaceEvents*>(sink.Get()), interfaceSubscription);
 }
 
 void MbnManager::ReleaseSubscription()
 {
     subscription.Reset();
+    interfaceSubscription.Reset();
 }
 
 void MbnManager::UnsubscribeConnectionEvents()

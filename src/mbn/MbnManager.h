@@ -23,12 +23,15 @@ public:
     // Deletes every record.
     void Clear();
     // Registers a connection event sink with the connection manager; on failure nothing is kept.
-    // The sink posts the events to the target set before (none: it ignores them).
+    // The sink posts the events to the target set before (none: it ignores them). With a target,
+    // an interface event sink is registered with the interface manager too, for the modems'
+    // ready-state changes; without that one the connection events still come.
     void SubscribeConnectionEvents();
     void SetConnectionEventTarget(const ConnectionEventTarget& target) { eventTarget = target; }
-    // Unadvises and releases the connection point when there is one, then Clear().
+    // Unadvises and releases the connection points there are, then Clear().
     void UnsubscribeConnectionEvents();
     int IsSubscribed() const { return subscription ? 1 : 0; }
+    int IsSubscribedToInterfaceEvents() const { return interfaceSubscription ? 1 : 0; }
 
     MbnDevice* FirstDevice() const { return devices.First(); }
     MbnDevice* NextDevice(const MbnDevice* device) const { return devices.Next(device); }
@@ -38,8 +41,10 @@ private:
     // A record of the interface's values at this moment; null when it cannot be allocated.
     static MbnDevice* Snapshot(IMbnInterface* mbnInterface);
     void ReleaseSubscription();
+    void SubscribeInterfaceEvents();
 
     ConnectionEventTarget eventTarget;
-    Advice subscription;  // the connection point and the cookie of the connection events
+    Advice subscription;           // the connection point and the cookie of the connection events
+    Advice interfaceSubscription;  // the same of the modems' interface events
     LockedListOf<MbnDevice> devices;
 };

@@ -94,4 +94,36 @@ TEST(MainWindowRefresh, PeriodFollowsTheConnectionAndPortChangesReschedule)
     DeleteFileW((scenario.Path() + L"." + std::to_wstring(program.Id()) + L".refs").c_str());
 }
 
+TEST(MainWindowRefresh, SimTakenOutOrPutBackShowsAtOnce)
+{
+    testsupport::ScenarioFile scenario;
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
+    testsupport::ChildProcess program;
+    ASSERT_TRUE(program.StartProduct());
+    HWND window = program.WaitForWindow(L"", 20000);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return scenario.Calls(LIST_CALL) >= 1; }, 10000));
+    // Past the start: the next timed refresh is a minute away.
+    Sleep(1500);
+    // The service tells of each change of the modem's ready state (3: no SIM, 1: ready again);
+    // the window reads the modem list again within about a second, not at its next minute.
+    for (const wchar_t* readyState : {L"3", L"1"})
+    {
+        long before = scenario.Calls(LIST_CALL);
+        DWORD changed = GetTickCount();
+        scenario.Set(L"Modem1", L"ReadyState", readyState);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return scenario.Calls(LIST_CALL) > before; }, 5000)) << readyState;
+        EXPECT_LT(GetTickCount() - changed, 2000u) << readyState;
+        Sleep(500);
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, program.WaitForExit(20000));
+    std::wstring refs = scenario.Path() + L"." + std::to_wstring(program.Id()) + L".refs";
+    std::string report = ReadText(refs);
+    EXPECT_NE(std::string::npos, report.find("objects=0")) << report;
+    EXPECT_NE(std::string::npos, report.find("sinks=0")) << report;
+    DeleteFileW(refs.c_str());
+}
+
 }  // namespace

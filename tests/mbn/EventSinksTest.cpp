@@ -70,6 +70,40 @@ TEST(ConnectionEventSink, AnswersOnlyForItsOwnInterfaceAndIgnoresEvents)
     EXPECT_EQ(0u, sink->Release());
 }
 
+TEST(InterfaceEventSink, AnswersOnlyForItsOwnInterfaceAndPostsOnlyReadyStateChanges)
+{
+    const UINT REFRESH = WM_APP + 41;
+    HWND target = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, target);
+    InterfaceEventSink* sink = new InterfaceEventSink(ConnectionEventTarget{target, REFRESH, WM_APP + 42});
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, sink->QueryInterface(IID_IMbnConnectionEvents, &out));
+    EXPECT_EQ(nullptr, out);
+    ASSERT_EQ(S_OK, sink->QueryInterface(IID_IMbnInterfaceEvents, &out));
+    EXPECT_EQ(static_cast<IMbnInterfaceEvents*>(sink), out);
+    EXPECT_EQ(1u, sink->Release());
+
+    auto posted = [&] {
+        int count = 0;
+        MSG message;
+        while (PeekMessageW(&message, target, 0, 0, PM_REMOVE))
+            count += message.message == REFRESH ? 1 : 1000;
+        return count;
+    };
+    EXPECT_EQ(S_OK, sink->OnInterfaceCapabilityAvailable(nullptr));
+    EXPECT_EQ(S_OK, sink->OnSubscriberInformationChange(nullptr));
+    EXPECT_EQ(S_OK, sink->OnEmergencyModeChange(nullptr));
+    EXPECT_EQ(S_OK, sink->OnHomeProviderAvailable(nullptr));
+    EXPECT_EQ(S_OK, sink->OnPreferredProvidersChange(nullptr));
+    EXPECT_EQ(S_OK, sink->OnSetPreferredProvidersComplete(nullptr, 1, S_OK));
+    EXPECT_EQ(S_OK, sink->OnScanNetworkComplete(nullptr, 2, E_FAIL));
+    EXPECT_EQ(0, posted());
+    EXPECT_EQ(S_OK, sink->OnReadyStateChange(nullptr));
+    EXPECT_EQ(1, posted());
+    EXPECT_EQ(0u, sink->Release());
+    DestroyWindow(target);
+}
+
 TEST(EventSinks, LastReleaseDeletesExactlyOnce)
 {
     pinSinksDeleted = 0;

@@ -6,6 +6,7 @@
 #include "platform/ComApartment.h"
 #include "platform/Handles.h"
 #include "support/ScenarioFile.h"
+#include "support/WineApp.h"
 
 #include <string>
 #include <vector>
@@ -222,6 +223,58 @@ TEST_F(MbnManagerTest, DestructionReleasesTheSubscription)
     }
     EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     EXPECT_EQ(0, testsupport::StandInLiveObjects());
+}
+
+TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
+{
+    const UINT REFRESH = WM_APP + 40;
+    HWND target = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, target);
+    auto refreshes = [&] {
+        int count = 0;
+        MSG message;
+        while (PeekMessageW(&message, target, REFRESH, REFRESH, PM_REMOVE))
+            ++count;
+        return count;
+    };
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
+    {
+        MbnManager manager;
+        manager.SetConnectionEventTarget(ConnectionEventTarget{target, REFRESH, 0});
+        manager.SubscribeConnectionEvents();
+        EXPECT_EQ(1, manager.IsSubscribed());
+        EXPECT_EQ(1, manager.IsSubscribedToInterfaceEvents());
+        EXPECT_EQ(2, testsupport::StandInAdvisedSinks());
+        // The service watches the modem: a SIM taken out, then put back, is told each time.
+        for (const wchar_t* readyState : {L"3", L"1"})
+        {
+            refreshes();
+            scenario.Set(L"Modem1", L"ReadyState", readyState);
+            int seen = 0;
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return (seen += refreshes()) > 0; }, 3000)) << readyState;
+        }
+        // Other values of the modem are no ready-state change.
+        Sleep(600);
+        refreshes();
+        scenario.Set(L"Modem1", L"Signal", L"7");
+        Sleep(1200);
+        EXPECT_EQ(0, refreshes());
+        manager.UnsubscribeConnectionEvents();
+        EXPECT_EQ(0, manager.IsSubscribedToInterfaceEvents());
+        EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
+    }
+    EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 3000)) << testsupport::StandInLiveObjects();
+    DestroyWindow(target);
+}
+
+TEST_F(MbnManagerTest, WithoutATargetOnlyTheConnectionEventsAreSubscribed)
+{
+    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    MbnManager manager;
+    manager.SubscribeConnectionEvents();
+    EXPECT_EQ(1, manager.IsSubscribed());
+    EXPECT_EQ(0, manager.IsSubscribedToInterfaceEvents());
+    EXPECT_EQ(1, testsupport::StandInAdvisedSinks());
 }
 
 TEST_F(MbnManagerTest, InterfaceOfARemovedModemIsNull)

@@ -317,6 +317,37 @@ TEST_F(MbnSimTest, MissingInterfacesAndInjectedFailures)
     EXPECT_EQ(S_OK, first.QueryTo(IID_IMbnSignal, signal));
 }
 
+TEST_F(MbnSimTest, StarFailsEveryCallNotNamedOnItsOwn)
+{
+    // The service gone between two calls: every manager and modem call fails alike.
+    const HRESULT gone = static_cast<HRESULT>(0x800706BA);
+    ComRef<IMbnInterfaceManager> manager = InterfaceManager();
+    ASSERT_TRUE(manager);
+    ComRef<IMbnInterface> modem = Interface(MODEM2);
+    ASSERT_TRUE(modem);
+    scenario.Write(std::string(TWO_MODEMS) + "[Fail]\r\n*=0x800706BA\r\nIMbnInterface.GetReadyState=S_OK\r\n");
+    SAFEARRAY* array = reinterpret_cast<SAFEARRAY*>(1);
+    EXPECT_EQ(gone, manager->GetInterfaces(&array));
+    EXPECT_EQ(nullptr, array);
+    BSTR text = nullptr;
+    EXPECT_EQ(gone, modem->get_InterfaceID(&text));
+    EXPECT_EQ(nullptr, text);
+    // A call named on its own keeps its own answer.
+    MBN_READY_STATE ready = MBN_READY_STATE_OFF;
+    EXPECT_EQ(S_OK, modem->GetReadyState(&ready));
+    EXPECT_EQ(MBN_READY_STATE_DEVICE_LOCKED, ready);
+
+    // In a modem section: only that modem's calls fail.
+    scenario.Write(std::string(TWO_MODEMS) + "Fail.*=E_ACCESSDENIED\r\n");
+    EXPECT_EQ(E_ACCESSDENIED, modem->GetReadyState(&ready));
+    ComRef<IMbnInterface> first = Interface(L"{11111111-0000-0000-0000-000000000001}");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(S_OK, first->GetReadyState(&ready));
+    array = nullptr;
+    EXPECT_EQ(S_OK, manager->GetInterfaces(&array));
+    SafeArrayDestroy(array);
+}
+
 struct PinCase
 {
     const char* name;
