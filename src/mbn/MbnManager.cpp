@@ -123,6 +123,25 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     return device;
 }
 
+namespace {
+
+// Advises `sink` at the connection point of `events` on `source`; `advice` keeps what it held
+// when any step fails.
+HRESULT AdviseEvents(IUnknown* source, REFIID events, IUnknown* sink, Advice& advice)
+{
+    ComRef<IConnectionPointContainer> container;
+    HRESULT result = source->QueryInterface(IID_IConnectionPointContainer, container.VoidAddress());
+    if (FAILED(result) || !container)
+        return FAILED(result) ? result : E_NOINTERFACE;
+    ComRef<IConnectionPoint> point;
+    result = container->FindConnectionPoint(events, point.Address());
+    if (FAILED(result) || !point)
+        return FAILED(result) ? result : E_NOINTERFACE;
+    return AdviseSink(point.Get(), sink, advice);
+}
+
+}  // namespace
+
 void MbnManager::SubscribeConnectionEvents()
 {
     ComRef<IMbnConnectionManager> manager(
@@ -133,15 +152,10 @@ void MbnManager::SubscribeConnectionEvents()
     ComRef<ConnectionEventSink> sink(new (std::nothrow) ConnectionEventSink(eventTarget));
     if (!sink)
         return;
-    ComRef<IConnectionPointContainer> container;
-    if (FAILED(manager.QueryTo(IID_IConnectionPointContainer, container)) || !container)
-        return;
-    ComRef<IConnectionPoint> point;
-    if (FAILED(container->FindConnectionPoint(IID_IMbnConnectionEvents, point.Address())) || !point)
-        return;
     // Kept only once advised (replacing an earlier subscription), so the release never
     // unadvises a cookie that was not given.
-    if (FAILED(AdviseSink(point.Get(), static_cast<IMbnConnectionEvents*>(sink.Get()), subscription)))
+    if (FAILED(AdviseEvents(manager.Get(), IID_IMbnConnectionEvents, static_cast<IMbnConnectionEvents*>(sink.Get()),
+                            subscription)))
         return;
     if (eventTarget.window)
         SubscribeInterfaceEvents();
@@ -156,13 +170,8 @@ void MbnManager::SubscribeInterfaceEvents()
     ComRef<InterfaceEventSink> sink(new (std::nothrow) InterfaceEventSink(eventTarget));
     if (!sink)
         return;
-    ComRef<IConnectionPointContainer> container;
-    if (FAILED(manager.QueryTo(IID_IConnectionPointContainer, container)) || !container)
-        return;
-    ComRef<IConnectionPoint> point;
-    if (FAILED(container->FindConnectionPoint(IID_IMbnInterfaceEvents, point.Address())) || !point)
-        return;
-    AdviseSink(point.Get(), static_cast<IMbnInterfaceEvents*>(sink.Get()), interfaceSubscription);
+    AdviseEvents(manager.Get(), IID_IMbnInterfaceEvents, static_cast<IMbnInterfaceEvents*>(sink.Get()),
+                 interfaceSubscription);
 }
 
 void MbnManager::ReleaseSubscription()
