@@ -341,7 +341,6 @@ void MainDialog::ShowLimitLevelNow()
     PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);
 }
 
-
 int MainDialog::AskPin(WString& pin)
 {
     int confirmed = pinDialog.Ask(instance, window) == 1 ? 1 : 0;
