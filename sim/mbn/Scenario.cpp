@@ -291,11 +291,18 @@ std::vector<std::wstring> Modems()
     std::wstring names;  // section names, each followed by a NUL
     if (!Cache().Find(path, cacheKey, names))
     {
-        std::vector<wchar_t> buffer(1 << 16);
+        // Grown only when the names do not fit: a big first buffer stays in the caller's heap.
+        std::vector<wchar_t> buffer(4096);
         DWORD n;
+        for (;;)
         {
-            FileLock lock;
-            n = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+            {
+                FileLock lock;
+                n = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+            }
+            if (n + 2 < buffer.size())
+                break;
+            buffer.resize(buffer.size() * 4);
         }
         names.assign(buffer.data(), n);
         Cache().Store(cacheKey, names);

@@ -280,6 +280,16 @@ TEST_F(MbnSimTest, EmptyListFailedListAndUnknownInterface)
     EXPECT_EQ(E_FAIL, manager->GetInterfaces(&array));
     EXPECT_EQ(nullptr, array);
 
+    // Section names longer than a first small buffer: the modems after them are still listed.
+    std::string crowded;
+    for (int i = 0; i < 400; ++i)
+        crowded += "[Unrelated" + std::to_string(i) + std::string(20, 'x') + "]\r\nKey=1\r\n";
+    scenario.Write(crowded + TWO_MODEMS);
+    array = nullptr;
+    ASSERT_EQ(S_OK, manager->GetInterfaces(&array));
+    EXPECT_EQ(std::make_pair(0L, 1L), Bounds(array));
+    SafeArrayDestroy(array);
+
     scenario.Write(TWO_MODEMS);
     IMbnInterface* none = reinterpret_cast<IMbnInterface*>(1);
     EXPECT_TRUE(FAILED(manager->GetInterface(L"{no-such-modem}", &none)));

@@ -7,6 +7,7 @@
 //   bench_launcher --idle <seconds> <program.exe>                 (CPU time while left alone)
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@ struct Sample
 {
     double firstPaintMs;
     double peakWorkingSetKb;
+    int threads;  // when the peak was read
     std::vector<Phase> phases;
 };
 
@@ -167,6 +169,55 @@ void Close(Started& started)
     CloseHandle(started.process.hProcess);
 }
 
+int ThreadCount(DWORD processId)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == processId)
+            ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+DWORD WINAPI WaitForRelease(void* release)
+{
+    WaitForSingleObject(static_cast<HANDLE>(release), INFINITE);
+    return 0;
+}
+
+double WorkingSetKb()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize / 1024.0;
+}
+
+// What one more started thread adds to a process's working set here: a waiting thread's stack
+// holds a few pages on Windows, while a platform that fills the stack on start pays for all of it.
+double StartedThreadCostKb()
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!release)
+        return 0;
+    double before = WorkingSetKb();
+    HANDLE thread = CreateThread(nullptr, 0, WaitForRelease, release, 0, nullptr);
+    Sleep(200);
+    double after = WorkingSetKb();
+    SetEvent(release);
+    if (thread) {
+        WaitForSingleObject(thread, 5000);
+        CloseHandle(thread);
+    }
+    CloseHandle(release);
+    return thread ? after - before : 0;
+}
+
 bool Measure(const wchar_t* exe, Sample& sample)
 {
     std::wstring phaseFile = PhaseFile();
@@ -181,6 +232,7 @@ bool Measure(const wchar_t* exe, Sample& sample)
     counters.cb = sizeof(counters);
     GetProcessMemoryInfo(started.process.hProcess, &counters, sizeof(counters));
     sample.peakWorkingSetKb = counters.PeakWorkingSetSize / 1024.0;
+    sample.threads = ThreadCount(started.process.dwProcessId);
     Close(started);
     // The program writes its marks as it ends.
     sample.phases = ReadPhases(phaseFile, started.start);
@@ -334,6 +386,10 @@ int wmain(int argc, wchar_t** argv)
                      memory > 0 ? Median(compared.memory) / memory : 0.0);
     }
     std::wprintf(L"goals: first paint <= 1.10 x reference, peak working set <= 1.30 x empty\n");
+    std::wprintf(L"threads when the peak was read (started or not):");
+    for (const Program& program : programs)
+        std::wprintf(L" %ls %d", program.name.c_str(), program.samples.empty() ? 0 : program.samples.back().threads);
+    std::wprintf(L"\none more started thread adds %.0f KB to a working set here\n", StartedThreadCostKb());
     if (phases)
         PrintPhases(compared);
     return 0;
