@@ -1,6 +1,7 @@
 // The usage counter against the simulated modem: the time of one polling pass (the ports listed,
 // the AT port opened, the three exchanges, closed), set against the bound of three reads of
-// 500 ms and the writes of 100 ms; then the worker thread's CPU time while it waits between passes.
+// 500 ms and the writes of 100 ms, with its CPU time; then the worker thread's CPU time while it
+// waits between passes.
 // Usage: bench_usage_pass [passes] [idle seconds]
 #include <windows.h>
 
@@ -66,13 +67,16 @@ int wmain(int argc, wchar_t** argv)
     SerialPort port;
     port.Initialize();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int i = 0; i < passes; ++i)
     {
         LARGE_INTEGER start, end;
+        ULONGLONG cpuBefore = ThreadCpu100ns(GetCurrentThread());
         QueryPerformanceCounter(&start);
         worker.RunPass(port);
         QueryPerformanceCounter(&end);
         times.push_back(Milliseconds(start, end));
+        cpuTimes.push_back((ThreadCpu100ns(GetCurrentThread()) - cpuBefore) / 10000.0);
     }
     port.Reset();
     ULONGLONG upload = 0, download = 0;
@@ -83,6 +87,9 @@ int wmain(int argc, wchar_t** argv)
     std::printf("polling pass: median %.0f ms, max %.0f ms over %d passes (bound: 3 reads of 500 ms + 3 writes of "
                 "100 ms = %.0f ms); counters read: upload %llu, download %llu\n",
                 sorted[sorted.size() / 2], sorted.back(), passes, BOUND_MS, upload, download);
+    // What each pass takes of the idle budget: the program makes one a minute.
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::printf("polling pass CPU time: median %.1f ms, max %.1f ms\n", cpuTimes[cpuTimes.size() / 2], cpuTimes.back());
 
     // The worker as the program runs it: the first pass at once, then the wait.
     controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &worker);
