@@ -205,6 +205,26 @@ std::wstring CurrentPath()
     return Folder(dll) + L"\\scenario.ini";
 }
 
+// What a profile call writes into a buffer it is given (a list ends in two NULs), read under the
+// file's lock. The buffer grows only when the text does not fit: a big first one would stay in the
+// heap of the process the stand-in runs in.
+template <typename ProfileCall>
+std::wstring ReadGrown(ProfileCall call)
+{
+    std::vector<wchar_t> buffer(4096);
+    for (;;)
+    {
+        DWORD n;
+        {
+            FileLock lock;
+            n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        }
+        if (n + 2 < buffer.size())
+            return std::wstring(buffer.data(), n);
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
 }  // namespace
 
 std::wstring Path()
@@ -232,20 +252,11 @@ std::wstring Read(const std::wstring& section, const wchar_t* key, const wchar_t
     std::wstring value;
     if (Cache().Find(path, cacheKey, value))
         return value;
-    FileLock lock;
-    std::vector<wchar_t> buffer(4096);
-    for (;;)
-    {
-        DWORD n = GetPrivateProfileStringW(section.c_str(), key, fallback, buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), path.c_str());
-        if (n + 2 < buffer.size())
-        {
-            value.assign(buffer.data(), n);
-            Cache().Store(cacheKey, value);
-            return value;
-        }
-        buffer.resize(buffer.size() * 4);
-    }
+    value = ReadGrown([&](wchar_t* buffer, DWORD size) {
+        return GetPrivateProfileStringW(section.c_str(), key, fallback, buffer, size, path.c_str());
+    });
+    Cache().Store(cacheKey, value);
+    return value;
 }
 
 long ReadInt(const std::wstring& section, const wchar_t* key, long fallback)
@@ -291,20 +302,9 @@ std::vector<std::wstring> Modems()
     std::wstring names;  // section names, each followed by a NUL
     if (!Cache().Find(path, cacheKey, names))
     {
-        // Grown only when the names do not fit: a big first buffer stays in the caller's heap.
-        std::vector<wchar_t> buffer(4096);
-        DWORD n;
-        for (;;)
-        {
-            {
-                FileLock lock;
-                n = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
-            }
-            if (n + 2 < buffer.size())
-                break;
-            buffer.resize(buffer.size() * 4);
-        }
-        names.assign(buffer.data(), n);
+        names = ReadGrown([&](wchar_t* buffer, DWORD size) {
+            return GetPrivateProfileSectionNamesW(buffer, size, path.c_str());
+        });
         Cache().Store(cacheKey, names);
     }
     std::vector<std::wstring> modems;

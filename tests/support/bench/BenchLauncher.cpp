@@ -190,12 +190,12 @@ DWORD WINAPI WaitForRelease(void* release)
     return 0;
 }
 
-double WorkingSetKb()
+PROCESS_MEMORY_COUNTERS MemoryOf(HANDLE process)
 {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return counters.WorkingSetSize / 1024.0;
+    GetProcessMemoryInfo(process, &counters, sizeof(counters));
+    return counters;
 }
 
 // What one more started thread adds to a process's working set here: a waiting thread's stack
@@ -205,17 +205,17 @@ double StartedThreadCostKb()
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!release)
         return 0;
-    double before = WorkingSetKb();
+    SIZE_T before = MemoryOf(GetCurrentProcess()).WorkingSetSize;
     HANDLE thread = CreateThread(nullptr, 0, WaitForRelease, release, 0, nullptr);
     Sleep(200);
-    double after = WorkingSetKb();
+    SIZE_T after = MemoryOf(GetCurrentProcess()).WorkingSetSize;
     SetEvent(release);
     if (thread) {
         WaitForSingleObject(thread, 5000);
         CloseHandle(thread);
     }
     CloseHandle(release);
-    return thread ? after - before : 0;
+    return thread ? (static_cast<double>(after) - static_cast<double>(before)) / 1024.0 : 0;
 }
 
 bool Measure(const wchar_t* exe, Sample& sample)
@@ -228,10 +228,7 @@ bool Measure(const wchar_t* exe, Sample& sample)
     sample.firstPaintMs = painted ? Milliseconds(started.start, started.painted) : 0;
     // Let the start-up work that follows the first paint finish before reading the peak.
     Sleep(1000);
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(started.process.hProcess, &counters, sizeof(counters));
-    sample.peakWorkingSetKb = counters.PeakWorkingSetSize / 1024.0;
+    sample.peakWorkingSetKb = MemoryOf(started.process.hProcess).PeakWorkingSetSize / 1024.0;
     sample.threads = ThreadCount(started.process.dwProcessId);
     Close(started);
     // The program writes its marks as it ends.
