@@ -25,7 +25,8 @@ import termios
 import time
 import tty
 
-FAULTS = ("none", "silent", "garbage", "nocolon", "onenumber", "huge", "split", "slow", "unplug", "busy")
+FAULTS = ("none", "silent", "garbage", "nocolon", "onenumber", "huge", "split", "slow", "unplug", "busy",
+          "refusereset")
 IDLE_LIMIT_S = 600  # ends by itself when nothing happened for this long (a test that died)
 
 
@@ -36,6 +37,10 @@ class Modem:
         self.port_link = os.path.join(directory, "port")
         self.side_link = os.path.join(directory, "modem-side")
         self.busy_dir = os.path.join(directory, "held-by-another-program")
+        # COM8 of the prefix: a port that opens while `DeadPort=1` and on which nothing answers.
+        self.dead_link = os.path.join(directory, "plain-port")
+        self.dead_side_link = os.path.join(directory, "plain-side")
+        self.dead_socat = None
         self.socat = None
         self.fd = -1
         self.line = bytearray()
@@ -102,6 +107,32 @@ class Modem:
             if os.path.islink(path) or os.path.exists(path):
                 os.unlink(path)
 
+    def dead_port(self, present):
+        """A second device that takes commands and never answers (a stale node, a port of
+        another device): the far end of its pair is never read."""
+        if present and not self.dead_socat:
+            for path in (self.dead_link, self.dead_side_link):
+                if os.path.islink(path) or os.path.exists(path):
+                    os.unlink(path)
+            socat = shutil.which("socat") or "/usr/bin/socat"
+            self.dead_socat = subprocess.Popen(
+                [socat, "pty,raw,echo=0,link=" + self.dead_link, "pty,raw,echo=0,link=" + self.dead_side_link],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and not os.path.exists(self.dead_link):
+                time.sleep(0.02)
+        elif not present and self.dead_socat:
+            self.dead_socat.terminate()
+            try:
+                self.dead_socat.wait(3)
+            except subprocess.TimeoutExpired:
+                self.dead_socat.kill()
+                self.dead_socat.wait()
+            self.dead_socat = None
+            for path in (self.dead_link, self.dead_side_link):
+                if os.path.islink(path):
+                    os.unlink(path)
+
     def hold_port(self, held):
         """Another program holds the port: the operating system refuses every other open. The
         port name then leads to a directory, which Wine refuses to open as a device with
@@ -154,6 +185,8 @@ class Modem:
         if upper.startswith("AT+QGDCNT="):
             value = upper[len("AT+QGDCNT="):]
             if value == "0":
+                if self.fault == "refusereset":  # firmware that does not let its counters go
+                    return lines("ERROR")
                 self.grow_counters()
                 self.sent = self.received = 0
                 return lines("OK")
@@ -277,6 +310,8 @@ class Modem:
             self.plug()
         if values.get("plugged") == "0":
             self.unplug()
+        if "deadport" in values:
+            self.dead_port(values["deadport"] == "1")
         if values.get("clearcommands") == "1":
             open(os.path.join(self.dir, "commands.log"), "w").close()
             self.command_count = 0
@@ -414,6 +449,7 @@ def main():
         return modem.run()
     finally:
         modem.unplug()
+        modem.dead_port(False)
         try:
             with open(pid_file) as f:
                 if int(f.read().strip() or 0) == os.getpid():

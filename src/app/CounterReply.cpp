@@ -1,5 +1,7 @@
 #include "app/CounterReply.h"
 
+#include <string.h>
+
 namespace {
 
 int IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -76,4 +78,25 @@ int ReplyHasOk(const char* reply, size_t count)
             return 1;
     }
     return 0;
+}
+
+int FindFinalResult(const char* reply, size_t count)
+{
+    if (ReplyHasOk(reply, count))
+        return AT_FINAL_OK;
+    if (!reply)
+        return AT_FINAL_NONE;
+    const char* const errors[] = {"ERROR", "+CME ERROR:"};
+    for (size_t at = 1; at < count; ++at)
+    {
+        if (reply[at - 1] != '\r' && reply[at - 1] != '\n')
+            continue;
+        for (const char* error : errors)
+        {
+            size_t length = strlen(error);
+            if (at + length <= count && memcmp(reply + at, error, length) == 0)
+                return AT_FINAL_ERROR;
+        }
+    }
+    return AT_FINAL_NONE;
 }

@@ -293,6 +293,13 @@ void MainDialog::ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& 
 
 void MainDialog::ReadStatus(StatusReading& reading)
 {
+    // The counts come from the modem's AT port, which may answer while the Mobile Broadband
+    // service lists no modem: the page then still shows what the warnings are about.
+    controller.GetCounters(&reading.uploadBytes, &reading.downloadBytes, &reading.uploadKnown, &reading.downloadKnown);
+    // The page shows the share of the limit once one is in force.
+    reading.limitType = dataLimit.type;
+    reading.limit = dataLimit.limit;
+    reading.limitUnit = dataLimit.unit;
     MbnDevice* device = controller.SelectedDevice();
     reading.hasDevice = device ? 1 : 0;
     if (!device)
@@ -302,21 +309,21 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.activationState = controller.GetConnectionState();
     reading.registerState = device->registerState;
     reading.readyState = device->readyState;
-    controller.GetCounters(&reading.uploadBytes, &reading.downloadBytes);
-    // The page shows the share of the limit once one is in force.
-    reading.limitType = dataLimit.type;
-    reading.limit = dataLimit.limit;
-    reading.limitUnit = dataLimit.unit;
 }
 
 void MainDialog::ResetCounters()
 {
     controller.ResetCounters();
+    // Stored at once: the zeroed count holds even when the program ends before the worker's pass.
+    usageWorker.StoreCounts();
     ShowLimitLevelNow();
 }
 
 void MainDialog::LimitSaved()
 {
+    // A new limit warns afresh when it is reached, however recent the last balloon was.
+    nearlyReachedBalloons.Clear();
+    reachedBalloons.Clear();
     if (HWND status = statusPage.Window())
         PostMessageW(status, MSG_USAGE_CHANGED, 0, 0);
     ShowLimitLevelNow();
@@ -332,13 +339,17 @@ void MainDialog::ShowLimitLevelNow()
     if (!status)
         return;
     ULONGLONG download = 0;
+    int known = 0;
     DataLimitValues values;
     {
         ModemController::Shared shared(controller);
         download = shared.DownloadBytes();
+        known = shared.Download().IsKnown();
         values = dataLimit;
     }
-    PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(EvaluateLimit(download, values)), 0);
+    // A count never read warns about nothing.
+    int level = known ? EvaluateLimit(download, values) : LIMIT_LEVEL_BELOW;
+    PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(level), 0);
 }
 
 int MainDialog::AskPin(WString& pin)

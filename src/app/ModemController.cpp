@@ -7,7 +7,7 @@
 const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
 
 ModemController::ModemController()
-    : uploadBytes(0), downloadBytes(0), resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE),
+    : resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE),
       lastStateQuery(0), selectedDevice(nullptr), pendingConnectRequest(0),
       lastFailure{CONNECT_FAILURE_NONE, S_OK, WString()}, pinTimeoutMs(PIN_COMPLETION_TIMEOUT_MS),
       workerRoutine(nullptr), workerContext(nullptr), tickClock(TickCount64)
@@ -22,8 +22,8 @@ void ModemController::Start()
     resetRequested = 0;
     TheNetworkApi().Start(0);
     manager.SubscribeConnectionEvents();
-    uploadBytes = 0;
-    downloadBytes = 0;
+    upload = PeriodCount();
+    download = PeriodCount();
     lock.Initialize();
     SelectDevice();
     StartWorker();
@@ -82,20 +82,25 @@ ULONG ModemController::GetConnectionState()
     return connectionState;
 }
 
-void ModemController::GetCounters(ULONGLONG* upload, ULONGLONG* download)
+void ModemController::GetCounters(ULONGLONG* uploadBytes, ULONGLONG* downloadBytes, int* uploadKnown,
+                                  int* downloadKnown)
 {
     CriticalSectionLock hold(lock);
-    if (upload)
-        *upload = uploadBytes;
-    if (download)
-        *download = downloadBytes;
+    if (uploadBytes)
+        *uploadBytes = upload.Total();
+    if (downloadBytes)
+        *downloadBytes = download.Total();
+    if (uploadKnown)
+        *uploadKnown = upload.IsKnown();
+    if (downloadKnown)
+        *downloadKnown = download.IsKnown();
 }
 
 void ModemController::ResetCounters()
 {
     CriticalSectionLock hold(lock);
-    uploadBytes = 0;
-    downloadBytes = 0;
+    upload.StartPeriod();
+    download.StartPeriod();
     resetRequested = 1;
     wakeEvent.Set();
 }

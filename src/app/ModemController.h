@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/PeriodCount.h"
 #include "core/Clock.h"
 #include "core/CriticalSection.h"
 #include "core/SyncEvent.h"
@@ -70,7 +71,7 @@ struct ConnectFailure
 class ModemController
 {
 public:
-    // The fields the worker shares with the windows (`uploadBytes`, `downloadBytes`,
+    // The fields the worker shares with the windows (the period's counts `upload` and `download`,
     // `resetRequested`), reached only through one of these: it holds `lock` while it lives.
     class Shared
     {
@@ -79,11 +80,13 @@ public:
         Shared(const Shared&) = delete;
         Shared& operator=(const Shared&) = delete;
 
-        ULONGLONG UploadBytes() const { return controller.uploadBytes; }
-        ULONGLONG DownloadBytes() const { return controller.downloadBytes; }
+        ULONGLONG UploadBytes() const { return controller.upload.Total(); }
+        ULONGLONG DownloadBytes() const { return controller.download.Total(); }
+        PeriodCount& Upload() { return controller.upload; }
+        PeriodCount& Download() { return controller.download; }
         int ResetRequested() const { return controller.resetRequested; }
-        void SetUploadBytes(ULONGLONG bytes) { controller.uploadBytes = bytes; }
-        void SetDownloadBytes(ULONGLONG bytes) { controller.downloadBytes = bytes; }
+        void SetUploadBytes(ULONGLONG bytes) { controller.upload.Set(bytes); }
+        void SetDownloadBytes(ULONGLONG bytes) { controller.download.Set(bytes); }
         void SetResetRequested(int requested) { controller.resetRequested = requested; }
 
     private:
@@ -142,8 +145,10 @@ public:
     // listing has it, else creates it. 0 without a selected device.
     int SaveProfile(const wchar_t* name, const wchar_t* xml);
 
-    // Counters, callable from any thread.
-    void GetCounters(ULONGLONG* upload, ULONGLONG* download);
+    // The period's counts, callable from any thread; `known` (when given) becomes 0 while the
+    // download count stands for nothing read or zeroed in this run.
+    void GetCounters(ULONGLONG* upload, ULONGLONG* download, int* uploadKnown = nullptr, int* downloadKnown = nullptr);
+    // The user's reset: the counts are 0 at once, and the worker is asked to reset the modem's own.
     void ResetCounters();
     void WakeWorker();
 
@@ -180,11 +185,11 @@ private:
 
     MbnManager manager;
 
-    // Shared with the worker: `uploadBytes`, `downloadBytes` and `resetRequested` always under
-    // `lock` (through Shared).
+    // Shared with the worker: `upload`, `download` and `resetRequested` always under `lock`
+    // (through Shared).
     SyncEvent wakeEvent;
-    ULONGLONG uploadBytes;
-    ULONGLONG downloadBytes;
+    PeriodCount upload;
+    PeriodCount download;
     int resetRequested;
     WorkerThread worker;
     CriticalSection lock;

@@ -55,6 +55,8 @@ StatusReading::StatusReading()
       readyState(0),
       downloadBytes(0),
       uploadBytes(0),
+      downloadKnown(0),
+      uploadKnown(0),
       limitType(0),
       limit(0),
       limitUnit(1)
@@ -171,11 +173,25 @@ int StatusPage::Refresh()
         return 0;
     StatusReading reading;
     host.ReadStatus(reading);
-    if (!reading.hasDevice)
+    int changing = 0;
+    if (reading.hasDevice)
+    {
+        SetItemText(IDC_STATUS_CARRIER, reading.providerName);
+        SetItemText(IDC_STATUS_IMSI, reading.subscriberId);
+        WString line =
+            ComposeStatusLine(strings, reading.activationState, reading.registerState, reading.readyState, &changing);
+        SetItemText(IDC_STATUS_LINE, line);
+    }
+    else
     {
         SetItemText(IDC_STATUS_CARRIER, L"");
         SetItemText(IDC_STATUS_LINE, strings.Load(IDS_NO_DEVICE));
         SetItemText(IDC_STATUS_IMSI, L"");
+    }
+    // Without a modem in the service's list the counts still show once the AT port gave them, so
+    // that a warning always stands beside the figures it is about.
+    if (!reading.hasDevice && !reading.downloadKnown && !reading.uploadKnown)
+    {
         SetItemText(IDC_STATUS_DOWNLOAD, L"");
         SetItemText(IDC_STATUS_UPLOAD, L"");
         gauge.SetText(L"");
@@ -183,18 +199,17 @@ int StatusPage::Refresh()
         EnableItem(IDC_STATUS_RESET_COUNTERS, FALSE);
         return 0;
     }
-    SetItemText(IDC_STATUS_CARRIER, reading.providerName);
-    SetItemText(IDC_STATUS_IMSI, reading.subscriberId);
-    int changing = 0;
-    WString line = ComposeStatusLine(strings, reading.activationState, reading.registerState, reading.readyState, &changing);
-    SetItemText(IDC_STATUS_LINE, line);
-    SetItemText(IDC_STATUS_DOWNLOAD, FormatAmount(reading.downloadBytes));
-    SetItemText(IDC_STATUS_UPLOAD, FormatAmount(reading.uploadBytes));
+    // A count not read yet is no count of 0.
+    const wchar_t* unknown = strings.Load(IDS_AMOUNT_UNKNOWN);
+    WString download = FormatAmount(reading.downloadBytes);
+    WString upload = FormatAmount(reading.uploadBytes);
+    SetItemText(IDC_STATUS_DOWNLOAD, reading.downloadKnown ? static_cast<const wchar_t*>(download) : unknown);
+    SetItemText(IDC_STATUS_UPLOAD, reading.uploadKnown ? static_cast<const wchar_t*>(upload) : unknown);
     EnableItem(IDC_STATUS_RESET_COUNTERS, TRUE);
     WString percent;
     if (FormatGaugePercent(reading.downloadBytes, reading.limitType, reading.limit, reading.limitUnit, percent))
     {
-        gauge.SetText(percent);
+        gauge.SetText(reading.downloadKnown ? static_cast<const wchar_t*>(percent) : unknown);
         ShowItem(IDC_STATUS_GAUGE, TRUE);
     }
     else

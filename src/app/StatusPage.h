@@ -27,6 +27,8 @@ struct StatusReading
     unsigned readyState;       // MBN_READY_STATE
     ULONGLONG downloadBytes;
     ULONGLONG uploadBytes;
+    int downloadKnown;  // 0: not read (nor zeroed) since the program started
+    int uploadKnown;
     DWORD limitType;  // 0 unlimited, 1 monthly, 2 one time
     DWORD limit;
     DWORD limitUnit;  // 1 GB, 0 MB

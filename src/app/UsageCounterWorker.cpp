@@ -23,6 +23,8 @@ const DWORD AT_READ_MULTIPLIER_MS = 0;
 const DWORD AT_WRITE_MULTIPLIER_MS = 0;
 const DWORD AT_WRITE_TOTAL_MS = 100;
 
+// Whether a modem answers on the port at all.
+const char* const COMMAND_ATTENTION = "AT\r";
 const char* const COMMAND_RESET_COUNTERS = "AT+QGDCNT=0\r";
 // Has the modem store its counters every 31 seconds, so that they survive its restart.
 const char* const COMMAND_SAVE_PERIOD = "AT+QAUGDCNT=31\r";
@@ -63,6 +65,7 @@ DWORD UsageCounterWorker::Routine(void* context, DWORD) { return static_cast<Usa
 
 DWORD UsageCounterWorker::Run()
 {
+    RestoreCounts();
     SerialPort port;
     port.Initialize();
     while (!Stopping())
@@ -100,12 +103,19 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     port.SetPath(path);
     port.Configure(AT_BAUD_RATE, AT_QUEUE_SIZE, AT_QUEUE_SIZE, AT_READ_INTERVAL_MS, AT_READ_TOTAL_MS,
                    AT_READ_MULTIPLIER_MS, AT_WRITE_MULTIPLIER_MS, AT_WRITE_TOTAL_MS);
-    // Absent or held by another program: the next cycle tries again.
+    // Absent or held by another program: another port of the name may be the modem (a stale
+    // device node or a second modem can be listed first); failing all, the next cycle tries again.
     if (!port.Open())
-        return 0;
+        return 1;
+    char reply[AT_REPLY_BUFFER];
+    size_t count = Exchange(port, COMMAND_ATTENTION, reply);
+    if (FindFinalResult(reply, count) != AT_FINAL_OK)
+    {
+        port.Close();
+        return Stopping() ? 0 : 1;
+    }
     ApplyPeriod();
 
-    char reply[AT_REPLY_BUFFER];
     int reset = 0;
     {
         ModemController::Shared shared(controller);
@@ -115,21 +125,29 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     // between them, so closing the window never waits for a whole pass.
     if (reset && !Stopping())
     {
-        // Only the modem's OK says it reset its counters: one that took nothing (unplugged, gone
-        // silent) or answered with noise gets the reset in the next pass instead of showing its
-        // old counters again.
-        size_t count = Exchange(port, COMMAND_RESET_COUNTERS, reply);
-        if (ReplyHasOk(reply, count))
+        // The period's count was zeroed when the reset was asked for; the modem's own counters
+        // only move the base the next reading is counted from. A modem that took nothing
+        // (unplugged, gone silent) gets the reset in the next pass; one that refuses it keeps
+        // counting on from where it was, which the count follows.
+        count = Exchange(port, COMMAND_RESET_COUNTERS, reply);
+        int result = FindFinalResult(reply, count);
+        if (result != AT_FINAL_NONE)
         {
             ModemController::Shared shared(controller);
+            if (result == AT_FINAL_OK)
+            {
+                shared.Upload().CounterReset();
+                shared.Download().CounterReset();
+            }
             shared.SetResetRequested(0);
+            StoreCounts();
         }
     }
     if (!Stopping())
         Exchange(port, COMMAND_SAVE_PERIOD, reply);
     if (!Stopping())
     {
-        size_t count = Exchange(port, COMMAND_READ_COUNTERS, reply);
+        count = Exchange(port, COMMAND_READ_COUNTERS, reply);
         if (count > 0)
             TakeCounterReply(reply, count);
     }
@@ -154,9 +172,34 @@ void UsageCounterWorker::ApplyPeriod()
     if (step.storeLastTick)
         settings.Write(SETTING_DATA_LIMIT_LAST_TICK, step.lastTick);
     if (step.resetCounters)
+    {
+        // The new period counts from 0 at once, whether or not the modem takes its reset.
+        shared.Upload().StartPeriod();
+        shared.Download().StartPeriod();
         shared.SetResetRequested(1);
+        StoreCounts();
+    }
     if (step.daysChanged)
         Post(targets.DataLimitWindow(), MSG_DAYS_UNTIL_CHANGED, 0);
+}
+
+void UsageCounterWorker::RestoreCounts()
+{
+    ModemController::Shared shared(controller);
+    // A reset the user asked for before this ran is newer than anything stored.
+    if (shared.Upload().IsKnown() || shared.Download().IsKnown())
+        return;
+    shared.Upload().Restore(settings.Read(SETTING_PERIOD_UPLOAD), settings.Read(SETTING_COUNTER_UPLOAD));
+    shared.Download().Restore(settings.Read(SETTING_PERIOD_DOWNLOAD), settings.Read(SETTING_COUNTER_DOWNLOAD));
+}
+
+void UsageCounterWorker::StoreCounts()
+{
+    ModemController::Shared shared(controller);
+    settings.Write(SETTING_PERIOD_UPLOAD, shared.Upload().Total());
+    settings.Write(SETTING_COUNTER_UPLOAD, shared.Upload().LastReading());
+    settings.Write(SETTING_PERIOD_DOWNLOAD, shared.Download().Total());
+    settings.Write(SETTING_COUNTER_DOWNLOAD, shared.Download().LastReading());
 }
 
 void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
@@ -165,23 +208,25 @@ void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
     if (!parsed.hasColon)
         return;
     ULONGLONG download = 0;
+    int downloadKnown = 0;
     DataLimitValues values;
     {
         ModemController::Shared shared(controller);
-        // A reset asked for while this pass read the modem: the reading predates it, and the
-        // zeroed counters stay until the next pass has reset the modem.
-        if (!shared.ResetRequested())
-        {
-            if (parsed.numbers >= 1)
-                shared.SetUploadBytes(parsed.sent);
-            if (parsed.numbers >= 2)
-                shared.SetDownloadBytes(parsed.received);
-        }
+        if (parsed.numbers >= 1)
+            shared.Upload().Take(parsed.sent);
+        if (parsed.numbers >= 2)
+            shared.Download().Take(parsed.received);
+        if (parsed.numbers >= 1)
+            StoreCounts();
         download = shared.DownloadBytes();
+        downloadKnown = shared.Download().IsKnown();
         // One consistent set: the Data limit page writes them under the same lock.
         values = limits;
     }
     Post(targets.StatusWindow(), MSG_USAGE_CHANGED, 0);
+    // No warning about a count that was never read.
+    if (!downloadKnown)
+        return;
     int level = EvaluateLimit(download, values);
     if (level == LIMIT_LEVEL_REACHED)
         Post(targets.MainWindow(), MSG_LIMIT_REACHED, 0);

@@ -51,13 +51,20 @@ public:
     // How many passes have ended since the worker was made (whether or not they read the modem),
     // readable from any thread: whoever wakes the worker can tell when its pass is over.
     LONG CompletedPasses() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&completedPasses), 0, 0); }
-    // The polling pass on one port of the enumeration: 1 to go on with the next port, 0 once the
-    // AT port has been used (whether or not it could be opened).
+    // The polling pass on one port of the enumeration: 1 to go on with the next port (not the
+    // AT port's name, or a port of that name that does not open or does not answer "AT"), 0 once
+    // a modem has answered on it.
     int PollPort(const WString& friendlyName, const WString& path, SerialPort& port);
     // The period handling of a pass, under the controller's lock.
     void ApplyPeriod();
-    // Takes a counter reply into the controller and evaluates the limit; the messages follow.
+    // Takes a counter reply into the period's counts and evaluates the limit; the messages follow.
     void TakeCounterReply(const char* reply, size_t count);
+    // The period's counts and the modem's last readings as an earlier run stored them, unless
+    // this run has counted already; the thread does this first.
+    void RestoreCounts();
+    // Stores the period's counts and the last readings, so that they survive a restart of the
+    // program while the modem's counters start again. Any thread; takes the controller's lock.
+    void StoreCounts();
 
 private:
     static int PortCallback(const WString& friendlyName, const WString& path, void* context, SerialPort* port);

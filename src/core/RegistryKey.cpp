@@ -105,6 +105,30 @@ int RegistryKey::SetInt(const wchar_t* name, DWORD value)
                : 0;
 }
 
+int RegistryKey::QueryInt64(const wchar_t* name, ULONGLONG* value) const
+{
+    if (!key || !value)
+        return 0;
+    ULONGLONG read = 0;
+    DWORD type = 0, size = sizeof(read);
+    if (RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) != ERROR_SUCCESS)
+        return 0;
+    if (type != REG_QWORD || size != sizeof(read))
+        return 0;
+    *value = read;
+    return 1;
+}
+
+int RegistryKey::SetInt64(const wchar_t* name, ULONGLONG value)
+{
+    if (!key)
+        return 0;
+    return RegSetValueExW(key.Get(), name, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+                   ERROR_SUCCESS
+               ? 1
+               : 0;
+}
+
 int RegistryKey::SetString(const wchar_t* name, const wchar_t* text)
 {
     if (!key)
@@ -129,6 +153,21 @@ DWORD RegistryKey::ReadIntValue(HKEY root, const wchar_t* path, const wchar_t* n
     if (key.OpenRead(root, path, view) && key.QueryInt(name, &value))
         return value;
     return defaultValue;
+}
+
+ULONGLONG RegistryKey::ReadInt64Value(HKEY root, const wchar_t* path, const wchar_t* name, ULONGLONG defaultValue)
+{
+    RegistryKey key;
+    ULONGLONG value = 0;
+    if (key.OpenRead(root, path) && key.QueryInt64(name, &value))
+        return value;
+    return defaultValue;
+}
+
+int RegistryKey::WriteInt64Value(HKEY root, const wchar_t* path, const wchar_t* name, ULONGLONG value)
+{
+    RegistryKey key;
+    return key.Create(root, path) && key.SetInt64(name, value) ? 1 : 0;
 }
 
 int RegistryKey::ReadStringValue(HKEY root, const wchar_t* path, const wchar_t* name, WString& text,

@@ -30,6 +30,9 @@ public:
     // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded) of any length, up to its first NUL.
     int QueryString(const wchar_t* name, WString& text) const;
     int SetInt(const wchar_t* name, DWORD value);
+    // A REG_QWORD value; any other type or size fails.
+    int QueryInt64(const wchar_t* name, ULONGLONG* value) const;
+    int SetInt64(const wchar_t* name, ULONGLONG value);
     int SetString(const wchar_t* name, const wchar_t* text);
     int Close();
     HKEY Handle() const { return key.Get(); }
@@ -40,6 +43,8 @@ public:
     static int ReadStringValue(HKEY root, const wchar_t* path, const wchar_t* name, WString& text,
                                const wchar_t* defaultText, REGSAM view = 0);
     static int WriteIntValue(HKEY root, const wchar_t* path, const wchar_t* name, DWORD value, REGSAM view = 0);
+    static ULONGLONG ReadInt64Value(HKEY root, const wchar_t* path, const wchar_t* name, ULONGLONG defaultValue);
+    static int WriteInt64Value(HKEY root, const wchar_t* path, const wchar_t* name, ULONGLONG value);
     static int WriteStringValue(HKEY root, const wchar_t* path, const wchar_t* name, const wchar_t* text,
                                 REGSAM view = 0);
 

@@ -9,6 +9,12 @@ struct IntSetting
     DWORD defaultValue;
 };
 
+struct Int64Setting
+{
+    const wchar_t* name;
+    ULONGLONG defaultValue;
+};
+
 struct TextSetting
 {
     const wchar_t* name;
@@ -41,3 +47,9 @@ const TextSetting SETTING_TYPE = {L"Type", L"NONE", 0};
 // (plain HTTP, port 80); empty: no problem report. Reports carry an e-mail address and a machine
 // identifier, so the default server is reached over TLS.
 const TextSetting SETTING_REPORT_SERVER = {L"ReportServer", L"https://reports.veromark.example", 0};
+// The program's own count of the data-limit period (REG_QWORD, bytes), which goes on when the
+// modem's counters start again from zero, and the modem's counters at their last reading.
+const Int64Setting SETTING_PERIOD_DOWNLOAD = {L"PeriodDownload", 0};
+const Int64Setting SETTING_PERIOD_UPLOAD = {L"PeriodUpload", 0};
+const Int64Setting SETTING_COUNTER_DOWNLOAD = {L"CounterDownload", 0};
+const Int64Setting SETTING_COUNTER_UPLOAD = {L"CounterUpload", 0};

@@ -40,6 +40,20 @@ int SettingsStore::WriteInt(const wchar_t* name, DWORD value, const wchar_t* sec
     return PathFor(section, path) && RegistryKey::WriteIntValue(root, path, name, value) ? 1 : 0;
 }
 
+ULONGLONG SettingsStore::ReadInt64(const wchar_t* name, ULONGLONG defaultValue) const
+{
+    WString path;
+    if (!PathFor(nullptr, path))
+        return defaultValue;
+    return RegistryKey::ReadInt64Value(root, path, name, defaultValue);
+}
+
+int SettingsStore::WriteInt64(const wchar_t* name, ULONGLONG value) const
+{
+    WString path;
+    return PathFor(nullptr, path) && RegistryKey::WriteInt64Value(root, path, name, value) ? 1 : 0;
+}
+
 int SettingsStore::ReadString(const wchar_t* name, WString& text, const wchar_t* defaultText,
                               const wchar_t* section) const
 {

@@ -25,6 +25,9 @@ public:
     // The stored value, or the default when the key or the value is missing or not a REG_DWORD.
     DWORD ReadInt(const wchar_t* name, DWORD defaultValue, const wchar_t* section = nullptr) const;
     int WriteInt(const wchar_t* name, DWORD value, const wchar_t* section = nullptr) const;
+    // A 64-bit count (REG_QWORD), or the default when it is missing or of another type.
+    ULONGLONG ReadInt64(const wchar_t* name, ULONGLONG defaultValue) const;
+    int WriteInt64(const wchar_t* name, ULONGLONG value) const;
     // 1 when read; 0 when the default was put into `text`.
     int ReadString(const wchar_t* name, WString& text, const wchar_t* defaultText, const wchar_t* section = nullptr) const;
     int WriteString(const wchar_t* name, const wchar_t* text, const wchar_t* section = nullptr) const;
@@ -40,6 +43,8 @@ public:
     // The named settings of the program with their own defaults: one call per value.
     DWORD Read(const IntSetting& setting) const { return ReadInt(setting.name, setting.defaultValue); }
     int Write(const IntSetting& setting, DWORD value) const { return WriteInt(setting.name, value); }
+    ULONGLONG Read(const Int64Setting& setting) const { return ReadInt64(setting.name, setting.defaultValue); }
+    int Write(const Int64Setting& setting, ULONGLONG value) const { return WriteInt64(setting.name, value); }
     int Read(const TextSetting& setting, WString& text) const;
     int Write(const TextSetting& setting, const wchar_t* text) const;
 

@@ -144,8 +144,8 @@ TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_UPLOAD));
 
-        ASSERT_TRUE(modem.WaitForCommands(1, 10000));
-        EXPECT_EQ("AT+QGDCNT=0", modem.Commands().at(0));
+        ASSERT_TRUE(modem.WaitForCommands(2, 10000));
+        EXPECT_EQ("AT+QGDCNT=0", modem.Commands().at(1));
         EXPECT_TRUE(testsupport::WaitUntil([&] { return modem.Received() == 0 && modem.Sent() == 0; }, 5000));
         EXPECT_EQ(L"0 MB", testsupport::ControlText(page, IDC_STATUS_DOWNLOAD));
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);

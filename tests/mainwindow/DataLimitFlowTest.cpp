@@ -95,14 +95,15 @@ TEST_F(DataLimitFlow, WarningLineFollowsTheSavedLimitAndTheResetWithoutAReading)
     SetWindowTextW(GetDlgItem(Limits(), IDC_LIMIT_AMOUNT), L"2");
     Click(Limits(), IDC_LIMIT_SAVE);
     EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L""));
-    EXPECT_TRUE(WaitForStatus(IDC_STATUS_GAUGE, L"0%"));
+    // Counters never read: no share of the limit to show, and none to warn about.
+    EXPECT_TRUE(WaitForStatus(IDC_STATUS_GAUGE, L"\x2014"));
     EXPECT_EQ(2u, dialog.DataLimit().limit);
     EXPECT_EQ(2026u * 12 + 12 + 1, user.GetDword(L"DataLimitLastTick"));
 
-    // A limit of 0 is reached at once; "Reset Counters" cannot change that.
+    // A limit of 0 is reached once a count is known: the reset zeroes the count, which is one.
     SetWindowTextW(GetDlgItem(Limits(), IDC_LIMIT_AMOUNT), L"0");
     Click(Limits(), IDC_LIMIT_SAVE);
-    EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L"You've reached your data limit!"));
+    EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L""));
     Click(Status(), IDC_STATUS_RESET_COUNTERS);
     EXPECT_EQ(L"0 MB", StatusText(IDC_STATUS_DOWNLOAD));
     EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L"You've reached your data limit!"));
@@ -172,8 +173,8 @@ TEST_F(DataLimitFlow, ResetCountersResetsTheModemInThePassItStarts)
     Click(Status(), IDC_STATUS_RESET_COUNTERS);
     // At once on the page, before the modem is reset.
     EXPECT_EQ(L"0 MB", StatusText(IDC_STATUS_DOWNLOAD));
-    ASSERT_TRUE(modem.WaitForCommands(1, 5000));
-    EXPECT_EQ("AT+QGDCNT=0", modem.Commands()[0]);
+    ASSERT_TRUE(modem.WaitForCommands(2, 5000));
+    EXPECT_EQ("AT+QGDCNT=0", modem.Commands()[1]);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return modem.Received() == 0; }, 3000));
     EXPECT_EQ(L"0 MB", StatusText(IDC_STATUS_DOWNLOAD));
 }

@@ -117,6 +117,8 @@ public:
         out.readyState = reading.readyState;
         out.downloadBytes = reading.downloadBytes;
         out.uploadBytes = reading.uploadBytes;
+        out.downloadKnown = reading.downloadKnown;
+        out.uploadKnown = reading.uploadKnown;
         out.limitType = reading.limitType;
         out.limit = reading.limit;
         out.limitUnit = reading.limitUnit;
@@ -125,6 +127,7 @@ public:
     {
         ++resets;
         reading.downloadBytes = reading.uploadBytes = 0;
+        reading.downloadKnown = reading.uploadKnown = 1;
     }
     SolidBrush* ThemedPageBrush() override { return nullptr; }
 
@@ -189,6 +192,8 @@ TEST_F(StatusPageWindow, WithDeviceShowsValuesGaugeAndChangingState)
     host.reading.readyState = 1;
     host.reading.downloadBytes = 2684354560ULL;
     host.reading.uploadBytes = 1000;
+    host.reading.downloadKnown = 1;
+    host.reading.uploadKnown = 1;
     host.reading.limitType = 1;
     host.reading.limit = 5;
     host.reading.limitUnit = 1;
@@ -213,14 +218,17 @@ TEST_F(StatusPageWindow, WithDeviceShowsValuesGaugeAndChangingState)
     EXPECT_EQ(1, page.Refresh());
     EXPECT_EQ(L"Disconnecting, Home Network", Text(IDC_STATUS_LINE));
 
-    // The device goes away: the gauge hides and the fields empty.
+    // The service loses the device while its AT port still gave the counts: the figures the
+    // warnings are about stay beside the no-device line.
     host.reading.hasDevice = 0;
     host.reading.limitType = 1;
     EXPECT_EQ(0, page.Refresh());
     EXPECT_EQ(L"No device detected...", Text(IDC_STATUS_LINE));
-    EXPECT_EQ(L"", Text(IDC_STATUS_DOWNLOAD));
-    EXPECT_FALSE(Visible(IDC_STATUS_GAUGE));
-    EXPECT_FALSE(Enabled(IDC_STATUS_RESET_COUNTERS));
+    EXPECT_EQ(L"", Text(IDC_STATUS_CARRIER));
+    EXPECT_EQ(L"2560 MB", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_EQ(L"50%", Text(IDC_STATUS_GAUGE));
+    EXPECT_TRUE(Visible(IDC_STATUS_GAUGE));
+    EXPECT_TRUE(Enabled(IDC_STATUS_RESET_COUNTERS));
 
     // It comes back: the link is enabled again, and that alone resets nothing.
     host.reading.hasDevice = 1;
@@ -230,10 +238,35 @@ TEST_F(StatusPageWindow, WithDeviceShowsValuesGaugeAndChangingState)
     EXPECT_EQ(0, host.resets);
 }
 
+TEST_F(StatusPageWindow, CountsNotReadYetShowADashAndNoGaugeValue)
+{
+    host.reading.hasDevice = 1;
+    host.reading.limitType = 1;
+    host.reading.limit = 5;
+    Create();
+    EXPECT_EQ(L"\x2014", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_EQ(L"\x2014", Text(IDC_STATUS_UPLOAD));
+    EXPECT_EQ(L"\x2014", Text(IDC_STATUS_GAUGE));
+    EXPECT_TRUE(Visible(IDC_STATUS_GAUGE));
+    // Only the upload was read (a reply with one number): the download stays unknown.
+    host.reading.uploadKnown = 1;
+    host.reading.uploadBytes = 2 * 1048576;
+    page.Refresh();
+    EXPECT_EQ(L"\x2014", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_EQ(L"2 MB", Text(IDC_STATUS_UPLOAD));
+    EXPECT_EQ(L"\x2014", Text(IDC_STATUS_GAUGE));
+    host.reading.downloadKnown = 1;
+    page.Refresh();
+    EXPECT_EQ(L"0 MB", Text(IDC_STATUS_DOWNLOAD));
+    EXPECT_EQ(L"0%", Text(IDC_STATUS_GAUGE));
+}
+
 TEST_F(StatusPageWindow, UsageMessageRefreshesAndResetShowsZeroAtOnce)
 {
     host.reading.hasDevice = 1;
     host.reading.activationState = 3;
+    host.reading.downloadKnown = 1;
+    host.reading.uploadKnown = 1;
     Create();
     EXPECT_EQ(L"0 MB", Text(IDC_STATUS_DOWNLOAD));
     host.reading.downloadBytes = 3 * 1048576;

@@ -156,10 +156,10 @@ TEST(DataLimitStory, ResetCountersTakesTheGaugeAndTheFiguresBackToZeroAndTheMode
     EXPECT_FALSE(WarningIconShown(status));
 
     // The pass the click started resets the modem's own counters and reads them back.
-    ASSERT_TRUE(modem.WaitForCommands(3, 5000));
+    ASSERT_TRUE(modem.WaitForCommands(4, 5000));
     std::vector<std::string> commands = modem.Commands();
-    EXPECT_EQ("AT+QGDCNT=0", commands.at(0));
-    EXPECT_EQ("AT+QGDCNT?", commands.at(2));
+    EXPECT_EQ("AT+QGDCNT=0", commands.at(1));
+    EXPECT_EQ("AT+QGDCNT?", commands.at(3));
     EXPECT_EQ(0u, modem.Received());
     EXPECT_EQ(0u, modem.Sent());
     // and the figures stay at zero after it.

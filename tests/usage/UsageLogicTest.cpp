@@ -4,10 +4,12 @@
 
 #include "app/CounterReply.h"
 #include "app/DataLimit.h"
+#include "app/PeriodCount.h"
 #include "core/Clock.h"
 #include "support/TestCalendar.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,61 @@ TEST(CounterReply, OkOnlyAsTheFinalResultOnItsOwnLine)
     // Nothing is read past the count given.
     EXPECT_EQ(0, ReplyHasOk("\r\nOK\r\n", 3));
     EXPECT_EQ(0, ReplyHasOk(nullptr, 6));
+}
+
+// Readings of the modem's counter in order, and the period's count after each.
+TEST(PeriodCount, EachReadingAddsItsGrowthAndARestartedCounterAddsItself)
+{
+    const ULONGLONG MB = 1048576;
+    const ULONGLONG MAX = 0xFFFFFFFFFFFFFFFFULL;
+    struct Step
+    {
+        char action;  // 'r' reading, 'p' new period or the user's reset, 'z' the modem reset its counter
+        ULONGLONG reading;
+        ULONGLONG total;
+    };
+    struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } const cases[] = {
+        {"the modem's figures while it only grows", {{'r', 5 * MB, 5 * MB}, {'r', 7 * MB, 7 * MB}, {'r', 7 * MB, 7 * MB}}},
+        {"restarted lower: the new reading adds itself",
+         {{'r', 5 * MB, 5 * MB}, {'r', 0, 5 * MB}, {'r', 3 * MB, 8 * MB}, {'r', 4 * MB, 9 * MB}}},
+        {"restarted, already past a little", {{'r', 5 * MB, 5 * MB}, {'r', 1 * MB, 6 * MB}}},
+        {"a reset the modem takes", {{'r', 5 * MB, 5 * MB}, {'p', 0, 0}, {'z', 0, 0}, {'r', 2 * MB, 2 * MB}}},
+        {"a reset the modem refuses: it counts on from where it was",
+         {{'r', 5 * MB, 5 * MB}, {'p', 0, 0}, {'r', 7 * MB, 2 * MB}, {'r', 8 * MB, 3 * MB}}},
+        {"a reset the modem takes late: the small reading adds itself",
+         {{'r', 5 * MB, 5 * MB}, {'p', 0, 0}, {'r', 1 * MB, 1 * MB}}},
+        {"no wrap at the top", {{'r', MAX - 1, MAX - 1}, {'r', 5, MAX}, {'r', 10, MAX}}},
+        {"the largest reading at once", {{'r', MAX, MAX}}},
+    };
+    for (const auto& c : cases)
+    {
+        PeriodCount count;
+        EXPECT_EQ(0, count.IsKnown()) << c.name;
+        int step = 0;
+        for (const Step& s : c.steps)
+        {
+            if (s.action == 'r')
+                count.Take(s.reading);
+            else if (s.action == 'p')
+                count.StartPeriod();
+            else
+                count.CounterReset();
+            EXPECT_EQ(s.total, count.Total()) << c.name << ", step " << step;
+            EXPECT_EQ(1, count.IsKnown()) << c.name << ", step " << step;
+            ++step;
+        }
+    }
+    // What an earlier run stored is the base, but no figure of this run until read.
+    PeriodCount restored;
+    restored.Restore(5 * MB, 5 * MB);
+    EXPECT_EQ(0, restored.IsKnown());
+    restored.Take(2 * MB);
+    EXPECT_EQ(7 * MB, restored.Total());
+    EXPECT_EQ(1, restored.IsKnown());
 }
 
 TEST(DataLimit, BytesOfTheLimitIn64Bits)

@@ -50,10 +50,11 @@ protected:
     SerialPort port;
 };
 
-// Three reads of 500 ms and three writes of 100 ms, with room for a loaded machine.
-const ULONGLONG PASS_BOUND_MS = 3 * 500 + 3 * 100 + 1500;
+// Four reads of 500 ms and four writes of 100 ms, with room for a loaded machine.
+const ULONGLONG PASS_BOUND_MS = 4 * 500 + 4 * 100 + 1500;
+const ULONGLONG MB = 1048576;
 
-TEST_F(UsagePass, ReadsTheModemsCountersWithItsTwoCommands)
+TEST_F(UsagePass, AsksWhetherTheModemAnswersThenReadsItsCountersWithItsTwoCommands)
 {
     ASSERT_TRUE(modem.Start(1024, 2097152));
     EXPECT_LT(Pass(), PASS_BOUND_MS);
@@ -61,7 +62,7 @@ TEST_F(UsagePass, ReadsTheModemsCountersWithItsTwoCommands)
     Counters(&up, &down);
     EXPECT_EQ(1024u, up);
     EXPECT_EQ(2097152u, down);
-    EXPECT_EQ((std::vector<std::string>{"AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
     EXPECT_EQ(L"31", modem.State(L"SavePeriod"));
     EXPECT_EQ((std::vector<Posted>{{targets.StatusWindow(), MSG_USAGE_CHANGED, 0}, {targets.StatusWindow(), MSG_LIMIT_LEVEL, 0}}),
               targets.Take());
@@ -79,7 +80,7 @@ TEST_F(UsagePass, ResetRequestResetsTheModemFirst)
     ASSERT_TRUE(modem.Start(5000, 6000));
     controller.ResetCounters();
     Pass();
-    EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
     EXPECT_EQ(0, ResetRequested());
     EXPECT_EQ(0u, modem.Received());
     ULONGLONG up = 1, down = 1;
@@ -98,7 +99,7 @@ TEST_F(UsagePass, ResetThatReachesNoModemIsSentAgainInTheNextPass)
     ASSERT_TRUE(modem.Plug());
     ASSERT_TRUE(modem.ClearCommands());
     Pass();
-    EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
     EXPECT_EQ(0, ResetRequested());
     EXPECT_EQ(0u, modem.Received());
 }
@@ -110,11 +111,11 @@ TEST_F(UsagePass, MonthlyResetDayResetsTheModemInTheSamePass)
     settings.store.Write(SETTING_DATA_LIMIT_LAST_TICK, MonthKey(Date(2026, 12, 1)));
     testsupport::calendarNow = Date(2026, 12, 14, 12);
     Pass();
-    EXPECT_EQ((std::vector<std::string>{"AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
     ASSERT_TRUE(modem.ClearCommands());
     testsupport::calendarNow = Date(2026, 12, 15, 0);
     Pass();
-    EXPECT_EQ((std::vector<std::string>{"AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
     EXPECT_EQ(MonthKey(Date(2027, 1, 1)), settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     ULONGLONG down = 1;
     Counters(nullptr, &down);
@@ -177,12 +178,173 @@ TEST_F(UsagePass, NoModemPortNoReading)
     EXPECT_TRUE(targets.Take().empty());
 }
 
+TEST_F(UsagePass, CountsNeverReadAreUnknownAndTheLastGoodFiguresOutlastASilentModem)
+{
+    // No modem, then a modem that takes commands and never answers: nothing read, nothing known.
+    Pass();
+    ASSERT_TRUE(modem.Start(3 * MB, 4 * MB));
+    ASSERT_TRUE(modem.SetFault(L"silent"));
+    Pass();
+    ULONGLONG up = 1, down = 1;
+    int upKnown = 1, downKnown = 1;
+    controller.GetCounters(&up, &down, &upKnown, &downKnown);
+    EXPECT_EQ(0, upKnown);
+    EXPECT_EQ(0, downKnown);
+    EXPECT_TRUE(targets.Take().empty()) << "no figure and no warning for counters never read";
+    // Good readings, then the modem falls silent: the figures stay what was last read.
+    ASSERT_TRUE(modem.Plug());
+    Pass();
+    ASSERT_TRUE(modem.SetFault(L"silent"));
+    ASSERT_TRUE(modem.SetCounters(9 * MB, 9 * MB));
+    Pass();
+    controller.GetCounters(&up, &down, &upKnown, &downKnown);
+    EXPECT_EQ(3 * MB, up);
+    EXPECT_EQ(4 * MB, down);
+    EXPECT_EQ(1, upKnown);
+    EXPECT_EQ(1, downKnown);
+}
+
+TEST_F(UsagePass, ThePeriodsCountGoesOnWhenTheModemsCountersStartAgain)
+{
+    struct
+    {
+        const char* name;
+        ULONGLONG before, after;  // the modem's download counter at two passes
+        ULONGLONG count;          // the period's count after the second
+    } const cases[] = {
+        {"the counter grows", 5 * MB, 7 * MB, 7 * MB},
+        {"the modem restarted before it saved: lower", 5 * MB, 3 * MB, 8 * MB},
+        {"replugged at 0", 5 * MB, 0, 5 * MB},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(modem.Start(1, c.before)) << c.name;
+        SetCounters(0, 0);
+        Pass();
+        ASSERT_TRUE(modem.SetCounters(1, c.after)) << c.name;
+        Pass();
+        ULONGLONG down = 0;
+        Counters(nullptr, &down);
+        EXPECT_EQ(c.count, down) << c.name;
+    }
+}
+
+TEST_F(UsagePass, ThePeriodsCountOutlastsARestartOfTheProgramWhileTheModemStartedAgain)
+{
+    ASSERT_TRUE(modem.Start(1 * MB, 5 * MB));
+    Pass();
+    // The program ends; the modem is power-cycled and has counted 1 MB since.
+    ASSERT_TRUE(modem.SetCounters(0, 1 * MB));
+    ModemController nextController;
+    usagetest::Targets nextTargets;
+    UsageCounterWorker next(nextController, limits, settings.store, nextTargets);
+    next.SetClock(testsupport::SetCalendar);
+    next.RestoreCounts();
+    ULONGLONG down = 0;
+    int known = 1;
+    nextController.GetCounters(nullptr, &down, nullptr, &known);
+    EXPECT_EQ(0, known) << "not a figure of this run until the modem is read";
+    next.RunPass(port);
+    nextController.GetCounters(nullptr, &down, nullptr, &known);
+    EXPECT_EQ(6 * MB, down);
+    EXPECT_EQ(1, known);
+}
+
+TEST_F(UsagePass, ResetTheModemRefusesZeroesTheCountWhichFollowsWhatArrivesAfter)
+{
+    ASSERT_TRUE(modem.Start(1 * MB, 5 * MB));
+    Pass();
+    ASSERT_TRUE(modem.SetFault(L"refusereset"));
+    controller.ResetCounters();
+    ULONGLONG down = 1;
+    Counters(nullptr, &down);
+    EXPECT_EQ(0u, down) << "zeroed at once";
+    // Data keeps arriving while the modem keeps its counters.
+    ASSERT_TRUE(modem.SetCounters(1 * MB, 7 * MB));
+    ASSERT_TRUE(modem.ClearCommands());
+    Pass();
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QGDCNT=0", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    EXPECT_EQ(7 * MB, modem.Received()) << "the modem refused";
+    EXPECT_EQ(0, ResetRequested()) << "a refusal is an answer: not asked again at every pass";
+    Counters(nullptr, &down);
+    EXPECT_EQ(2 * MB, down);
+    ASSERT_TRUE(modem.SetCounters(1 * MB, 8 * MB));
+    Pass();
+    Counters(nullptr, &down);
+    EXPECT_EQ(3 * MB, down);
+    std::vector<Posted> posted = targets.Take();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ((Posted{targets.StatusWindow(), MSG_LIMIT_LEVEL, 0}), posted.back());
+}
+
+// Device nodes of the AT port's name listed before the modem's: a port that does not open and
+// one that opens and never answers.
+class StalePortNodes
+{
+public:
+    StalePortNodes() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, BUS); }
+    ~StalePortNodes() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, BUS); }
+    bool Add(const wchar_t* instance, const wchar_t* portName)
+    {
+        std::wstring node = std::wstring(BUS) + L"\\PORT\\" + instance;
+        std::wstring name = std::wstring(L"Quectel USB AT Port (") + portName + L")";
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, node.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+            return false;
+        SetText(key, L"ClassGUID", L"{4D36E978-E325-11CE-BFC1-08002BE10318}");
+        SetText(key, L"Class", L"Ports");
+        SetText(key, L"Service", L"usbser");
+        SetText(key, L"FriendlyName", name.c_str());
+        HKEY parameters = nullptr;
+        LONG status = RegCreateKeyExW(key, L"Device Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parameters, nullptr);
+        if (status == ERROR_SUCCESS)
+        {
+            SetText(parameters, L"PortName", portName);
+            RegCloseKey(parameters);
+        }
+        RegCloseKey(key);
+        return status == ERROR_SUCCESS;
+    }
+
+private:
+    // Sorts before the modem's USB node, so that discovery offers these first.
+    static constexpr const wchar_t* BUS = L"System\\CurrentControlSet\\Enum\\ACPI0VEROMARKSTALE";
+    static void SetText(HKEY key, const wchar_t* name, const wchar_t* text)
+    {
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+    }
+};
+
+TEST_F(UsagePass, PortsOfTheNameThatDoNotOpenOrDoNotAnswerArePassedOverInTheSamePass)
+{
+    StalePortNodes nodes;
+    ASSERT_TRUE(nodes.Add(L"1", L"COM29"));  // no such port
+    ASSERT_TRUE(nodes.Add(L"2", L"COM8"));   // opens, never answers
+    ASSERT_TRUE(modem.Start(1024, 2 * MB));
+    ASSERT_TRUE(modem.Control(L"DeadPort=1"));
+    // Both stale ports come before the modem's in the listing.
+    port.EnumeratePorts(nullptr, nullptr);
+    std::vector<std::wstring> order;
+    for (SerialPortInfo* info = port.Ports().First(); info; info = port.Ports().Next(info))
+        if (IsAtPortName(info->friendlyName))
+            order.push_back(std::wstring(info->path));
+    ASSERT_EQ((std::vector<std::wstring>{L"\\\\.\\COM29", L"\\\\.\\COM8", L"\\\\.\\COM7"}), order);
+    Pass();
+    ULONGLONG down = 0;
+    Counters(nullptr, &down);
+    EXPECT_EQ(2 * MB, down);
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
+    ASSERT_TRUE(modem.Control(L"DeadPort=0"));
+}
+
 TEST_F(UsagePass, WorkerEndsPromptlyInTheMiddleOfAPassAgainstASilentModem)
 {
     ASSERT_TRUE(modem.Start(1, 2));
     ASSERT_TRUE(modem.SetFault(L"silent"));
     ASSERT_TRUE(modem.ClearCommands());
-    // A pass of all three exchanges: without the stop between them it would take 1.8 s.
+    // The pass would go on to every further port of the name: the stop ends it after the
+    // exchange under way.
     SetResetRequested(1);
     ASSERT_EQ(1, StartWorker());
     // The first pass starts at once: its first command reaches the modem.
@@ -194,7 +356,7 @@ TEST_F(UsagePass, WorkerEndsPromptlyInTheMiddleOfAPassAgainstASilentModem)
     // What is left of the pass under way is left out, and no pass follows.
     std::vector<std::string> commands = Commands();
     EXPECT_LE(commands.size(), 2u);
-    EXPECT_EQ("AT+QGDCNT=0", commands.empty() ? "" : commands[0]);
+    EXPECT_EQ("AT", commands.empty() ? "" : commands[0]);
 }
 
 TEST_F(UsagePass, WakeEndsTheWaitAndReadsAtOnce)
@@ -209,10 +371,11 @@ TEST_F(UsagePass, WakeEndsTheWaitAndReadsAtOnce)
     ASSERT_TRUE(modem.SetCounters(30, 40));
     // Long before the minute is up: the reset wakes the worker, which resets the modem.
     controller.ResetCounters();
-    EXPECT_TRUE(modem.WaitForCommands(5, 5000));
+    EXPECT_TRUE(modem.WaitForCommands(7, 5000));
     std::vector<std::string> commands = Commands();
-    ASSERT_GE(commands.size(), 3u);
-    EXPECT_EQ("AT+QGDCNT=0", commands[2]);
+    ASSERT_GE(commands.size(), 5u);
+    EXPECT_EQ("AT", commands[3]);
+    EXPECT_EQ("AT+QGDCNT=0", commands[4]);
     EXPECT_EQ(1, StopWorker());
 }
 

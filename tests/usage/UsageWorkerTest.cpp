@@ -46,6 +46,8 @@ TEST_F(UsageWorkerSteps, ReplyTakenWithTheWarningsOfItsLevel)
     };
     for (const auto& c : cases)
     {
+        // Each case on its own: a lower reading would otherwise count as the modem's restart.
+        SetCounters(0, 0);
         Take(c.reply);
         ULONGLONG up = 0, down = 0;
         Counters(&up, &down);
