@@ -171,4 +171,44 @@ TEST(DataLimitStory, ResetCountersTakesTheGaugeAndTheFiguresBackToZeroAndTheMode
     Screenshot(program.Window(), L"story-limit-6-after-reset");
 }
 
+TEST(DataLimitStory, AReplugKeepsTheMonthsCountAndTheLimitIsReachedOnTheWholeOfIt)
+{
+    KeptSettings settings;
+    testsupport::ScenarioFile scenario(L"story-replug");
+    scenario.AddHomeNetworkModem();
+    SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(1 * MIB, 5 * MIB));
+    RunningProgram program;
+    ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
+    HWND status = program.StatusPage();
+    ASSERT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"5 MB", 10000));
+    Screenshot(program.Window(), L"story-limit-7-before-replug");
+
+    // The modem is pulled out and plugged in again: it lost its counters and has counted 3 MB
+    // since.
+    ASSERT_TRUE(modem.Unplug());
+    ASSERT_TRUE(modem.SetCounters(0, 3 * MIB));
+    ASSERT_TRUE(modem.Plug());
+
+    // A monthly limit of 7 MB, saved now: the worker reads at once.
+    HWND limits = OpenTab(program.Window(), 1, IDC_LIMIT_TYPE);
+    ASSERT_NE(nullptr, limits);
+    ASSERT_TRUE(Choose(limits, IDC_LIMIT_TYPE, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Enabled(limits, IDC_LIMIT_AMOUNT); }, 3000));
+    Type(limits, IDC_LIMIT_AMOUNT, L"7");
+    ASSERT_TRUE(Choose(limits, IDC_LIMIT_UNIT, 0));
+    EXPECT_EQ(L"MB", SelectedText(limits, IDC_LIMIT_UNIT));
+    Press(limits, IDC_LIMIT_SAVE);
+    ASSERT_TRUE(WaitUntil([] { return KeptSettings::Number(L"DataLimitType") == 1; }, 5000));
+    EXPECT_EQ(0u, KeptSettings::Number(L"DataLimitUnit"));
+
+    ASSERT_TRUE(testsupport::SelectProductTab(program.Window(), 0));
+    EXPECT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"8 MB", 10000)) << "5 MB before the replug and 3 MB after";
+    EXPECT_TRUE(Shows(status, IDC_STATUS_GAUGE, L"114%"));
+    EXPECT_TRUE(Shows(status, IDC_STATUS_WARNING, REACHED));
+    EXPECT_TRUE(WarningIconShown(status));
+    EXPECT_TRUE(WaitForBalloon(program.Id(), REACHED, 10000));
+    Screenshot(nullptr, L"story-limit-8-replugged-reached");
+}
+
 }  // namespace

@@ -138,6 +138,25 @@ TEST_F(LimitBalloons, EachWarningAddsItsBalloonAndTheBalloonsEndRemovesTheIcon)
     EXPECT_EQ(NOTHING, Deliver(MSG_TRAY_NOTIFY, NIN_BALLOONUSERCLICK, 70001 + 3600000)) << "no icon left";
 }
 
+TEST_F(LimitBalloons, EachNewlySavedLimitWarnsAfreshWithinTheHour)
+{
+    for (UINT warning : {UINT(MSG_LIMIT_REACHED), UINT(MSG_LIMIT_NEARLY_REACHED)})
+    {
+        ULONGLONG now = 1000;
+        ASSERT_EQ(ADD_AND_BALLOON, Deliver(warning, 0, now)) << warning;
+        EXPECT_EQ(REMOVE, Deliver(MSG_TRAY_NOTIFY, NIN_BALLOONTIMEOUT, now));
+        EXPECT_EQ(NOTHING, Deliver(warning, 0, now += 60000)) << warning;
+        // Two limits saved a minute apart: each is warned about when it is reached.
+        for (int save = 0; save < 2; ++save)
+        {
+            dialog.LimitSaved();
+            EXPECT_EQ(ADD_AND_BALLOON, Deliver(warning, 0, now += 60000)) << warning << " save " << save;
+            EXPECT_EQ(REMOVE, Deliver(MSG_TRAY_NOTIFY, NIN_BALLOONTIMEOUT, now));
+            EXPECT_EQ(NOTHING, Deliver(warning, 0, now += 60000)) << warning << " save " << save;
+        }
+    }
+}
+
 TEST_F(LimitBalloons, ClosingTheWindowTakesAShownIconAway)
 {
     ASSERT_EQ(ADD_AND_BALLOON, Deliver(MSG_LIMIT_REACHED, 0, 1000));
