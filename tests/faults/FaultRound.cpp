@@ -69,8 +69,10 @@ const std::vector<ModemFault>& ModemFaults()
     // Every fault mode of the simulated modem; a reset asked for during the faults that leave
     // nothing (or nothing but noise) on the line, where it must wait for a modem that answers.
     static const std::vector<ModemFault> table = {
-        {L"silent", true},  {L"garbage", true},    {L"nocolon", false}, {L"onenumber", false}, {L"huge", false},
-        {L"split", false},  {L"slow", true},       {L"unplug", true},   {L"busy", true},       {L"none", false},
+        {L"silent", true, false}, {L"garbage", true, false}, {L"nocolon", false, false},
+        {L"onenumber", false, false}, {L"huge", false, false}, {L"split", false, false},
+        {L"slow", true, false}, {L"unplug", true, false}, {L"busy", true, false},
+        {L"refusereset", true, true}, {L"none", false, false},
     };
     return table;
 }
@@ -331,24 +333,42 @@ void FaultRun::RunRow(const ServiceFault* row, const ModemFault* fault)
     if (row)
         ApplyServiceFault(*row, true);
     bool reset = fault && fault->resetDuring;
-    if (reset)
+    bool refused = reset && fault->refusesReset;
+    if (reset && !refused)
     {
         // A lot of data since the last reading: a modem whose counters were reset counts far
         // below this afterwards, one that missed the reset at or above it.
         if (!modem.SetCounters(modem.Sent() + RESET_MARK, modem.Received() + RESET_MARK))
             Problem(where + ": the modem did not take its counters");
-        ResetCounters((where + ": reset").c_str());
     }
+    if (reset)
+        ResetCounters((where + ": reset").c_str());
+    // A modem that refused the reset counts on from where it was: the period's count is what
+    // arrives after the reset.
+    const unsigned long long DATA_AFTER_RESET = 3 * 1048576;
+    unsigned long long receivedAtReset = modem.Received();
+    if (refused && !modem.SetCounters(modem.Sent() + DATA_AFTER_RESET, receivedAtReset + DATA_AFTER_RESET))
+        Problem(where + ": the modem did not take its counters");
     if (row)
         RunServiceAction(*row, where);
     if (fault)
         WorkerPass((where + ": under the fault").c_str());
+    // What arrived since the reset: the 3 MB and what the transfer added (also between the reset's
+    // reading and `receivedAtReset`, a few seconds of it), never the modem's total.
+    const unsigned long long TRANSFER_SLACK = 1048576;
+    if (refused && (lastDownload < DATA_AFTER_RESET ||
+                    lastDownload > modem.Received() - receivedAtReset + TRANSFER_SLACK))
+        Problem(where + ": after a refused reset the count is " + std::to_string(lastDownload) + ", not the " +
+                std::to_string(modem.Received() - receivedAtReset) + " bytes that arrived since");
 
     if (row)
         ApplyServiceFault(*row, false);
     if (fault && !modem.Plug())
         Problem(where + ": the modem did not come back");
-    Recover(where, row && row->action == ACTION_UNPLUG, fault != nullptr, reset);
+    // Once the modem takes a reset again, the count and its counters agree again.
+    if (refused)
+        ResetCounters((where + ": reset taken").c_str());
+    Recover(where, row && row->action == ACTION_UNPLUG, fault != nullptr, reset && !refused);
 }
 
 void FaultRun::RunRows(size_t first, size_t count)

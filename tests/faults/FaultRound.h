@@ -28,7 +28,8 @@ const wchar_t* const MODEM_SECTION = L"Modem1";
 struct ModemFault
 {
     const wchar_t* mode;
-    bool resetDuring;  // the user resets the counters while the modem is in this fault
+    bool resetDuring;   // the user resets the counters while the modem is in this fault
+    bool refusesReset;  // the modem answers the reset with ERROR and counts on
 };
 
 // One row of the service's table: one scenario value while the window refreshes and the user

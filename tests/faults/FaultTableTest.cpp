@@ -90,13 +90,14 @@ TEST_F(FaultTable, ResetDuringAModemFaultWaitsForTheModemAndIsNotLost)
 {
     faults::FaultRun run(dialog, scenario, modem);
     ASSERT_TRUE(run.Begin());
-    // Of the table's rows with a reset, one of each kind of line: nothing at all, noise, no port.
+    // Of the table's rows with a reset, one of each kind of line: nothing at all, noise, no port,
+    // and a modem that refuses the reset.
     std::vector<faults::ModemFault> rows;
     for (const faults::ModemFault& fault : faults::ModemFaults())
         if (fault.resetDuring && (wcscmp(fault.mode, L"silent") == 0 || wcscmp(fault.mode, L"garbage") == 0 ||
-                                  wcscmp(fault.mode, L"busy") == 0))
+                                  wcscmp(fault.mode, L"busy") == 0 || wcscmp(fault.mode, L"refusereset") == 0))
             rows.push_back(fault);
-    ASSERT_EQ(3u, rows.size());
+    ASSERT_EQ(4u, rows.size());
     run.RunModemRows(rows);
     EXPECT_TRUE(run.Problems().empty()) << Joined(run.Problems());
     CloseAndCheck();
