@@ -5,6 +5,7 @@
 #include "app/ModemController.h"
 #include "core/Clock.h"
 #include "core/SettingsStore.h"
+#include "serial/AtExchange.h"
 #include "serial/SerialPort.h"
 
 #include <string.h>
@@ -34,13 +35,10 @@ const char* const COMMAND_READ_COUNTERS = "AT+QGDCNT?\r";
 // read failed), terminated in `reply`.
 size_t Exchange(SerialPort& port, const char* command, char (&reply)[AT_REPLY_BUFFER])
 {
-    // A failed write does not end the pass: the read then finds nothing to parse.
-    port.Write(command, static_cast<DWORD>(strlen(command)));
-    DWORD count = 0;
-    if (!port.Read(reply, static_cast<DWORD>(AT_REPLY_BUFFER - 1), &count) || count > AT_REPLY_BUFFER - 1)
-        count = 0;
-    reply[count] = '\0';
-    return count;
+    // Read until the modem's final result code rather than for the whole read time-out, which
+    // stays the bound for a silent or slow modem. A failed write does not end the pass: the
+    // reads then find nothing to parse.
+    return ExchangeAtCommand(port, command, reply, AT_REPLY_BUFFER, AT_READ_TOTAL_MS).count;
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ int AddDeviceMapValue(const wchar_t*, DWORD type, DWORD dataSize, const BYTE* da
     return 1;
 }
 
+// A pause this long in what the modem sends ends a read that has bytes: at 115,200 bit/s a byte
+// follows the one before within 0.1 ms while the modem sends.
+const DWORD READ_GAP_MS = 1;
+
 // A closed port opened for one read or write and closed again after it; an open port is left as
 // it is.
 class OpenForOneCall
@@ -313,4 +317,40 @@ int SerialPort::Read(void* buffer, DWORD capacity, DWORD* countOut)
     if (countOut)
         *countOut = count;
     return result;
+}
+
+int SerialPort::ReadAvailable(void* buffer, DWORD capacity, DWORD waitMs, DWORD* countOut)
+{
+    if (countOut)
+        *countOut = 0;
+    OpenForOneCall call(*this);
+    if (!file.IsOpen())
+        return 0;
+    // The total time-out waits for the first byte, the interval time-out ends the read once the
+    // bytes stop coming. Not interval and multiplier MAXDWORD with the wait as constant, which
+    // on Windows returns with the first bytes too: Wine ignores that form and waits out the
+    // constant. A constant of 0 would mean no total time-out.
+    COMMTIMEOUTS waiting = Timeouts();
+    waiting.ReadIntervalTimeout = READ_GAP_MS;
+    waiting.ReadTotalTimeoutMultiplier = 0;
+    waiting.ReadTotalTimeoutConstant = waitMs < 1 ? 1 : waitMs;
+    HANDLE handle = file.GetHandle();
+    if (!SetCommTimeouts(handle, &waiting))
+        return 0;
+    DWORD count = 0;
+    int result = file.Read(capacity, &count, buffer);
+    // Other callers' reads keep the time-outs they configured.
+    COMMTIMEOUTS configured = Timeouts();
+    if (!SetCommTimeouts(handle, &configured))
+        result = 0;
+    if (countOut)
+        *countOut = count;
+    return result;
+}
+
+int SerialPort::DiscardInput()
+{
+    if (!file.IsOpen())
+        return 0;
+    return PurgeComm(file.GetHandle(), PURGE_RXCLEAR) ? 1 : 0;
 }

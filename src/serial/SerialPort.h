@@ -71,6 +71,14 @@ public:
     // Up to `capacity` bytes, not terminated; 1 when the system read succeeded, also with no
     // bytes. A closed port is opened for the one call.
     int Read(void* buffer, DWORD capacity, DWORD* countOut);
+    // Up to `capacity` bytes, not terminated, with a wait of its own instead of the configured
+    // read time-outs: the bytes there or the first to arrive within `waitMs` (at least 1 ms)
+    // return as soon as the modem pauses, none when the wait runs out. The configured time-outs
+    // are in force again afterwards. 1 when the system read succeeded, also with no bytes. A
+    // closed port is opened for the one call.
+    int ReadAvailable(void* buffer, DWORD capacity, DWORD waitMs, DWORD* countOut);
+    // Drops what the port received and nobody read yet; 1 on success, 0 for a closed port.
+    int DiscardInput();
 
     // What ApplySettings puts on the line and the time-outs, from the stored settings.
     void FillLineSettings(DCB& dcb) const;

@@ -158,7 +158,8 @@ TEST_F(UsagePass, FaultsLeaveTheCountersAndTheNextPassRecovers)
         }
         // Back to a healthy modem: the next pass reads it again.
         ASSERT_TRUE(modem.Plug()) << name;
-        // A reply still on its way from the faulty pass may take the first exchanges' reads.
+        // A reply still on its way from the faulty pass arrives before the next one, whose first
+        // exchange drops it unread.
         Sleep(1600);
         Pass();
         Counters(&up, &down);
