@@ -1,7 +1,5 @@
 #include "app/CounterReply.h"
 
-#include <string.h>
-
 namespace {
 
 int IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -62,41 +60,4 @@ CounterReply ParseCounterReply(const char* reply, size_t count)
         return result;
     result.numbers = 2;
     return result;
-}
-
-int ReplyHasOk(const char* reply, size_t count)
-{
-    if (!reply)
-        return 0;
-    for (size_t at = 1; at + 1 < count; ++at)
-    {
-        if (reply[at] != 'O' || reply[at + 1] != 'K')
-            continue;
-        int lineBefore = reply[at - 1] == '\r' || reply[at - 1] == '\n';
-        int lineAfter = at + 2 == count || reply[at + 2] == '\r' || reply[at + 2] == '\n';
-        if (lineBefore && lineAfter)
-            return 1;
-    }
-    return 0;
-}
-
-int FindFinalResult(const char* reply, size_t count)
-{
-    if (ReplyHasOk(reply, count))
-        return AT_FINAL_OK;
-    if (!reply)
-        return AT_FINAL_NONE;
-    const char* const errors[] = {"ERROR", "+CME ERROR:"};
-    for (size_t at = 1; at < count; ++at)
-    {
-        if (reply[at - 1] != '\r' && reply[at - 1] != '\n')
-            continue;
-        for (const char* error : errors)
-        {
-            size_t length = strlen(error);
-            if (at + length <= count && memcmp(reply + at, error, length) == 0)
-                return AT_FINAL_ERROR;
-        }
-    }
-    return AT_FINAL_NONE;
 }

@@ -22,18 +22,3 @@ struct CounterReply
 // first NUL byte, as the reply converted to text would.
 CounterReply ParseCounterReply(const char* reply, size_t count);
 
-// 1 when the first `count` bytes of `reply` hold the final result code "OK" on a line of its own
-// (after CR or LF, before CR or LF or the end of what was read): the modem carried the command
-// out. An echo, noise or nothing at all are not an OK.
-int ReplyHasOk(const char* reply, size_t count);
-
-// The final result code of a reply read so far.
-enum AtFinalResult
-{
-    AT_FINAL_NONE = 0,
-    AT_FINAL_OK,
-    AT_FINAL_ERROR
-};
-// AT_FINAL_OK for an OK as ReplyHasOk finds it, AT_FINAL_ERROR for "ERROR" or "+CME ERROR: <n>"
-// on a line of its own.
-int FindFinalResult(const char* reply, size_t count);

@@ -8,14 +8,13 @@
 #include "serial/AtExchange.h"
 #include "serial/SerialPort.h"
 
-#include <string.h>
-
 const wchar_t* const AT_PORT_NAME = L"Quectel USB AT Port";
 
 namespace {
 
-// The AT port's line and time-outs: a read returns after 500 ms at the latest, a write gives up
-// after 100 ms, so a pass of three exchanges is bounded by about two seconds.
+// The AT port's line and time-outs: a reply is read until its final result code, for 500 ms at
+// the latest, a write gives up after 100 ms, so a pass of four exchanges on the modem's port is
+// bounded by about two and a half seconds; against a modem that answers it takes milliseconds.
 const DWORD AT_BAUD_RATE = 115200;
 const DWORD AT_QUEUE_SIZE = 2000;
 const DWORD AT_READ_INTERVAL_MS = 0;
@@ -31,14 +30,12 @@ const char* const COMMAND_RESET_COUNTERS = "AT+QGDCNT=0\r";
 const char* const COMMAND_SAVE_PERIOD = "AT+QAUGDCNT=31\r";
 const char* const COMMAND_READ_COUNTERS = "AT+QGDCNT?\r";
 
-// Writes the command and reads its reply once; the reply's length (0 when nothing came or the
-// read failed), terminated in `reply`.
-size_t Exchange(SerialPort& port, const char* command, char (&reply)[AT_REPLY_BUFFER])
+// Writes the command and reads its reply until the modem's final result code, with the port's
+// read time-out as the bound for a silent or slow modem; the reply is terminated in `reply`. A
+// failed write does not end the pass: the reads then find nothing to parse.
+AtReply Exchange(SerialPort& port, const char* command, char (&reply)[AT_REPLY_BUFFER])
 {
-    // Read until the modem's final result code rather than for the whole read time-out, which
-    // stays the bound for a silent or slow modem. A failed write does not end the pass: the
-    // reads then find nothing to parse.
-    return ExchangeAtCommand(port, command, reply, AT_REPLY_BUFFER, AT_READ_TOTAL_MS).count;
+    return ExchangeAtCommand(port, command, reply, AT_REPLY_BUFFER, AT_READ_TOTAL_MS);
 }
 
 }  // namespace
@@ -106,8 +103,7 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     if (!port.Open())
         return 1;
     char reply[AT_REPLY_BUFFER];
-    size_t count = Exchange(port, COMMAND_ATTENTION, reply);
-    if (FindFinalResult(reply, count) != AT_FINAL_OK)
+    if (Exchange(port, COMMAND_ATTENTION, reply).final != AT_FINAL_OK)
     {
         port.Close();
         return Stopping() ? 0 : 1;
@@ -127,8 +123,7 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
         // only move the base the next reading is counted from. A modem that took nothing
         // (unplugged, gone silent) gets the reset in the next pass; one that refuses it keeps
         // counting on from where it was, which the count follows.
-        count = Exchange(port, COMMAND_RESET_COUNTERS, reply);
-        int result = FindFinalResult(reply, count);
+        AtFinalResult result = Exchange(port, COMMAND_RESET_COUNTERS, reply).final;
         if (result != AT_FINAL_NONE)
         {
             ModemController::Shared shared(controller);
@@ -145,7 +140,7 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
         Exchange(port, COMMAND_SAVE_PERIOD, reply);
     if (!Stopping())
     {
-        count = Exchange(port, COMMAND_READ_COUNTERS, reply);
+        size_t count = Exchange(port, COMMAND_READ_COUNTERS, reply).count;
         if (count > 0)
             TakeCounterReply(reply, count);
     }

@@ -82,30 +82,6 @@ TEST(CounterReply, NeverReadsPastTheCountGiven)
     EXPECT_EQ(0, ParseCounterReply(nullptr, 10).hasColon);
 }
 
-TEST(CounterReply, OkOnlyAsTheFinalResultOnItsOwnLine)
-{
-    struct
-    {
-        std::string bytes;
-        int ok;
-    } const cases[] = {
-        {"AT+QGDCNT=0\r\r\nOK\r\n", 1},
-        {"\r\nOK\r\n", 1},
-        {"\r\nOK", 1},                        // the read ended right after it
-        {"AT+QGDCNT=0\r", 0},                  // the echo alone: the modem did not answer (yet)
-        {"AT+QGDCNT=0\r\r\nERROR\r\n", 0},
-        {"\r\nTOOK\r\n", 0},
-        {"\r\nOKAY\r\n", 0},
-        {std::string("\x00\xff\x13\x7f\xfe\x80\x1b+Q\x00GD\xff" "CNT::,,\r\r\n\n\x81", 23), 0},  // noise
-        {"", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.ok, ReplyHasOk(c.bytes.data(), c.bytes.size())) << c.bytes;
-    // Nothing is read past the count given.
-    EXPECT_EQ(0, ReplyHasOk("\r\nOK\r\n", 3));
-    EXPECT_EQ(0, ReplyHasOk(nullptr, 6));
-}
-
 // Readings of the modem's counter in order, and the period's count after each.
 TEST(PeriodCount, EachReadingAddsItsGrowthAndARestartedCounterAddsItself)
 {
