@@ -88,7 +88,12 @@ TEST(GaugePercent, ShareOfTheLimit)
         const wchar_t* text;
     } const cases[] = {
         {2684354560ULL, 1, 5, 1, 1, L"50%"},         // half of 5 GB
-        {8053063680ULL, 2, 5, 1, 1, L"150%"},        // no upper clamp
+        {5368709120ULL, 1, 5, 1, 1, L"100%"},        // exactly the limit
+        {8053063680ULL, 2, 5, 1, 1, L"150%"},
+        {53687091199ULL, 1, 5, 1, 1, L"999%"},       // one byte short of 1000 %
+        {53687091200ULL, 1, 5, 1, 1, L"999%"},       // 1000 %: shown capped
+        {0xFFFFFFFFFFFFFFFFULL, 1, 5, 1, 1, L"999%"},   // the largest count against 5 GB
+        {0xFFFFFFFFFFFFFFFFULL, 1, 999999, 1, 1, L"999%"},
         {0, 1, 5, 1, 1, L"0%"},
         {1048576ULL * 99, 1, 100, 0, 1, L"99%"},     // megabyte unit, rounded down
         {1048576ULL * 100 - 1, 1, 100, 0, 1, L"99%"},
@@ -101,6 +106,27 @@ TEST(GaugePercent, ShareOfTheLimit)
         EXPECT_EQ(c.shown, FormatGaugePercent(c.download, c.type, c.limit, c.unit, text)) << c.download;
         EXPECT_STREQ(c.text, text) << c.download;
     }
+}
+
+TEST(GaugePercent, ExactWhereverItFitsInSixtyFourBits)
+{
+    const ULONGLONG LARGEST = 0xFFFFFFFFFFFFFFFFULL;
+    struct
+    {
+        ULONGLONG part, whole, percent;
+    } const cases[] = {
+        {LARGEST, 5368709120ULL, 343597383679ULL},  // the largest count against 5 GB
+        {LARGEST, 100, LARGEST},                    // the largest result that fits
+        {LARGEST, 99, LARGEST},                     // too large: the largest value
+        {LARGEST - 1, LARGEST, 99},
+        {LARGEST / 2, LARGEST, 49},
+        {LARGEST, LARGEST, 100},
+        {1, 3, 33},
+        {2, 3, 66},
+        {7, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.percent, SharePercent(c.part, c.whole)) << c.part << " / " << c.whole;
 }
 
 class FakeHost : public StatusPageHost
