@@ -16,13 +16,7 @@ class CriticalSection;
 class SettingsStore;
 class SolidBrush;
 
-// The choices the combo boxes offer.
-const DWORD LIMIT_RESET_DAY_FIRST = 1;
-const DWORD LIMIT_RESET_DAY_LAST = 28;
-const DWORD LIMIT_DAYS_UNTIL_LAST = 60;
-// The amounts the page takes: a limit of 0 would be reached at once; six digits, a petabyte in GB.
-const DWORD LIMIT_AMOUNT_MIN = 1;
-const DWORD LIMIT_AMOUNT_MAX = 999999;
+// The amount field's length: LIMIT_AMOUNT_MAX has six digits.
 const unsigned LIMIT_AMOUNT_DIGITS = 6;
 
 // What the page works with; the main window provides it.

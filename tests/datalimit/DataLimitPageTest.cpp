@@ -308,6 +308,43 @@ TEST_F(DataLimitPageWindow, DaysUntilChangedSelectsTheHeldValue)
     EXPECT_EQ(L"One time", SelectedText(IDC_LIMIT_TYPE));
 }
 
+TEST(StoredLimit, ValuesOutsideWhatThePageOffersAreTheirDefaults)
+{
+    const DWORD LARGEST = 0xFFFFFFFF;
+    struct
+    {
+        const char* what;
+        bool stored;
+        DataLimitValues values;  // as stored
+        DataLimitValues read;
+    } const cases[] = {
+        {"nothing stored", false, {}, {0, 1, 1, 5, 1}},
+        {"the smallest choices", true, {0, 1, 0, 1, 0}, {0, 1, 0, 1, 0}},
+        {"the largest choices", true, {2, 28, 60, 999999, 1}, {2, 28, 60, 999999, 1}},
+        {"just past the largest", true, {3, 29, 61, 1000000, 2}, {0, 1, 1, 5, 1}},
+        {"below the smallest", true, {1, 0, 0, 0, 0}, {1, 1, 0, 5, 0}},
+        {"the largest numbers", true, {LARGEST, LARGEST, LARGEST, LARGEST, LARGEST}, {0, 1, 1, 5, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::PrivateSettings settings(L"StoredLimit");
+        if (c.stored)
+        {
+            ASSERT_TRUE(settings.PutDword(L"DataLimitType", c.values.type));
+            ASSERT_TRUE(settings.PutDword(L"DataLimitResetDate", c.values.resetDate));
+            ASSERT_TRUE(settings.PutDword(L"DataLimitDaysUntil", c.values.daysUntil));
+            ASSERT_TRUE(settings.PutDword(L"DataLimit", c.values.limit));
+            ASSERT_TRUE(settings.PutDword(L"DataLimitUnit", c.values.unit));
+        }
+        DataLimitValues read = ReadDataLimitValues(settings.store);
+        EXPECT_EQ(c.read.type, read.type) << c.what;
+        EXPECT_EQ(c.read.resetDate, read.resetDate) << c.what;
+        EXPECT_EQ(c.read.daysUntil, read.daysUntil) << c.what;
+        EXPECT_EQ(c.read.limit, read.limit) << c.what;
+        EXPECT_EQ(c.read.unit, read.unit) << c.what;
+    }
+}
+
 TEST(LimitAmount, Parsing)
 {
     struct
