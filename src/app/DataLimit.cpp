@@ -61,7 +61,14 @@ PeriodStep NextLimitPeriod(const DataLimitValues& values, DWORD lastTick, const 
     if (values.type == LIMIT_UNLIMITED || values.type == LIMIT_MONTHLY)
     {
         DWORD key = MonthKey(now);
-        if ((now.wDay >= values.resetDate && lastTick == key) || lastTick < key)
+        if (lastTick > key + 1)
+        {
+            // A clock once set ahead, or a damaged value, would hold the resets off until that
+            // month: the first reset falls on the reset day of the next month, as after a save.
+            step.storeLastTick = 1;
+            step.lastTick = key + 1;
+        }
+        else if ((now.wDay >= values.resetDate && lastTick == key) || lastTick < key)
         {
             step.storeLastTick = 1;
             step.lastTick = key + 1;

@@ -72,6 +72,7 @@ struct PeriodStep
 // The period handling for the stored "DataLimitLastTick" at the local time `now`:
 // - unlimited and monthly: `lastTick` is the key of the month whose reset day is due next; once
 //   that day has come (or a later month), the counters are reset and the next month's key stored;
+//   a key more than one month ahead becomes the next month's key, with no reset;
 // - one time: `lastTick` is the time of the last countdown step in seconds since 1970; each whole
 //   day since then takes a day off the allowance, and the step time becomes now. A clock set back
 //   before the last step takes no day off: the step time is brought to now instead.
