@@ -152,4 +152,5 @@
 #define IDS_NO_SIM 60
 #define IDS_SIM_BLOCKED 61
 #define IDS_SIM_NOT_READY 62
+#define IDS_LIMIT_AMOUNT_INVALID 63
 #define IDS_AMOUNT_UNKNOWN 64  // a count not read yet

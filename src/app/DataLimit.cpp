@@ -1,12 +1,30 @@
 #include "app/DataLimit.h"
 
 #include "core/Clock.h"
+#include "core/SettingsStore.h"
 
 namespace {
 
 const ULONGLONG MEBIBYTE = 1048576;
 
+DWORD ReadWithin(const SettingsStore& settings, const IntSetting& setting, DWORD first, DWORD last)
+{
+    DWORD value = settings.Read(setting);
+    return value >= first && value <= last ? value : setting.defaultValue;
+}
+
 }  // namespace
+
+DataLimitValues ReadDataLimitValues(const SettingsStore& settings)
+{
+    DataLimitValues values;
+    values.type = ReadWithin(settings, SETTING_DATA_LIMIT_TYPE, LIMIT_UNLIMITED, LIMIT_ONE_TIME);
+    values.resetDate = ReadWithin(settings, SETTING_DATA_LIMIT_RESET_DATE, LIMIT_RESET_DAY_FIRST, LIMIT_RESET_DAY_LAST);
+    values.daysUntil = ReadWithin(settings, SETTING_DATA_LIMIT_DAYS_UNTIL, 0, LIMIT_DAYS_UNTIL_LAST);
+    values.limit = ReadWithin(settings, SETTING_DATA_LIMIT, LIMIT_AMOUNT_MIN, LIMIT_AMOUNT_MAX);
+    values.unit = ReadWithin(settings, SETTING_DATA_LIMIT_UNIT, LIMIT_UNIT_MB, LIMIT_UNIT_GB);
+    return values;
+}
 
 int LocalCalendarTime(SYSTEMTIME* now) { return GetTime(now); }
 
@@ -43,7 +61,14 @@ PeriodStep NextLimitPeriod(const DataLimitValues& values, DWORD lastTick, const 
     if (values.type == LIMIT_UNLIMITED || values.type == LIMIT_MONTHLY)
     {
         DWORD key = MonthKey(now);
-        if ((now.wDay >= values.resetDate && lastTick == key) || lastTick < key)
+        if (lastTick > key + 1)
+        {
+            // A clock once set ahead, or a damaged value, would hold the resets off until that
+            // month: the first reset falls on the reset day of the next month, as after a save.
+            step.storeLastTick = 1;
+            step.lastTick = key + 1;
+        }
+        else if ((now.wDay >= values.resetDate && lastTick == key) || lastTick < key)
         {
             step.storeLastTick = 1;
             step.lastTick = key + 1;

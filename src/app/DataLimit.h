@@ -19,7 +19,17 @@ const int LIMIT_LEVEL_BELOW = 0;          // below 80 %, or no limit in force
 const int LIMIT_LEVEL_NEARLY_REACHED = 1; // 80 % or more
 const int LIMIT_LEVEL_REACHED = 2;        // the whole limit
 
+// What the Data Limit page offers: the choices of its combo boxes and the amounts it takes (a
+// limit of 0 would be reached at once; six digits, a petabyte in GB).
+const DWORD LIMIT_RESET_DAY_FIRST = 1;
+const DWORD LIMIT_RESET_DAY_LAST = 28;
+const DWORD LIMIT_DAYS_UNTIL_LAST = 60;
+const DWORD LIMIT_AMOUNT_MIN = 1;
+const DWORD LIMIT_AMOUNT_MAX = 999999;
+
 const DWORD SECONDS_PER_DAY = 86400;
+
+class SettingsStore;
 
 // In-memory copies of the data-limit settings, read once at start. Whoever changes them (the Data
 // limit page, the worker's countdown) holds the controller's lock while writing.
@@ -31,6 +41,11 @@ struct DataLimitValues
     DWORD limit;
     DWORD unit;       // LIMIT_UNIT_GB or LIMIT_UNIT_MB
 };
+
+// The five values as stored, each one outside what the Data Limit page offers taken as its
+// setting's default: the page, the Status page and the usage counter then all work with the
+// limit the page shows.
+DataLimitValues ReadDataLimitValues(const SettingsStore& settings);
 
 // The current local calendar time; tests pass their own dates.
 typedef int (*CalendarClock)(SYSTEMTIME* now);
@@ -57,6 +72,7 @@ struct PeriodStep
 // The period handling for the stored "DataLimitLastTick" at the local time `now`:
 // - unlimited and monthly: `lastTick` is the key of the month whose reset day is due next; once
 //   that day has come (or a later month), the counters are reset and the next month's key stored;
+//   a key more than one month ahead becomes the next month's key, with no reset;
 // - one time: `lastTick` is the time of the last countdown step in seconds since 1970; each whole
 //   day since then takes a day off the allowance, and the step time becomes now. A clock set back
 //   before the last step takes no day off: the step time is brought to now instead.

@@ -7,9 +7,6 @@
 #include "core/SettingsStore.h"
 #include "ui/SolidBrush.h"
 
-const wchar_t* const LIMIT_AMOUNT_INVALID_TEXT =
-    L"Please enter the data limit as a whole number from 0 to 999999.";
-
 namespace {
 
 const DWORD TYPE_COUNT = 3;
@@ -37,7 +34,7 @@ int ParseLimitAmount(const wchar_t* text, DWORD* amount)
     }
     while (IsBlank(*text))
         ++text;
-    if (digits == 0 || *text != L'\0')
+    if (digits == 0 || *text != L'\0' || value < LIMIT_AMOUNT_MIN)
         return 0;
     if (amount)
         *amount = value;
@@ -133,7 +130,7 @@ int DataLimitPage::Save()
     if (!ParseLimitAmount(amountText, &amount) && (type == LIMIT_MONTHLY || type == LIMIT_ONE_TIME))
     {
         // A limit the user did not mean would warn at every reading: nothing is stored.
-        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", LIMIT_AMOUNT_INVALID_TEXT);
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_LIMIT_AMOUNT_INVALID));
         SetFocus(GetItemWindow(IDC_LIMIT_AMOUNT));
         SendItemMessage(IDC_LIMIT_AMOUNT, EM_SETSEL, 0, -1);
         return 0;

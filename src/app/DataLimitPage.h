@@ -16,16 +16,8 @@ class CriticalSection;
 class SettingsStore;
 class SolidBrush;
 
-// The choices the combo boxes offer.
-const DWORD LIMIT_RESET_DAY_FIRST = 1;
-const DWORD LIMIT_RESET_DAY_LAST = 28;
-const DWORD LIMIT_DAYS_UNTIL_LAST = 60;
-// The largest amount the page takes: six digits, a petabyte in GB.
-const DWORD LIMIT_AMOUNT_MAX = 999999;
+// The amount field's length: LIMIT_AMOUNT_MAX has six digits.
 const unsigned LIMIT_AMOUNT_DIGITS = 6;
-
-// Said when the amount is no whole number the page takes (shown before anything is saved).
-extern const wchar_t* const LIMIT_AMOUNT_INVALID_TEXT;
 
 // What the page works with; the main window provides it.
 class DataLimitPageHost
@@ -42,8 +34,8 @@ public:
     virtual SolidBrush* ThemedPageBrush() = 0;
 };
 
-// The amount as typed: 1 with the number for digits only (blanks around them allowed) up to
-// LIMIT_AMOUNT_MAX; 0 for an empty text, anything else, or a larger number.
+// The amount as typed: 1 with the number for digits only (blanks around them allowed) from
+// LIMIT_AMOUNT_MIN to LIMIT_AMOUNT_MAX; 0 for an empty text, anything else, or a number outside.
 int ParseLimitAmount(const wchar_t* text, DWORD* amount);
 
 class DataLimitPage : public DialogBase

@@ -81,11 +81,7 @@ int MainDialog::OnInitDialog()
         crashHandler->Register(IDI_APPLICATION_ICON, reportServer, REPORT_SERVICE_PATH, nullptr, nullptr);
         crashHandler->SetProblemReport(&SendCrashProblemReport);
     }
-    dataLimit.type = settings.Read(SETTING_DATA_LIMIT_TYPE);
-    dataLimit.resetDate = settings.Read(SETTING_DATA_LIMIT_RESET_DATE);
-    dataLimit.daysUntil = settings.Read(SETTING_DATA_LIMIT_DAYS_UNTIL);
-    dataLimit.limit = settings.Read(SETTING_DATA_LIMIT);
-    dataLimit.unit = settings.Read(SETTING_DATA_LIMIT_UNIT);
+    dataLimit = ReadDataLimitValues(settings);
     MarkPhase("icons-title-settings");
     // Connection events become refresh requests to this window.
     controller.Manager().SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});

@@ -46,6 +46,28 @@ void AppendPart(WString& line, StringLoader& strings, UINT id)
     line.Append(text);
 }
 
+// The next decimal digit of remainder / divisor (remainder < divisor), leaving the remainder
+// after it: ten times the remainder is taken as ten additions modulo the divisor, so that no sum
+// ever needs more than 64 bits, whatever the divisor.
+ULONGLONG NextDecimalDigit(ULONGLONG& remainder, ULONGLONG divisor)
+{
+    ULONGLONG digit = 0;
+    ULONGLONG sum = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        // sum + remainder >= divisor, asked without forming the sum.
+        if (sum >= divisor - remainder)
+        {
+            sum -= divisor - remainder;
+            ++digit;
+        }
+        else
+            sum += remainder;
+    }
+    remainder = sum;
+    return digit;
+}
+
 }  // namespace
 
 StatusReading::StatusReading()
@@ -109,16 +131,32 @@ WString FormatAmount(ULONGLONG bytes)
     return text;
 }
 
+ULONGLONG SharePercent(ULONGLONG part, ULONGLONG whole)
+{
+    const ULONGLONG LARGEST = 0xFFFFFFFFFFFFFFFFULL;
+    if (whole == 0)
+        return 0;
+    ULONGLONG quotient = part / whole;
+    if (quotient > LARGEST / 100)
+        return LARGEST;
+    // part x 100 / whole = quotient x 100 + remainder x 100 / whole, the last term as two decimal
+    // digits of remainder / whole.
+    ULONGLONG remainder = part % whole;
+    ULONGLONG tens = NextDecimalDigit(remainder, whole);
+    ULONGLONG fraction = tens * 10 + NextDecimalDigit(remainder, whole);
+    ULONGLONG hundreds = quotient * 100;
+    return fraction > LARGEST - hundreds ? LARGEST : hundreds + fraction;
+}
+
 int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DWORD limitUnit, WString& text)
 {
     text = L"";
     if (limitType == 0)
         return 0;
-    ULONGLONG limitBytes = DataLimitBytes(limit, limitUnit);
-    if (limitBytes == 0)
-        text.Format(L"0%%");
-    else
-        text.Format(L"%u%%", static_cast<unsigned>(downloadBytes * 100 / limitBytes));
+    ULONGLONG percent = SharePercent(downloadBytes, DataLimitBytes(limit, limitUnit));
+    if (percent > GAUGE_PERCENT_SHOWN_MAX)
+        percent = GAUGE_PERCENT_SHOWN_MAX;
+    text.Format(L"%u%%", static_cast<unsigned>(percent));
     return 1;
 }
 

@@ -52,8 +52,15 @@ WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsig
                           unsigned readyState, int* changing);
 // "0 MB", "< 1 MB" below one mebibyte, else whole mebibytes ("4768 MB").
 WString FormatAmount(ULONGLONG bytes);
+// The largest share the gauge text shows: a longer number would spill past the ring.
+const unsigned GAUGE_PERCENT_SHOWN_MAX = 999;
+
+// floor(part x 100 / whole) in whole percent, exact wherever that fits in 64 bits (no product
+// that could overflow is formed), else the largest 64-bit value; 0 for a whole of 0.
+ULONGLONG SharePercent(ULONGLONG part, ULONGLONG whole);
 // The gauge text for the downloaded bytes against the limit; 0 (gauge hidden, text empty) for
-// the unlimited type, else 1 with "<percent>%" (no upper clamp; "0%" for a zero limit).
+// the unlimited type, else 1 with "<percent>%", at most GAUGE_PERCENT_SHOWN_MAX ("0%" for a zero
+// limit).
 int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DWORD limitUnit, WString& text);
 
 class StatusPage : public DialogBase

@@ -172,7 +172,8 @@ TEST_F(DataLimitPageWindow, SaveStoresTheValuesAndStartsThePeriod)
         {"unlimited keeps the monthly reset", LIMIT_UNLIMITED, 27, 0, LIMIT_UNIT_GB, L"5", Date(2026, 6, 20), 2026 * 12 + 7},
         {"one time starts now", LIMIT_ONE_TIME, 0, 30, LIMIT_UNIT_GB, L"  20 ", Date(2026, 12, 18, 21, 0),
          static_cast<DWORD>(ToEpoch(Date(2026, 12, 18, 21, 0), 0))},
-        {"a zero amount is a limit of 0", LIMIT_MONTHLY, 0, 0, LIMIT_UNIT_GB, L"0", Date(2026, 1, 1), 2026 * 12 + 2},
+        {"the largest amount", LIMIT_ONE_TIME, 0, 60, LIMIT_UNIT_MB, L"999999", Date(2026, 1, 1),
+         static_cast<DWORD>(ToEpoch(Date(2026, 1, 1), 0))},
     };
     Create();
     int saves = 0;
@@ -272,13 +273,14 @@ TEST_F(DataLimitPageWindow, AmountIsDigitsOnlyAndABadOneIsRefusedWithAMessage)
     // Pasted or set texts that are no amount the page takes.
     testsupport::MessageBoxAnswers answers;
     int boxes = 0;
-    for (const wchar_t* bad : {L"", L"abc", L"12a", L"1000000", L"99999999999999999999", L"-1", L"1 2"})
+    for (const wchar_t* bad : {L"", L"abc", L"12a", L"0", L" 000 ", L"1000000", L"99999999999999999999", L"-1", L"1 2"})
     {
         SetWindowTextW(Item(IDC_LIMIT_AMOUNT), bad);
         EXPECT_EQ(0, page.Save());
         ASSERT_TRUE(answers.WaitForBoxes(++boxes, 15000)) << wcslen(bad);
         // Each answer is "<icon>|<text>".
-        EXPECT_EQ(LIMIT_AMOUNT_INVALID_TEXT, answers.Texts().back().substr(2)) << wcslen(bad);
+        EXPECT_EQ(L"Please enter the data limit as a whole number from 1 to 999999.", answers.Texts().back().substr(2))
+            << wcslen(bad);
         EXPECT_EQ(0, host.saved) << wcslen(bad);
     }
     EXPECT_EQ(0xBADu, host.Stored(L"DataLimit"));
@@ -306,6 +308,43 @@ TEST_F(DataLimitPageWindow, DaysUntilChangedSelectsTheHeldValue)
     EXPECT_EQ(L"One time", SelectedText(IDC_LIMIT_TYPE));
 }
 
+TEST(StoredLimit, ValuesOutsideWhatThePageOffersAreTheirDefaults)
+{
+    const DWORD LARGEST = 0xFFFFFFFF;
+    struct
+    {
+        const char* what;
+        bool stored;
+        DataLimitValues values;  // as stored
+        DataLimitValues read;
+    } const cases[] = {
+        {"nothing stored", false, {}, {0, 1, 1, 5, 1}},
+        {"the smallest choices", true, {0, 1, 0, 1, 0}, {0, 1, 0, 1, 0}},
+        {"the largest choices", true, {2, 28, 60, 999999, 1}, {2, 28, 60, 999999, 1}},
+        {"just past the largest", true, {3, 29, 61, 1000000, 2}, {0, 1, 1, 5, 1}},
+        {"below the smallest", true, {1, 0, 0, 0, 0}, {1, 1, 0, 5, 0}},
+        {"the largest numbers", true, {LARGEST, LARGEST, LARGEST, LARGEST, LARGEST}, {0, 1, 1, 5, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::PrivateSettings settings(L"StoredLimit");
+        if (c.stored)
+        {
+            ASSERT_TRUE(settings.PutDword(L"DataLimitType", c.values.type));
+            ASSERT_TRUE(settings.PutDword(L"DataLimitResetDate", c.values.resetDate));
+            ASSERT_TRUE(settings.PutDword(L"DataLimitDaysUntil", c.values.daysUntil));
+            ASSERT_TRUE(settings.PutDword(L"DataLimit", c.values.limit));
+            ASSERT_TRUE(settings.PutDword(L"DataLimitUnit", c.values.unit));
+        }
+        DataLimitValues read = ReadDataLimitValues(settings.store);
+        EXPECT_EQ(c.read.type, read.type) << c.what;
+        EXPECT_EQ(c.read.resetDate, read.resetDate) << c.what;
+        EXPECT_EQ(c.read.daysUntil, read.daysUntil) << c.what;
+        EXPECT_EQ(c.read.limit, read.limit) << c.what;
+        EXPECT_EQ(c.read.unit, read.unit) << c.what;
+    }
+}
+
 TEST(LimitAmount, Parsing)
 {
     struct
@@ -314,8 +353,8 @@ TEST(LimitAmount, Parsing)
         int ok;
         DWORD amount;
     } const cases[] = {
-        {L"0", 1, 0}, {L"5", 1, 5}, {L" 750 ", 1, 750}, {L"999999", 1, 999999}, {L"000001", 1, 1},
-        {L"1000000", 0, 0}, {L"4294967296", 0, 0}, {L"", 0, 0}, {L"  ", 0, 0}, {L"1.5", 0, 0},
+        {L"1", 1, 1}, {L"5", 1, 5}, {L" 750 ", 1, 750}, {L"999999", 1, 999999}, {L"000001", 1, 1},
+        {L"0", 0, 0}, {L"000", 0, 0}, {L"1000000", 0, 0}, {L"4294967296", 0, 0}, {L"", 0, 0}, {L"  ", 0, 0}, {L"1.5", 0, 0},
         {L"+1", 0, 0}, {L"1e3", 0, 0}, {L"1 2", 0, 0},
     };
     for (const auto& c : cases)

@@ -5,6 +5,7 @@
 #include "app/AppMessages.h"
 #include "app/StatusPage.h"
 #include "support/ProductResources.h"
+#include "support/TestRegistry.h"
 #include "support/TestWindows.h"
 #include "support/WineApp.h"
 #include "ui/SolidBrush.h"
@@ -88,7 +89,12 @@ TEST(GaugePercent, ShareOfTheLimit)
         const wchar_t* text;
     } const cases[] = {
         {2684354560ULL, 1, 5, 1, 1, L"50%"},         // half of 5 GB
-        {8053063680ULL, 2, 5, 1, 1, L"150%"},        // no upper clamp
+        {5368709120ULL, 1, 5, 1, 1, L"100%"},        // exactly the limit
+        {8053063680ULL, 2, 5, 1, 1, L"150%"},
+        {53687091199ULL, 1, 5, 1, 1, L"999%"},       // one byte short of 1000 %
+        {53687091200ULL, 1, 5, 1, 1, L"999%"},       // 1000 %: shown capped
+        {0xFFFFFFFFFFFFFFFFULL, 1, 5, 1, 1, L"999%"},   // the largest count against 5 GB
+        {0xFFFFFFFFFFFFFFFFULL, 1, 999999, 1, 1, L"999%"},
         {0, 1, 5, 1, 1, L"0%"},
         {1048576ULL * 99, 1, 100, 0, 1, L"99%"},     // megabyte unit, rounded down
         {1048576ULL * 100 - 1, 1, 100, 0, 1, L"99%"},
@@ -101,6 +107,27 @@ TEST(GaugePercent, ShareOfTheLimit)
         EXPECT_EQ(c.shown, FormatGaugePercent(c.download, c.type, c.limit, c.unit, text)) << c.download;
         EXPECT_STREQ(c.text, text) << c.download;
     }
+}
+
+TEST(GaugePercent, ExactWhereverItFitsInSixtyFourBits)
+{
+    const ULONGLONG LARGEST = 0xFFFFFFFFFFFFFFFFULL;
+    struct
+    {
+        ULONGLONG part, whole, percent;
+    } const cases[] = {
+        {LARGEST, 5368709120ULL, 343597383679ULL},  // the largest count against 5 GB
+        {LARGEST, 100, LARGEST},                    // the largest result that fits
+        {LARGEST, 99, LARGEST},                     // too large: the largest value
+        {LARGEST - 1, LARGEST, 99},
+        {LARGEST / 2, LARGEST, 49},
+        {LARGEST, LARGEST, 100},
+        {1, 3, 33},
+        {2, 3, 66},
+        {7, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.percent, SharePercent(c.part, c.whole)) << c.part << " / " << c.whole;
 }
 
 class FakeHost : public StatusPageHost
@@ -336,5 +363,86 @@ TEST_F(StatusPageWindow, WarningIconsComeWithTheirWarningAndAreKept)
     if (info.hbmMask)
         DeleteObject(info.hbmMask);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The amount fields at the screen resolutions
+
+const wchar_t CHILD_VARIABLE[] = L"VEROMARK_STATUSPAGE_CHILD";
+
+DWORD ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return static_cast<DWORD>(dpi);
+}
+
+// Runs the cases `filter` of this executable again in a process started at `dpi` dots per inch:
+// Wine reads LogPixels when a process starts, so the setting is kept until the child ends (this
+// folder has its lane to itself). The child's exit code (0: its cases passed), -1 when it did
+// not run to its end.
+int RunAtResolution(DWORD dpi, const std::string& filter)
+{
+    testsupport::ChangedValue logPixels(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+    if (!logPixels.SetDword(dpi))
+        return -1;
+    SetEnvironmentVariableW(CHILD_VARIABLE, L"1");
+    testsupport::ChildProcess child;
+    bool started = child.Start(testsupport::TestExePath(), L"--gtest_filter=" + std::wstring(filter.begin(), filter.end()));
+    SetEnvironmentVariableW(CHILD_VARIABLE, nullptr);
+    if (!started)
+        return -1;
+    DWORD code = child.WaitForExit(60000);
+    return code == STILL_ACTIVE ? -1 : static_cast<int>(code);
+}
+
+// The extent of the control's text in the control's own font.
+SIZE TextExtent(HWND control, const std::wstring& text)
+{
+    SIZE extent = {0, 0};
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return extent;
+}
+
+class AmountFields : public StatusPageWindow, public ::testing::WithParamInterface<DWORD>
+{
+};
+
+TEST_P(AmountFields, ShowTheWholeFigureOfTheLargestCount)
+{
+    const DWORD dpi = GetParam();
+    if (ScreenDpi() != dpi)
+    {
+        ASSERT_EQ(0u, GetEnvironmentVariableW(CHILD_VARIABLE, nullptr, 0)) << "the child started at " << ScreenDpi() << " dpi";
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        EXPECT_EQ(0, RunAtResolution(dpi, std::string(info->test_suite_name()) + "." + info->name()));
+        return;
+    }
+    host.reading.hasDevice = 1;
+    host.reading.downloadBytes = 0xFFFFFFFFFFFFFFFFULL;
+    host.reading.uploadBytes = 0xFFFFFFFFFFFFFFFFULL;
+    Create();
+    RECT gauge;
+    GetWindowRect(GetDlgItem(page.Window(), IDC_STATUS_GAUGE), &gauge);
+    for (int id : {IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD})
+    {
+        HWND field = GetDlgItem(page.Window(), id);
+        std::wstring text = Text(id);
+        ASSERT_EQ(L"17592186044415 MB", text);
+        RECT client;
+        GetClientRect(field, &client);
+        EXPECT_LE(TextExtent(field, text).cx, client.right) << "field " << id << " at " << dpi << " dpi";
+        RECT box;
+        GetWindowRect(field, &box);
+        EXPECT_LT(box.right, gauge.left) << "field " << id << " reaches the gauge at " << dpi << " dpi";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, AmountFields, ::testing::Values(96u, 144u),
+                         [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
 
 }  // namespace

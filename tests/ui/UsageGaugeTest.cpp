@@ -80,6 +80,9 @@ TEST_F(UsageGaugeTest, ColouredArcGrowsWithThePercentage)
     const ArcCase cases[] = {
         {L"0%", 0}, {L"25%", 90}, {L"50%", 180}, {L"100%", 360}, {L"150%", 360}, {L"250%", 360}, {L"abc", 0},
         {L"", 0},
+        // Numbers past 32 and 64 bits still stop at the full ring.
+        {L"999%", 360}, {L"4294967295%", 360}, {L"4294967296%", 360}, {L"42949672960%", 360},
+        {L"18446744073709551616%", 360},
     };
     const double probes[] = {8, 45, 82, 98, 135, 172, 188, 225, 270, 315, 352};
     for (const ArcCase& c : cases) {

@@ -222,6 +222,42 @@ TEST(DataLimit, MonthlyResetOnTheResetDay)
     }
 }
 
+TEST(DataLimit, MonthKeyFarAheadBecomesTheNextMonthsKey)
+{
+    const DWORD DEC = MonthKey(Date(2026, 12, 1));
+    const DWORD JAN = DEC + 1;
+    struct
+    {
+        const char* name;
+        DWORD type, lastTick;
+        SYSTEMTIME now;
+        DWORD storedKey;  // 0: nothing stored
+    } const cases[] = {
+        {"one month ahead", LIMIT_MONTHLY, JAN, Date(2026, 12, 20), 0},
+        {"two months ahead", LIMIT_MONTHLY, JAN + 1, Date(2026, 12, 20), JAN},
+        {"two months ahead, before the reset day", LIMIT_MONTHLY, JAN + 1, Date(2026, 12, 2), JAN},
+        {"a clock once set ten years ahead", LIMIT_UNLIMITED, JAN + 120, Date(2026, 12, 20), JAN},
+        {"a one-time step time left behind", LIMIT_MONTHLY, Epoch(Date(2026, 11, 20)), Date(2026, 12, 20), JAN},
+        {"the largest value", LIMIT_MONTHLY, 0xFFFFFFFF, Date(2026, 12, 20), JAN},
+    };
+    for (const auto& c : cases)
+    {
+        DataLimitValues values = {c.type, 15, 7, 5, LIMIT_UNIT_GB};
+        PeriodStep step = NextLimitPeriod(values, c.lastTick, c.now);
+        EXPECT_EQ(0, step.resetCounters) << c.name;
+        EXPECT_EQ(c.storedKey != 0 ? 1 : 0, step.storeLastTick) << c.name;
+        DWORD kept = c.storedKey ? c.storedKey : c.lastTick;
+        if (c.storedKey) {
+            EXPECT_EQ(c.storedKey, step.lastTick) << c.name;
+        }
+        // With the key kept or stored, the next reset is on January's reset day, and not before.
+        EXPECT_EQ(0, NextLimitPeriod(values, kept, Date(2027, 1, 14, 23, 59, 59)).resetCounters) << c.name;
+        PeriodStep reset = NextLimitPeriod(values, kept, Date(2027, 1, 15));
+        EXPECT_EQ(1, reset.resetCounters) << c.name;
+        EXPECT_EQ(JAN + 1, reset.lastTick) << c.name;
+    }
+}
+
 TEST(DataLimit, OneTimeCountdown)
 {
     const SYSTEMTIME start = Date(2026, 12, 30, 8, 0, 0);
