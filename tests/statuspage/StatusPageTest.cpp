@@ -425,6 +425,8 @@ TEST_P(AmountFields, ShowTheWholeFigureOfTheLargestCount)
     host.reading.hasDevice = 1;
     host.reading.downloadBytes = 0xFFFFFFFFFFFFFFFFULL;
     host.reading.uploadBytes = 0xFFFFFFFFFFFFFFFFULL;
+    host.reading.downloadKnown = 1;
+    host.reading.uploadKnown = 1;
     Create();
     RECT gauge;
     GetWindowRect(GetDlgItem(page.Window(), IDC_STATUS_GAUGE), &gauge);
