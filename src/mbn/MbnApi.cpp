@@ -13,6 +13,7 @@ const IID IID_IMbnInterface = MBN_INTERFACE_ID(0x2001);
 const IID IID_IMbnInterfaceEvents = MBN_INTERFACE_ID(0x2002);
 const IID IID_IMbnSignal = MBN_INTERFACE_ID(0x2003);
 const IID IID_IMbnPinManager = MBN_INTERFACE_ID(0x2005);
+const IID IID_IMbnPinManagerEvents = MBN_INTERFACE_ID(0x2006);
 const IID IID_IMbnPin = MBN_INTERFACE_ID(0x2007);
 const IID IID_IMbnPinEvents = MBN_INTERFACE_ID(0x2008);
 const IID IID_IMbnRegistration = MBN_INTERFACE_ID(0x2009);

@@ -29,6 +29,7 @@ extern const IID IID_IMbnConnectionProfile;
 extern const IID IID_IMbnPinManager;
 extern const IID IID_IMbnPin;
 extern const IID IID_IMbnPinEvents;
+extern const IID IID_IMbnPinManagerEvents;
 
 enum MBN_READY_STATE
 {
@@ -163,6 +164,10 @@ struct MBN_PROVIDER
     BSTR providerName;
     ULONG dataClass;
 };
+
+// MBN_PIN_CONSTANTS: the PIN information's values for "not known".
+const ULONG MBN_ATTEMPTS_REMAINING_UNKNOWN = 0xffffffff;
+const ULONG MBN_PIN_LENGTH_UNKNOWN = 0xffffffff;
 
 struct MBN_PIN_INFO
 {
@@ -320,4 +325,13 @@ struct IMbnPinEvents : public IUnknown
                                                        HRESULT status) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnUnblockComplete(IMbnPin* pin, MBN_PIN_INFO* pinInfo, ULONG requestID,
                                                         HRESULT status) = 0;
+};
+
+// Sink the program implements for the PIN manager's answers; the interface manager's connection
+// point calls it. The PIN information comes by value.
+struct IMbnPinManagerEvents : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE OnPinListAvailable(IMbnPinManager* pinManager) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnGetPinStateComplete(IMbnPinManager* pinManager, MBN_PIN_INFO pinInfo,
+                                                            ULONG requestID, HRESULT status) = 0;
 };
