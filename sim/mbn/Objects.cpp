@@ -183,61 +183,218 @@ void FinishTransition(const std::wstring& interfaceId, ULONG request, bool conne
 }
 
 // ---------------------------------------------------------------------------------------------
-// PIN requests complete on the service thread after the scenario's delay.
+// PIN requests complete on the service thread after the scenario's delay. The SIM counts wrong
+// PINs down to a block that only its PUK lifts, and wrong PUKs down to a SIM that is dead for good.
 
 enum PinRequest
 {
     PIN_ENABLE,
     PIN_DISABLE,
-    PIN_ENTER
+    PIN_ENTER,
+    PIN_UNBLOCK
 };
+
+const long PIN_ATTEMPTS = 3;
+const long PUK_ATTEMPTS = 10;
+const size_t PUK_LENGTH = 8;
+// The service's statuses for a SIM that wants its PUK and for a dead one (E_MBN_PIN_REQUIRED,
+// E_MBN_BAD_SIM), which the program's declarations do not carry.
+const HRESULT PIN_REQUIRED = static_cast<HRESULT>(0x80548210);
+const HRESULT BAD_SIM = static_cast<HRESULT>(0x80548202);
 
 const wchar_t* PinRequestName(PinRequest kind)
 {
-    return kind == PIN_ENABLE ? L"Enable" : kind == PIN_DISABLE ? L"Disable" : L"Enter";
+    switch (kind)
+    {
+    case PIN_ENABLE:
+        return L"Enable";
+    case PIN_DISABLE:
+        return L"Disable";
+    case PIN_ENTER:
+        return L"Enter";
+    case PIN_UNBLOCK:
+        break;
+    }
+    return L"Unblock";
 }
 
-void FinishPin(const std::wstring& interfaceId, PinRequest kind, const std::wstring& pin, ULONG request)
+bool AllDigits(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (c < L'0' || c > L'9')
+            return false;
+    return true;
+}
+
+// The service refuses a PIN outside the modem's lengths or not numeric (its PIN format) itself.
+bool FollowsPinRules(const std::wstring& modem, const std::wstring& pin)
+{
+    return pin.size() >= static_cast<size_t>(scenario::ReadInt(modem, L"PinLengthMin", 4)) &&
+           pin.size() <= static_cast<size_t>(scenario::ReadInt(modem, L"PinLengthMax", 8)) && AllDigits(pin);
+}
+
+struct SimState
+{
+    long ready;
+    long pinAttempts;
+    long pukAttempts;
+
+    bool Dead() const { return pukAttempts <= 0; }
+    bool Blocked() const { return !Dead() && (ready == MBN_READY_STATE_DEVICE_BLOCKED || pinAttempts <= 0); }
+};
+
+SimState ReadSim(const std::wstring& modem)
+{
+    SimState sim;
+    sim.ready = scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED);
+    sim.pinAttempts = scenario::ReadInt(modem, L"PinAttempts", PIN_ATTEMPTS);
+    sim.pukAttempts = scenario::ReadInt(modem, L"PukAttempts", PUK_ATTEMPTS);
+    return sim;
+}
+
+// What the SIM wants next; a PIN just refused leaves it asking for the PIN whatever its ready state.
+MBN_PIN_INFO PinInfoOf(const std::wstring& modem, const SimState& sim, bool pinRefused)
+{
+    MBN_PIN_INFO info;
+    info.pinType = MBN_PIN_TYPE_PIN1;
+    if (sim.Dead() || sim.Blocked())
+    {
+        info.pinState = MBN_PIN_STATE_UNBLOCK;
+        info.attemptsRemaining = static_cast<ULONG>(sim.Dead() ? 0 : sim.pukAttempts);
+    }
+    else
+    {
+        info.pinState = sim.ready == MBN_READY_STATE_DEVICE_LOCKED || pinRefused ? MBN_PIN_STATE_ENTER : MBN_PIN_STATE_NONE;
+        info.attemptsRemaining = static_cast<ULONG>(sim.pinAttempts);
+    }
+    if (scenario::ReadInt(modem, L"PinAttemptsUnknown", 0) != 0)
+        info.attemptsRemaining = MBN_ATTEMPTS_REMAINING_UNKNOWN;
+    return info;
+}
+
+HRESULT CheckPin(const std::wstring& modem, SimState& sim, PinRequest kind, const std::wstring& pin, HRESULT failStatus)
+{
+    if (pin != scenario::Read(modem, L"Pin", L"1234"))
+    {
+        --sim.pinAttempts;
+        scenario::WriteInt(modem, L"PinAttempts", sim.pinAttempts);
+        if (sim.pinAttempts <= 0)
+        {
+            sim.ready = MBN_READY_STATE_DEVICE_BLOCKED;
+            scenario::WriteInt(modem, L"ReadyState", sim.ready);
+        }
+        return failStatus;
+    }
+    if (kind == PIN_ENABLE)
+        scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_ENABLED);
+    else if (kind == PIN_DISABLE)
+        scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_DISABLED);
+    else if (sim.ready == MBN_READY_STATE_DEVICE_LOCKED)
+    {
+        sim.ready = MBN_READY_STATE_INITIALIZED;
+        scenario::WriteInt(modem, L"ReadyState", sim.ready);
+    }
+    sim.pinAttempts = PIN_ATTEMPTS;
+    scenario::WriteInt(modem, L"PinAttempts", sim.pinAttempts);
+    return S_OK;
+}
+
+HRESULT CheckPuk(const std::wstring& modem, SimState& sim, const std::wstring& puk, const std::wstring& newPin,
+                 HRESULT failStatus)
+{
+    if (!sim.Blocked())
+        return E_FAIL;  // nothing to unblock
+    if (puk != scenario::Read(modem, L"Puk", L"12345678"))
+    {
+        --sim.pukAttempts;
+        scenario::WriteInt(modem, L"PukAttempts", sim.pukAttempts);
+        if (sim.Dead())
+        {
+            sim.ready = MBN_READY_STATE_BAD_SIM;
+            scenario::WriteInt(modem, L"ReadyState", sim.ready);
+        }
+        return failStatus;
+    }
+    // The new PIN was just given with the PUK: the SIM is ready at once.
+    scenario::Write(modem, L"Pin", newPin);
+    sim.pinAttempts = PIN_ATTEMPTS;
+    sim.pukAttempts = PUK_ATTEMPTS;
+    sim.ready = MBN_READY_STATE_INITIALIZED;
+    scenario::WriteInt(modem, L"PinAttempts", sim.pinAttempts);
+    scenario::WriteInt(modem, L"PukAttempts", sim.pukAttempts);
+    scenario::WriteInt(modem, L"ReadyState", sim.ready);
+    return S_OK;
+}
+
+// `pin` is the PUK of an Unblock, `newPin` its new PIN.
+void FinishPin(const std::wstring& interfaceId, PinRequest kind, const std::wstring& pin, const std::wstring& newPin,
+               ULONG request)
 {
     std::wstring modem;
     if (!scenario::FindModem(interfaceId, modem))
         return;
-    long attempts = scenario::ReadInt(modem, L"PinAttempts", 3);
-    bool correct = attempts > 0 && pin == scenario::Read(modem, L"Pin", L"1234");
-    if (correct)
+    SimState sim = ReadSim(modem);
+    HRESULT failStatus = scenario::ParseResult(scenario::Read(modem, L"PinFailStatus", L""), E_ACCESSDENIED);
+    HRESULT status;
+    bool pinRefused = false;
+    // A blocked or dead SIM takes no PIN at all, so no attempt is counted.
+    if (sim.Dead())
+        status = BAD_SIM;
+    else if (kind == PIN_UNBLOCK)
+        status = CheckPuk(modem, sim, pin, newPin, failStatus);
+    else if (sim.Blocked())
+        status = PIN_REQUIRED;
+    else
     {
-        if (kind == PIN_ENABLE)
-            scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_ENABLED);
-        else if (kind == PIN_DISABLE)
-            scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_DISABLED);
-        else if (scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED) == MBN_READY_STATE_DEVICE_LOCKED)
-            scenario::WriteInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED);
-        attempts = 3;
+        status = CheckPin(modem, sim, kind, pin, failStatus);
+        pinRefused = FAILED(status);
     }
-    else if (attempts > 0)
-        --attempts;
-    scenario::WriteInt(modem, L"PinAttempts", attempts);
-    scenario::Write(modem, L"LastPinRequest",
-                    std::wstring(PinRequestName(kind)) + L" " + pin + (correct ? L" ok" : L" failed"));
-    HRESULT status = correct ? S_OK : scenario::ParseResult(scenario::Read(modem, L"PinFailStatus", L""), E_ACCESSDENIED);
-    MBN_PIN_INFO info;
-    info.pinState = correct ? MBN_PIN_STATE_NONE : MBN_PIN_STATE_ENTER;
-    info.pinType = MBN_PIN_TYPE_PIN1;
-    info.attemptsRemaining = static_cast<ULONG>(attempts);
+    std::wstring words = std::wstring(PinRequestName(kind)) + L" " + pin + (kind == PIN_UNBLOCK ? L" " + newPin : L"");
+    scenario::Write(modem, L"LastPinRequest", words + (SUCCEEDED(status) ? L" ok" : L" failed"));
+    MBN_PIN_INFO info = PinInfoOf(modem, sim, pinRefused);
     IMbnPin* pinObject = NewPin(interfaceId);
     if (!pinObject)
         return;
     service::ForEachSink(service::PIN_EVENTS, [&](IUnknown* sink) {
         IMbnPinEvents* events = static_cast<IMbnPinEvents*>(sink);
         MBN_PIN_INFO copy = info;
-        if (kind == PIN_ENABLE)
+        switch (kind)
+        {
+        case PIN_ENABLE:
             events->OnEnableComplete(pinObject, &copy, request, status);
-        else if (kind == PIN_DISABLE)
+            break;
+        case PIN_DISABLE:
             events->OnDisableComplete(pinObject, &copy, request, status);
-        else
+            break;
+        case PIN_ENTER:
             events->OnEnterComplete(pinObject, &copy, request, status);
+            break;
+        case PIN_UNBLOCK:
+            events->OnUnblockComplete(pinObject, &copy, request, status);
+            break;
+        }
     });
     pinObject->Release();
+}
+
+void FinishPinState(const std::wstring& interfaceId, ULONG request)
+{
+    std::wstring modem;
+    if (!scenario::FindModem(interfaceId, modem))
+        return;
+    MBN_PIN_INFO info = PinInfoOf(modem, ReadSim(modem), false);
+    IUnknown* owner = NewInterface(interfaceId);
+    if (!owner)
+        return;
+    IMbnPinManager* manager = nullptr;
+    HRESULT found = owner->QueryInterface(IID_IMbnPinManager, reinterpret_cast<void**>(&manager));
+    owner->Release();
+    if (FAILED(found) || !manager)
+        return;
+    service::ForEachSink(service::PIN_MANAGER_EVENTS, [&](IUnknown* sink) {
+        static_cast<IMbnPinManagerEvents*>(sink)->OnGetPinStateComplete(manager, info, request, S_OK);
+    });
+    manager->Release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,20 +551,18 @@ public:
             *out = static_cast<MBN_PIN_MODE>(mode);
         return result;
     }
-    HRESULT STDMETHODCALLTYPE Enable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENABLE, L"IMbnPin.Enable", pin, requestID); }
-    HRESULT STDMETHODCALLTYPE Disable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_DISABLE, L"IMbnPin.Disable", pin, requestID); }
-    HRESULT STDMETHODCALLTYPE Enter(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENTER, L"IMbnPin.Enter", pin, requestID); }
+    HRESULT STDMETHODCALLTYPE Enable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENABLE, L"IMbnPin.Enable", pin, nullptr, requestID); }
+    HRESULT STDMETHODCALLTYPE Disable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_DISABLE, L"IMbnPin.Disable", pin, nullptr, requestID); }
+    HRESULT STDMETHODCALLTYPE Enter(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENTER, L"IMbnPin.Enter", pin, nullptr, requestID); }
     HRESULT STDMETHODCALLTYPE Change(LPCWSTR, LPCWSTR, ULONG* requestID) override
     {
         if (requestID)
             *requestID = 0;
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Unblock(LPCWSTR, LPCWSTR, ULONG* requestID) override
+    HRESULT STDMETHODCALLTYPE Unblock(LPCWSTR puk, LPCWSTR newPin, ULONG* requestID) override
     {
-        if (requestID)
-            *requestID = 0;
-        return E_NOTIMPL;
+        return Request(PIN_UNBLOCK, L"IMbnPin.Unblock", puk, newPin, requestID);
     }
     HRESULT STDMETHODCALLTYPE GetPinManager(IMbnPinManager** out) override
     {
@@ -440,7 +595,8 @@ private:
         *out = static_cast<ULONG>(scenario::ReadInt(modem, key, fallback));
         return S_OK;
     }
-    HRESULT Request(PinRequest kind, const wchar_t* call, LPCWSTR pin, ULONG* requestID)
+    // `pin` is the PUK of an Unblock, `newPin` its new PIN (null for the other requests).
+    HRESULT Request(PinRequest kind, const wchar_t* call, LPCWSTR pin, LPCWSTR newPin, ULONG* requestID)
     {
         if (!requestID)
             return E_POINTER;
@@ -449,20 +605,24 @@ private:
         HRESULT result;
         if (!Lookup(interfaceId, call, modem, result))
             return result;
-        if (!pin)
+        if (!pin || (kind == PIN_UNBLOCK && !newPin))
             return E_POINTER;
         std::wstring text(pin);
-        // Refused at once, like the service does for a PIN of the wrong length.
-        if (text.size() < static_cast<size_t>(scenario::ReadInt(modem, L"PinLengthMin", 4)) ||
-            text.size() > static_cast<size_t>(scenario::ReadInt(modem, L"PinLengthMax", 8)))
+        std::wstring newText(newPin ? newPin : L"");
+        // Refused at once, as the service refuses what the SIM could never take.
+        bool wellFormed = kind == PIN_UNBLOCK ? text.size() == PUK_LENGTH && AllDigits(text) && FollowsPinRules(modem, newText)
+                                              : FollowsPinRules(modem, text);
+        if (!wellFormed)
             return E_INVALIDARG;
         ULONG request = service::NextRequestId();
-        scenario::Write(modem, L"LastPinRequest", std::wstring(PinRequestName(kind)) + L" " + text + L" pending");
+        std::wstring words = std::wstring(PinRequestName(kind)) + L" " + text + (kind == PIN_UNBLOCK ? L" " + newText : L"");
+        scenario::Write(modem, L"LastPinRequest", words + L" pending");
         long delay = scenario::ReadDelay(modem, L"PinDelayMs", 200);
         if (delay >= 0)
         {
             std::wstring id = interfaceId;
-            service::Schedule(static_cast<DWORD>(delay), [id, kind, text, request]() { FinishPin(id, kind, text, request); });
+            service::Schedule(static_cast<DWORD>(delay),
+                              [id, kind, text, newText, request]() { FinishPin(id, kind, text, newText, request); });
         }
         *requestID = request;
         return S_OK;
@@ -777,9 +937,22 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetPinState(ULONG* requestID) override
     {
-        if (requestID)
-            *requestID = 0;
-        return E_NOTIMPL;
+        if (!requestID)
+            return E_POINTER;
+        *requestID = 0;
+        std::wstring modem;
+        HRESULT result;
+        if (!Lookup(interfaceId, L"IMbnPinManager.GetPinState", modem, result))
+            return result;
+        ULONG request = service::NextRequestId();
+        long delay = scenario::ReadDelay(modem, L"PinDelayMs", 200);
+        if (delay >= 0)
+        {
+            std::wstring id = interfaceId;
+            service::Schedule(static_cast<DWORD>(delay), [id, request]() { FinishPinState(id, request); });
+        }
+        *requestID = request;
+        return S_OK;
     }
 
 private:
@@ -870,8 +1043,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override
     {
-        // The interface manager serves the modems' own events beside the PIN completions.
-        service::SinkKind kind = iid == IID_IMbnInterfaceEvents ? service::INTERFACE_EVENTS : service::PIN_EVENTS;
+        // The interface manager serves the modems' own events and the PIN manager's answers beside
+        // the PIN completions.
+        service::SinkKind kind = iid == IID_IMbnInterfaceEvents     ? service::INTERFACE_EVENTS
+                                 : iid == IID_IMbnPinManagerEvents ? service::PIN_MANAGER_EVENTS
+                                                                   : service::PIN_EVENTS;
         return FindPoint(this, L"IMbnInterfaceManager.FindConnectionPoint", kind, iid, out);
     }
 

@@ -113,9 +113,18 @@ LONG AdvisedSinks()
 
 const IID& SinkIid(SinkKind kind)
 {
-    if (kind == INTERFACE_EVENTS)
+    switch (kind)
+    {
+    case PIN_EVENTS:
+        return IID_IMbnPinEvents;
+    case INTERFACE_EVENTS:
         return IID_IMbnInterfaceEvents;
-    return kind == PIN_EVENTS ? IID_IMbnPinEvents : IID_IMbnConnectionEvents;
+    case PIN_MANAGER_EVENTS:
+        return IID_IMbnPinManagerEvents;
+    case CONNECTION_EVENTS:
+        break;
+    }
+    return IID_IMbnConnectionEvents;
 }
 
 HRESULT Advise(SinkKind kind, IUnknown* sink, DWORD* cookie)

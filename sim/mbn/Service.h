@@ -23,7 +23,8 @@ enum SinkKind
 {
     PIN_EVENTS,
     CONNECTION_EVENTS,
-    INTERFACE_EVENTS
+    INTERFACE_EVENTS,
+    PIN_MANAGER_EVENTS
 };
 const IID& SinkIid(SinkKind kind);
 HRESULT Advise(SinkKind kind, IUnknown* sink, DWORD* cookie);

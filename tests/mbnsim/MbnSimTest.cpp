@@ -11,6 +11,7 @@
 #include <dbt.h>
 #include <olectl.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -36,6 +37,13 @@ const char TWO_MODEMS[] =
     "ConnectDelayMs=300\r\nDisconnectDelayMs=100\r\n";
 
 const wchar_t MODEM2[] = L"{22222222-0000-0000-0000-000000000002}";
+
+// The second modem alone, as a SIM the tests lock, block and unblock (answers after 20 ms).
+const char SIM_MODEM[] =
+    "[Modem2]\r\n"
+    "InterfaceId={22222222-0000-0000-0000-000000000002}\r\n"
+    "Manufacturer=QUALCOMM INCORPORATED\r\n"
+    "Pin=1234\r\nPinDelayMs=20\r\n";
 
 std::string Profile(const std::string& name, const std::string& subscriber)
 {
@@ -72,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        CloseSim();
         // Every reference the test took has been given back, also those the sinks' calls used.
         EXPECT_TRUE(testsupport::WaitUntil([] { return StandInLiveObjects() <= 0 && StandInAdvisedSinks() <= 0; }, 5000))
             << "live objects " << StandInLiveObjects() << ", sinks " << StandInAdvisedSinks();
@@ -145,7 +154,67 @@ protected:
         return point;
     }
 
+    // SIM_MODEM with `keys` added, reached as the program reaches it, with one sink advised for the
+    // PIN completions, the PIN manager's answers and the modems' ready state changes.
+    void OpenSim(const std::string& keys)
+    {
+        scenario.Write(std::string(SIM_MODEM) + keys);
+        simManager = InterfaceManager();
+        ASSERT_TRUE(simManager);
+        simSink = new RecordingSink();
+        const IID* kinds[] = {&IID_IMbnPinEvents, &IID_IMbnPinManagerEvents, &IID_IMbnInterfaceEvents};
+        for (int i = 0; i < 3; ++i)
+        {
+            simPoints[i] = Advise(simManager.Get(), *kinds[i], static_cast<IMbnPinEvents*>(simSink), simCookies[i]);
+            ASSERT_TRUE(simPoints[i]);
+        }
+        simPin = FirstPin(simManager.Get(), MODEM2);
+        ASSERT_TRUE(simPin);
+        ASSERT_EQ(S_OK, simPin->GetPinManager(simPins.Address()));
+    }
+    void CloseSim()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (simPoints[i])
+            {
+                EXPECT_EQ(S_OK, simPoints[i]->Unadvise(simCookies[i]));
+                simPoints[i].Reset();
+            }
+        simPins.Reset();
+        simPin.Reset();
+        simManager.Reset();
+        if (simSink)
+            simSink->Release();
+        simSink = nullptr;
+    }
+    // Sends one request and waits (bounded) for its own completion.
+    testing::AssertionResult Completes(const std::function<HRESULT(ULONG*)>& send)
+    {
+        ULONG request = 0;
+        HRESULT sent = send(&request);
+        if (sent != S_OK)
+            return testing::AssertionFailure() << "refused with 0x" << std::hex << sent;
+        if (!simSink->WaitForCompletion(5000))
+            return testing::AssertionFailure() << "no completion";
+        if (simSink->lastRequest != request)
+            return testing::AssertionFailure() << "completion of request " << simSink->lastRequest << ", not " << request;
+        return testing::AssertionSuccess();
+    }
+    void ExpectPinInfo(MBN_PIN_STATE state, ULONG attempts)
+    {
+        EXPECT_EQ(state, simSink->lastPinInfo.pinState);
+        EXPECT_EQ(MBN_PIN_TYPE_PIN1, simSink->lastPinInfo.pinType);
+        EXPECT_EQ(attempts, simSink->lastPinInfo.attemptsRemaining);
+    }
+    std::wstring SimValue(const wchar_t* key) { return scenario.Value(L"Modem2", key); }
+
     testsupport::ScenarioFile scenario;
+    ComRef<IMbnInterfaceManager> simManager;
+    RecordingSink* simSink = nullptr;
+    ComRef<IConnectionPoint> simPoints[3];
+    DWORD simCookies[3] = {};
+    ComRef<IMbnPin> simPin;
+    ComRef<IMbnPinManager> simPins;
 };
 
 TEST_F(MbnSimTest, EachServiceClassIsFoundByCoCreateInstance)
@@ -367,16 +436,18 @@ struct PinCase
     HRESULT status;
     const wchar_t* modeAfter;
     const wchar_t* readyAfter;
+    MBN_PIN_STATE pinState;  // what the SIM wants after the request, and its attempts
+    ULONG attempts;
 };
 
 TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
 {
     const PinCase cases[] = {
-        {"enable with the right PIN", 2, L"1234", 0, S_OK, L"1", L"6"},
-        {"enable with a wrong PIN", 2, L"9999", 0, E_ACCESSDENIED, L"2", L"6"},
-        {"disable with the right PIN", 1, L"1234", 1, S_OK, L"2", L"6"},
-        {"enter unlocks the SIM", 1, L"1234", 2, S_OK, L"1", L"1"},
-        {"enter with a wrong PIN keeps it locked", 1, L"4321", 2, E_ACCESSDENIED, L"1", L"6"},
+        {"enable with the right PIN", 2, L"1234", 0, S_OK, L"1", L"6", MBN_PIN_STATE_ENTER, 3},
+        {"enable with a wrong PIN", 2, L"9999", 0, E_ACCESSDENIED, L"2", L"6", MBN_PIN_STATE_ENTER, 2},
+        {"disable with the right PIN", 1, L"1234", 1, S_OK, L"2", L"6", MBN_PIN_STATE_ENTER, 3},
+        {"enter unlocks the SIM", 1, L"1234", 2, S_OK, L"1", L"1", MBN_PIN_STATE_NONE, 3},
+        {"enter with a wrong PIN keeps it locked", 1, L"4321", 2, E_ACCESSDENIED, L"1", L"6", MBN_PIN_STATE_ENTER, 2},
     };
     for (const auto& c : cases)
     {
@@ -401,6 +472,8 @@ TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
         EXPECT_EQ(c.status, sink->lastStatus);
         EXPECT_NE(GetCurrentThreadId(), sink->lastThread);
         EXPECT_EQ(MBN_PIN_TYPE_PIN1, sink->lastPinInfo.pinType);
+        EXPECT_EQ(c.pinState, sink->lastPinInfo.pinState);
+        EXPECT_EQ(c.attempts, sink->lastPinInfo.attemptsRemaining);
         EXPECT_EQ(c.modeAfter, scenario.Value(L"Modem2", L"PinMode"));
         EXPECT_EQ(c.readyAfter, scenario.Value(L"Modem2", L"ReadyState"));
         EXPECT_EQ(std::wstring(sink->lastKind) + L" " + c.pin + (c.status == S_OK ? L" ok" : L" failed"),
@@ -434,6 +507,208 @@ TEST_F(MbnSimTest, PinOfTheWrongLengthIsRefusedAtOnceAndANeverDelayNeverComplete
     EXPECT_EQ(S_OK, point->Unadvise(cookie));
     EXPECT_EQ(CONNECT_E_NOCONNECTION, point->Unadvise(cookie));
     sink->Release();
+}
+
+TEST_F(MbnSimTest, PinsTheServiceCannotTakeAreRefusedAtOnceAndCountNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=6\r\nPinMode=1\r\n"));
+    const wchar_t* const pins[] = {L"abcd", L"12 34", L"123", L"123456789", L""};
+    for (const wchar_t* bad : pins)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(bad)));
+        const std::function<HRESULT(ULONG*)> requests[] = {
+            [&](ULONG* request) { return simPin->Enable(bad, request); },
+            [&](ULONG* request) { return simPin->Disable(bad, request); },
+            [&](ULONG* request) { return simPin->Enter(bad, request); },
+            [&](ULONG* request) { return simPin->Unblock(L"12345678", bad, request); },
+        };
+        for (const auto& send : requests)
+        {
+            ULONG request = 7;
+            EXPECT_EQ(E_INVALIDARG, send(&request));
+            EXPECT_EQ(0u, request);
+        }
+    }
+    // A PUK is eight digits.
+    const wchar_t* const puks[] = {L"1234567", L"123456789", L"1234567a", L""};
+    for (const wchar_t* bad : puks)
+    {
+        ULONG request = 7;
+        EXPECT_EQ(E_INVALIDARG, simPin->Unblock(bad, L"1234", &request)) << testing::PrintToString(std::wstring(bad));
+        EXPECT_EQ(0u, request);
+    }
+    EXPECT_EQ(L"", SimValue(L"PinAttempts"));
+    EXPECT_EQ(L"", SimValue(L"PukAttempts"));
+    EXPECT_EQ(L"", SimValue(L"LastPinRequest"));
+    // The first completion is that of the next request the SIM can take: none other was on its way.
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Enter(L"1234", request); }));
+    EXPECT_EQ(1, simSink->completions);
+    EXPECT_EQ(S_OK, simSink->lastStatus);
+}
+
+TEST_F(MbnSimTest, ThreeWrongPinsBlockTheSimUntilItsPuk)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=6\r\nPinMode=1\r\n"));
+    const struct
+    {
+        MBN_PIN_STATE state;
+        ULONG attempts;
+    } after[] = {{MBN_PIN_STATE_ENTER, 2}, {MBN_PIN_STATE_ENTER, 1}, {MBN_PIN_STATE_UNBLOCK, 10}};
+    for (const auto& want : after)
+    {
+        ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Enter(L"1111", request); }));
+        EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
+        ExpectPinInfo(want.state, want.attempts);
+    }
+    EXPECT_EQ(L"0", SimValue(L"PinAttempts"));
+    EXPECT_EQ(L"7", SimValue(L"ReadyState"));
+    EXPECT_TRUE(simSink->WaitForReadyState(MBN_READY_STATE_DEVICE_BLOCKED, 5000));
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPins->GetPinState(request); }));
+    EXPECT_STREQ(L"GetPinState", simSink->lastKind);
+    EXPECT_EQ(S_OK, simSink->lastStatus);
+    ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 10);
+
+    // Blocked, the SIM takes not even its right PIN, and counts nothing.
+    const std::function<HRESULT(ULONG*)> requests[] = {
+        [&](ULONG* request) { return simPin->Enable(L"1234", request); },
+        [&](ULONG* request) { return simPin->Disable(L"1234", request); },
+        [&](ULONG* request) { return simPin->Enter(L"1234", request); },
+    };
+    for (const auto& send : requests)
+    {
+        ASSERT_TRUE(Completes(send));
+        EXPECT_TRUE(FAILED(simSink->lastStatus));
+        ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 10);
+    }
+    EXPECT_EQ(L"Enter 1234 failed", SimValue(L"LastPinRequest"));
+    EXPECT_EQ(L"0", SimValue(L"PinAttempts"));
+    EXPECT_EQ(L"1", SimValue(L"PinMode"));
+    EXPECT_EQ(L"7", SimValue(L"ReadyState"));
+}
+
+TEST_F(MbnSimTest, AWrongPukCostsAnAttemptAndTheRightOneSetsTheNewPin)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=7\r\nPinMode=1\r\nPinAttempts=0\r\n"));
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Unblock(L"87654321", L"4321", request); }));
+    EXPECT_STREQ(L"Unblock", simSink->lastKind);
+    EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
+    ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 9);
+    EXPECT_EQ(L"9", SimValue(L"PukAttempts"));
+    EXPECT_EQ(L"7", SimValue(L"ReadyState"));
+    EXPECT_EQ(L"1234", SimValue(L"Pin"));
+    EXPECT_EQ(L"Unblock 87654321 4321 failed", SimValue(L"LastPinRequest"));
+
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Unblock(L"12345678", L"4321", request); }));
+    EXPECT_EQ(S_OK, simSink->lastStatus);
+    ExpectPinInfo(MBN_PIN_STATE_NONE, 3);
+    EXPECT_EQ(L"4321", SimValue(L"Pin"));
+    EXPECT_EQ(L"3", SimValue(L"PinAttempts"));
+    EXPECT_EQ(L"10", SimValue(L"PukAttempts"));
+    EXPECT_EQ(L"1", SimValue(L"ReadyState"));
+    EXPECT_EQ(L"Unblock 12345678 4321 ok", SimValue(L"LastPinRequest"));
+    EXPECT_TRUE(simSink->WaitForReadyState(MBN_READY_STATE_INITIALIZED, 5000));
+
+    // The new PIN is the SIM's PIN now; the old one is a wrong PIN.
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Disable(L"1234", request); }));
+    EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
+    ExpectPinInfo(MBN_PIN_STATE_ENTER, 2);
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Disable(L"4321", request); }));
+    EXPECT_EQ(S_OK, simSink->lastStatus);
+    ExpectPinInfo(MBN_PIN_STATE_NONE, 3);
+    EXPECT_EQ(L"2", SimValue(L"PinMode"));
+
+    // A SIM that is not blocked has nothing to unblock.
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Unblock(L"12345678", L"5555", request); }));
+    EXPECT_TRUE(FAILED(simSink->lastStatus));
+    EXPECT_EQ(L"4321", SimValue(L"Pin"));
+    EXPECT_EQ(L"Unblock 12345678 5555 failed", SimValue(L"LastPinRequest"));
+}
+
+TEST_F(MbnSimTest, TenWrongPuksLeaveTheSimDeadForGood)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=7\r\nPinMode=1\r\nPinAttempts=0\r\n"));
+    for (ULONG left = 10; left-- > 0;)
+    {
+        ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Unblock(L"87654321", L"1234", request); }));
+        EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
+        ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, left);
+    }
+    EXPECT_EQ(L"0", SimValue(L"PukAttempts"));
+    EXPECT_EQ(L"3", SimValue(L"ReadyState"));
+    EXPECT_TRUE(simSink->WaitForReadyState(MBN_READY_STATE_BAD_SIM, 5000));
+
+    // Not even the right PUK or PIN is taken any more.
+    const std::function<HRESULT(ULONG*)> requests[] = {
+        [&](ULONG* request) { return simPin->Unblock(L"12345678", L"1234", request); },
+        [&](ULONG* request) { return simPin->Enter(L"1234", request); },
+        [&](ULONG* request) { return simPin->Disable(L"1234", request); },
+    };
+    for (const auto& send : requests)
+    {
+        ASSERT_TRUE(Completes(send));
+        EXPECT_TRUE(FAILED(simSink->lastStatus));
+        ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 0);
+    }
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPins->GetPinState(request); }));
+    ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 0);
+    EXPECT_EQ(L"0", SimValue(L"PukAttempts"));
+    EXPECT_EQ(L"3", SimValue(L"ReadyState"));
+    EXPECT_EQ(L"1", SimValue(L"PinMode"));
+}
+
+TEST_F(MbnSimTest, GetPinStateTellsThePinManagersSinksWhatTheSimWants)
+{
+    const ULONG UNKNOWN = MBN_ATTEMPTS_REMAINING_UNKNOWN;
+    const struct
+    {
+        const char* keys;
+        MBN_PIN_STATE state;
+        ULONG attempts;
+    } cases[] = {
+        {"ReadyState=1\r\nPinMode=2\r\n", MBN_PIN_STATE_NONE, 3},
+        {"ReadyState=6\r\nPinMode=1\r\nPinAttempts=2\r\n", MBN_PIN_STATE_ENTER, 2},
+        {"ReadyState=7\r\nPinMode=1\r\nPinAttempts=0\r\nPukAttempts=4\r\n", MBN_PIN_STATE_UNBLOCK, 4},
+        {"ReadyState=3\r\nPinMode=1\r\nPinAttempts=0\r\nPukAttempts=0\r\n", MBN_PIN_STATE_UNBLOCK, 0},
+        {"ReadyState=6\r\nPinMode=1\r\nPinAttemptsUnknown=1\r\n", MBN_PIN_STATE_ENTER, UNKNOWN},
+        {"ReadyState=7\r\nPinMode=1\r\nPinAttempts=0\r\nPinAttemptsUnknown=1\r\n", MBN_PIN_STATE_UNBLOCK, UNKNOWN},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        ASSERT_NO_FATAL_FAILURE(OpenSim(c.keys));
+        ASSERT_TRUE(Completes([&](ULONG* request) { return simPins->GetPinState(request); }));
+        EXPECT_STREQ(L"GetPinState", simSink->lastKind);
+        EXPECT_EQ(S_OK, simSink->lastStatus);
+        ExpectPinInfo(c.state, c.attempts);
+        CloseSim();
+    }
+}
+
+TEST_F(MbnSimTest, ADeviceThatDoesNotTellItsAttemptsSaysSoAfterAWrongPin)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=6\r\nPinMode=1\r\nPinAttemptsUnknown=1\r\n"));
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Enter(L"1111", request); }));
+    EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
+    ExpectPinInfo(MBN_PIN_STATE_ENTER, MBN_ATTEMPTS_REMAINING_UNKNOWN);
+    EXPECT_EQ(L"2", SimValue(L"PinAttempts"));  // counted all the same
+}
+
+TEST_F(MbnSimTest, GetPinStateThatNeverCompletesOrFails)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=6\r\nPinMode=1\r\n"));
+    scenario.Set(L"Modem2", L"PinDelayMs", L"never");
+    ULONG unanswered = 0;
+    EXPECT_EQ(S_OK, simPins->GetPinState(&unanswered));
+    EXPECT_NE(0u, unanswered);
+    scenario.Set(L"Modem2", L"PinDelayMs", L"20");
+    ASSERT_TRUE(Completes([&](ULONG* request) { return simPins->GetPinState(request); }));
+    EXPECT_EQ(1, simSink->completions);
+
+    scenario.Set(L"Modem2", L"Fail.IMbnPinManager.GetPinState", L"E_FAIL");
+    ULONG request = 7;
+    EXPECT_EQ(E_FAIL, simPins->GetPinState(&request));
+    EXPECT_EQ(0u, request);
+    EXPECT_EQ(E_POINTER, simPins->GetPinState(nullptr));
 }
 
 // The port broadcasts a top-level window of this process got (on the window's thread).
