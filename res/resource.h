@@ -78,6 +78,8 @@
 #define IDC_PIN_PROMPT 1035
 #define IDC_PIN_OK 1036
 #define IDC_PIN_CANCEL 1037
+#define IDC_PIN_ATTEMPTS 1043
+#define IDC_PIN_WARNING 1044
 
 // Data limit page (IDD_DATA_LIMIT_PAGE).
 #define IDC_LIMIT_SAVE 1003
