@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/MainDialog.h"
+#include "app/SimUnblock.h"
 #include "app/SingleInstance.h"
 #include "crash/CrashHandler.h"
 #include "platform/PhaseMarks.h"
@@ -20,6 +21,14 @@ const DWORD RUNNING_WINDOW_WAIT_MS = 5000;
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     MarkPhase("process-start-to-winmain");
+    // The elevated copy that unblocks a SIM runs beside the program's window, not as a second
+    // window of its own.
+    WString unblockInterface;
+    if (ParseUnblockSwitch(GetCommandLineW(), unblockInterface))
+    {
+        StringLoader strings(instance, LANGUAGE_MODE_USER_DEFAULT);
+        return RunSimUnblock(instance, unblockInterface, strings);
+    }
     SingleInstance instanceClaim;
     if (!instanceClaim.Claim())
     {

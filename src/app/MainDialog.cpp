@@ -4,6 +4,7 @@
 #include "app/ConnectFailureMessage.h"
 #include "app/MainPictures.h"
 #include "app/RefreshSchedule.h"
+#include "app/SimUnblock.h"
 #include "app/SingleInstance.h"
 #include "app/Vendor.h"
 #include "core/SettingsStore.h"
@@ -44,7 +45,9 @@ MainDialog::MainDialog()
       warningClock(TickCount64),
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
-                SETTING_DATA_LIMIT_UNIT.defaultValue}
+                SETTING_DATA_LIMIT_UNIT.defaultValue},
+      busyDepth(0), refreshPending(0), focusBeforeBusy(nullptr), pinAttemptsLeft(MBN_ATTEMPTS_REMAINING_UNKNOWN),
+      pinMinimumLength(MBN_PIN_LENGTH_UNKNOWN), pinMaximumLength(MBN_PIN_LENGTH_UNKNOWN)
 {
     controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &usageWorker);
 }
@@ -145,10 +148,10 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
 void MainDialog::UpdateIcons()
 {
     MbnDevice* device = controller.SelectedDevice();
-    if (device)
-        ShowPictures(1, device->signalStrength, controller.GetConnectionState());
-    else
+    if (!device)
         ShowPictures(0, 0, 0);
+    else
+        ShowPictures(1, device->signalStrength, controller.GetConnectionState(), SimCanConnect(device->readyState));
 }
 
 void MainDialog::PreparePictures()
@@ -166,10 +169,13 @@ void MainDialog::PreparePictures()
                            static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY));
 }
 
-void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState)
+void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState, int simCanConnect)
 {
     shownDevice = hasDevice ? 1 : 0;
     shownConnectionState = hasDevice ? activationState : 0;
+    // A SIM that cannot connect is not offered a connect; a click still says why.
+    if (!simCanConnect && activationState == MBN_ACTIVATION_STATE_DEACTIVATED)
+        activationState = MBN_ACTIVATION_STATE_NONE;
     ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, SignalPictureItem(hasDevice, signalStrength),
                    &shownSignalItem);
     ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages,
@@ -178,6 +184,13 @@ void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activat
 
 void MainDialog::Refresh()
 {
+    // A SIM request waits on this thread with the device records in use: they are read again
+    // once it is over.
+    if (busyDepth > 0)
+    {
+        refreshPending = 1;
+        return;
+    }
     controller.SelectDevice();
     // The Status page's refresh tells whether the connection is changing once the page exists;
     // until then the controller's state does.
@@ -190,6 +203,11 @@ void MainDialog::Refresh()
 
 INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_SETCURSOR && busyDepth > 0) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+        return 1;
+    }
     if (message == WM_SETCURSOR && connectionButton && reinterpret_cast<HWND>(wParam) == connectionButton) {
         SetCursor(LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
         SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
@@ -266,6 +284,19 @@ void MainDialog::OnConnectionClick()
     Refresh();
     if (outcome == TOGGLE_PIN_REJECTED)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_PIN_NOT_CORRECT));
+    else if (outcome == TOGGLE_PIN_NO_ANSWER)
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_PIN_NO_ANSWER));
+    else if (outcome == TOGGLE_SIM_UNUSABLE)
+    {
+        MbnDevice* device = controller.SelectedDevice();
+        UINT stateText = device ? SimStateString(device->readyState) : 0;
+        // Each Load reuses the loader's buffer: the format is copied first.
+        WString format;
+        format = strings.Load(IDS_CONNECT_SIM_UNUSABLE);
+        WString state;
+        state = stateText ? strings.Load(stateText) : L"";
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, format, static_cast<const wchar_t*>(state));
+    }
     else if (outcome == TOGGLE_CONNECT_FAILED)
         ReportConnectFailure();
 }
@@ -348,8 +379,58 @@ void MainDialog::ShowLimitLevelNow()
     PostMessageW(status, MSG_LIMIT_LEVEL, static_cast<WPARAM>(level), 0);
 }
 
+void MainDialog::SetPinLimits(ULONG attemptsLeft, ULONG minimumLength, ULONG maximumLength)
+{
+    pinAttemptsLeft = attemptsLeft;
+    pinMinimumLength = minimumLength;
+    pinMaximumLength = maximumLength;
+}
+
+UnblockOutcome MainDialog::UnblockSim(const wchar_t* interfaceId)
+{
+    UnblockOutcome outcome = UnblockInElevatedCopy(window, interfaceId, this, strings);
+    // The SIM's state changed in the other copy: show it now.
+    controller.ForgetConnectionState();
+    Refresh();
+    return outcome;
+}
+
+void MainDialog::ShowBusy(int busy)
+{
+    if (busy)
+    {
+        if (busyDepth++ > 0)
+            return;
+        focusBeforeBusy = GetFocus();
+        EnableWindow(window, FALSE);
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return;
+    }
+    if (busyDepth == 0 || --busyDepth > 0)
+        return;
+    EnableWindow(window, TRUE);
+    // The focus goes back where it was, or to the window when that control is gone.
+    if (focusBeforeBusy && IsWindow(focusBeforeBusy) && IsChild(window, focusBeforeBusy))
+        SetFocus(focusBeforeBusy);
+    else
+        SetFocus(window);
+    focusBeforeBusy = nullptr;
+    POINT cursor;
+    if (GetCursorPos(&cursor))
+        SetCursorPos(cursor.x, cursor.y);  // the pointer shows what it points at again
+    if (refreshPending)
+    {
+        refreshPending = 0;
+        Refresh();
+    }
+}
+
 int MainDialog::AskPin(WString& pin)
 {
+    pinDialog.SetAttemptsLeft(pinAttemptsLeft);
+    pinDialog.SetLengthRange(pinMinimumLength, pinMaximumLength);
+    // The limits are for this one prompt.
+    SetPinLimits(MBN_ATTEMPTS_REMAINING_UNKNOWN, MBN_PIN_LENGTH_UNKNOWN, MBN_PIN_LENGTH_UNKNOWN);
     int confirmed = pinDialog.Ask(instance, window) == 1 ? 1 : 0;
     if (confirmed)
         pin = pinDialog.Pin();

@@ -40,8 +40,9 @@ public:
     void Refresh();
     // Shows the signal and connection pictures for the selected modem and its connection.
     void UpdateIcons();
-    // The pictures for a modem state given as values (no device: the no-device pictures).
-    void ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState);
+    // The pictures for a modem state given as values (no device: the no-device pictures; a SIM
+    // that cannot connect: no connect offered).
+    void ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState, int simCanConnect = 1);
 
     // Theme state and the background brush the pages paint with while themes are active.
     VisualStyles& Styles() { return visualStyles; }
@@ -74,6 +75,15 @@ public:
     SolidBrush* ThemedPageBrush() override;
     // The PIN of a locked SIM, asked with the one PIN dialog over this window (PinPrompt).
     int AskPin(WString& pin) override;
+    void SetPinLimits(ULONG attemptsLeft, ULONG minimumLength, ULONG maximumLength) override;
+    // A blocked SIM: the elevated copy of the program unblocks it while this window waits.
+    UnblockOutcome UnblockSim(const wchar_t* interfaceId) override;
+    // While the SIM works on a request: the window repaints, shows the busy pointer and takes no
+    // input; refreshes wait until it is over. Nests.
+    void ShowBusy(int busy) override;
+    int IsBusy() const { return busyDepth > 0; }
+    // The SIM prompt the pages use (PageContext).
+    PinPrompt& SimPrompt() override { return *this; }
 
     // What the Data limit page works with (DataLimitPageHost).
     DataLimitValues& Limits() override { return dataLimit; }
@@ -135,4 +145,10 @@ private:
     BalloonThrottle reachedBalloons;
     TickClock warningClock;
     DataLimitValues dataLimit;
+    int busyDepth;
+    int refreshPending;   // a refresh asked for while busy
+    HWND focusBeforeBusy;
+    ULONG pinAttemptsLeft;  // for the next PIN prompt
+    ULONG pinMinimumLength;
+    ULONG pinMaximumLength;
 };

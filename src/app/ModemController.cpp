@@ -107,6 +107,51 @@ void ModemController::ResetCounters()
 
 void ModemController::WakeWorker() { wakeEvent.Set(); }
 
+int SimCanConnect(ULONG readyState)
+{
+    switch (readyState)
+    {
+    case MBN_READY_STATE_SIM_NOT_INSERTED:
+    case MBN_READY_STATE_BAD_SIM:
+    case MBN_READY_STATE_FAILURE:
+    case MBN_READY_STATE_NOT_ACTIVATED:
+    case MBN_READY_STATE_NO_ESIM_PROFILE:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+SimPinState ReadSimPinState(const MbnDevice& device, DWORD timeoutMs, PinPrompt* busy)
+{
+    SimPinState state = {0, device.readyState == MBN_READY_STATE_DEVICE_BLOCKED ? 1 : 0, MBN_ATTEMPTS_REMAINING_UNKNOWN,
+                         MBN_PIN_TYPE_PIN1, MBN_PIN_LENGTH_UNKNOWN, MBN_PIN_LENGTH_UNKNOWN};
+    WString interfaceId(device.interfaceId);
+    MBN_PIN_INFO info = {};
+    if (busy)
+        busy->ShowBusy(1);
+    // Only what the dialog shows waits on this answer: a slow service does not hold the PIN up
+    // for the whole time a request may take.
+    state.known = QueryPinState(interfaceId, &info, timeoutMs < PIN_STATE_TIMEOUT_MS ? timeoutMs : PIN_STATE_TIMEOUT_MS,
+                                PIN_WAIT_PUMPING);
+    if (busy)
+        busy->ShowBusy(0);
+    if (state.known)
+    {
+        state.attemptsLeft = info.attemptsRemaining;
+        if (info.pinState == MBN_PIN_STATE_UNBLOCK)
+        {
+            state.needsPuk = 1;
+            state.pinType = info.pinType;
+        }
+        // No PIN attempt left: a PIN would only be refused.
+        else if (info.pinState == MBN_PIN_STATE_ENTER && info.attemptsRemaining == 0)
+            state.needsPuk = 1;
+    }
+    GetPinLengths(interfaceId, MBN_PIN_TYPE_PIN1, &state.minimumLength, &state.maximumLength);
+    return state;
+}
+
 int AcceptConnectionClick(ULONGLONG now, ULONGLONG* lastClick)
 {
     if (now - *lastClick <= CONNECTION_CLICK_INTERVAL_MS)
@@ -150,6 +195,9 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
     }
     if (state != MBN_ACTIVATION_STATE_DEACTIVATED && state != MBN_ACTIVATION_STATE_NONE)
         return TOGGLE_NOTHING;
+    // Missing, bad or not activated: no profile and no PIN makes such a SIM connect.
+    if (!SimCanConnect(device->readyState))
+        return TOGGLE_SIM_UNUSABLE;
 
     int listed = device->profiles.ListProfiles();
     WString name;
@@ -165,27 +213,51 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
     }
     // The entry belongs to the device list, which a refresh may rebuild while the PIN is asked.
     WString profileName(entry->name);
-    if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED)
+    if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED || device->readyState == MBN_READY_STATE_DEVICE_BLOCKED)
     {
         WString interfaceId(device->interfaceId);
-        WString pin;
-        if (!prompt || !prompt->AskPin(pin))
+        if (!prompt)
+            return TOGGLE_NOTHING;
+        SimPinState pinState = ReadSimPinState(*device, pinTimeoutMs, prompt);
+        if (pinState.needsPuk)
         {
-            WipeText(pin);
-            return TOGGLE_NOTHING;
+            // The prompt's copy of the program has said how it ended.
+            if (prompt->UnblockSim(interfaceId) != UNBLOCK_DONE)
+                return TOGGLE_NOTHING;
         }
-        // The PIN dialog keeps the main window's messages flowing, and its refresh replaces every
-        // device record: go on only with the modem selected now, and only when it is the same
-        // modem the PIN was asked for.
+        else
+        {
+            WString pin;
+            prompt->SetPinLimits(pinState.attemptsLeft, pinState.minimumLength, pinState.maximumLength);
+            if (!prompt->AskPin(pin))
+            {
+                WipeText(pin);
+                return TOGGLE_NOTHING;
+            }
+            // The PIN dialog keeps the main window's messages flowing, and its refresh replaces
+            // every device record: go on only with the modem selected now, and only when it is
+            // the same modem the PIN was asked for.
+            device = selectedDevice;
+            bool sameModem = device && device->connection && device->interfaceId.Compare(interfaceId) == 0;
+            if (!sameModem)
+            {
+                WipeText(pin);
+                return TOGGLE_NOTHING;
+            }
+            prompt->ShowBusy(1);
+            PinResult entered = RunPinOperation(interfaceId, PIN_OPERATION_ENTER, MBN_PIN_TYPE_PIN1, pin, nullptr,
+                                                pinTimeoutMs, PIN_WAIT_PUMPING);
+            prompt->ShowBusy(0);
+            // The PIN is not kept in memory longer than the request needs it.
+            WipeText(pin);
+            if (entered.outcome == PIN_OUTCOME_NO_ANSWER)
+                return TOGGLE_PIN_NO_ANSWER;
+            if (entered.outcome != PIN_OUTCOME_DONE)
+                return TOGGLE_PIN_REJECTED;
+        }
         device = selectedDevice;
-        bool sameModem = device && device->connection && device->interfaceId.Compare(interfaceId) == 0;
-        int entered = sameModem ? PinOperation(*device, PIN_OPERATION_ENTER, pin, pinTimeoutMs) : -1;
-        // The PIN is not kept in memory longer than the request needs it.
-        WipeText(pin);
-        if (entered < 0)
+        if (!device || !device->connection || device->interfaceId.Compare(interfaceId) != 0)
             return TOGGLE_NOTHING;
-        if (!entered)
-            return TOGGLE_PIN_REJECTED;
     }
     HRESULT refusal = S_OK;
     ULONG request = 0;

@@ -30,14 +30,57 @@ const ULONGLONG CONNECTION_CLICK_INTERVAL_MS = 1000;
 // last accepted one; 0 otherwise.
 int AcceptConnectionClick(ULONGLONG now, ULONGLONG* lastClick);
 
-// Asks the user for the PIN of a locked SIM before connecting.
+// How the unblocking of a SIM with its PUK ended (also the exit code of the program's elevated
+// copy that does it).
+enum UnblockOutcome
+{
+    UNBLOCK_DONE = 0,         // the SIM is ready with its new PIN
+    UNBLOCK_CANCELLED = 1,    // the user did not go on
+    UNBLOCK_FAILED = 2,       // the SIM refused (wrong PUKs) or cannot be unblocked
+    UNBLOCK_NO_ANSWER = 3,    // the SIM did not answer in time
+    UNBLOCK_NOT_BLOCKED = 4,  // the modem is gone, or its SIM was not blocked
+    UNBLOCK_NOT_STARTED = 5   // the elevated copy could not run (elevation refused)
+};
+
+// What the SIM's PIN and PUK need of the window: the PIN of a locked SIM, the unblocking of a
+// blocked one, and a window that shows it is busy while the SIM works on a request.
 class PinPrompt
 {
 public:
     virtual ~PinPrompt() {}
     // 1 with the PIN as typed when the user confirmed; 0 when cancelled.
     virtual int AskPin(WString& pin) = 0;
+    // What the next AskPin shows and accepts: the attempts left and the service's PIN lengths
+    // (MBN_ATTEMPTS_REMAINING_UNKNOWN, MBN_PIN_LENGTH_UNKNOWN where it does not tell).
+    virtual void SetPinLimits(ULONG /*attemptsLeft*/, ULONG /*minimumLength*/, ULONG /*maximumLength*/) {}
+    // Unblocks the SIM of the modem `interfaceId` with its PUK and a new PIN, asked for by the
+    // copy of the program that does it; the outcome (and that copy has told the user).
+    virtual UnblockOutcome UnblockSim(const wchar_t* /*interfaceId*/) { return UNBLOCK_NOT_STARTED; }
+    // 1 while a request waits for the SIM: the window repaints but takes no input; then 0.
+    virtual void ShowBusy(int /*busy*/) {}
 };
+
+// 0 when a SIM in `readyState` (MBN_READY_STATE) cannot connect whatever the user does: missing,
+// bad, failed, not activated, without a profile.
+int SimCanConnect(ULONG readyState);
+
+// How long the PIN state query may take before the prompt goes on without the attempts left.
+const DWORD PIN_STATE_TIMEOUT_MS = 3000;
+
+// Which PIN the SIM waits for, as the service said just now.
+struct SimPinState
+{
+    int known;           // 0: the service did not tell (the attempts are then unknown)
+    int needsPuk;        // 1: blocked; only the PUK helps
+    ULONG attemptsLeft;  // of the PIN, or of the PUK when blocked; MBN_ATTEMPTS_REMAINING_UNKNOWN
+    MBN_PIN_TYPE pinType;  // the PIN the state is about (the one to unblock)
+    ULONG minimumLength;   // of the PIN, MBN_PIN_LENGTH_UNKNOWN when not told
+    ULONG maximumLength;
+};
+
+// The PIN state of `device` (ready state and the service's answer): blocked when the ready state
+// says so, when the service asks for the PUK, or when no PIN attempt is left.
+SimPinState ReadSimPinState(const MbnDevice& device, DWORD timeoutMs, PinPrompt* busy);
 
 // What the connection button did.
 enum ToggleOutcome
@@ -46,6 +89,8 @@ enum ToggleOutcome
     TOGGLE_CONNECT_REQUESTED,    // connect asked for (the service may still refuse it later)
     TOGGLE_DISCONNECT_REQUESTED, // disconnect asked for
     TOGGLE_PIN_REJECTED,         // the SIM's PIN was not accepted: the caller says so; no connect
+    TOGGLE_PIN_NO_ANSWER,        // the SIM did not answer the PIN in time: the caller says so
+    TOGGLE_SIM_UNUSABLE,         // the SIM cannot connect (missing, bad, not ready): the caller says so
     TOGGLE_CONNECT_FAILED        // the connect could not be asked for: LastConnectFailure says why
 };
 
@@ -122,9 +167,10 @@ public:
 
     // The connection button's action: connects a deactivated connection (or one whose state the
     // service does not tell, shown as disconnected) with the chosen profile (the user's own with
-    // "UseProfile" 1, else the modem-provisioned one), entering the PIN of a locked SIM first, and
-    // disconnects an activated one. Without a prompt a locked SIM ends the sequence as a cancelled
-    // prompt would.
+    // "UseProfile" 1, else the modem-provisioned one), entering the PIN of a locked SIM first (or
+    // unblocking a blocked one with its PUK), and disconnects an activated one. A SIM that cannot
+    // connect at all is not asked to. Without a prompt a locked SIM ends the sequence as a
+    // cancelled prompt would.
     ToggleOutcome ToggleConnection(const SettingsStore& settings, PinPrompt* prompt);
     // The profile name the connect sequence looks for, from the settings and the listed profiles.
     void ChooseProfileName(const SettingsStore& settings, const MbnDevice& device, WString& name) const;

@@ -37,11 +37,25 @@ void OptionsPage::Refresh()
     if (!window)
         return;
     MbnDevice* device = context.Controller().SelectedDevice();
-    bool protectedByPin = device && GetPinMode(*device) == MBN_PIN_MODE_ENABLED;
     StringLoader& strings = context.Strings();
+    // A blocked SIM takes no PIN: the one thing to offer is its unblocking.
+    if (device && device->readyState == MBN_READY_STATE_DEVICE_BLOCKED)
+    {
+        SetItemText(IDC_OPTIONS_TEXT, strings.Load(IDS_UNBLOCK_EXPLANATION));
+        SetItemText(IDC_OPTIONS_TOGGLE_PIN, strings.Load(IDS_UNBLOCK_SIM));
+        EnableItem(IDC_OPTIONS_TOGGLE_PIN, TRUE);
+        return;
+    }
+    bool protectedByPin = device && GetPinMode(*device) == MBN_PIN_MODE_ENABLED;
     SetItemText(IDC_OPTIONS_TEXT, strings.Load(protectedByPin ? IDS_REMOVE_PIN_EXPLANATION : IDS_USE_PIN_EXPLANATION));
     SetItemText(IDC_OPTIONS_TOGGLE_PIN, strings.Load(protectedByPin ? IDS_REMOVE_PIN : IDS_USE_PIN));
     EnableItem(IDC_OPTIONS_TOGGLE_PIN, device ? TRUE : FALSE);
+}
+
+int OptionsPage::SameModem(const WString& interfaceId, MbnDevice** device)
+{
+    *device = context.Controller().SelectedDevice();
+    return *device && (*device)->interfaceId.Compare(interfaceId) == 0 ? 1 : 0;
 }
 
 void OptionsPage::TogglePin()
@@ -50,16 +64,30 @@ void OptionsPage::TogglePin()
     MbnDevice* device = controller.SelectedDevice();
     if (!window || !device)
         return;
+    PinPrompt& prompt = context.SimPrompt();
     // The main window keeps refreshing while the prompt is up, and every refresh replaces the
     // device records: only the same modem may get the PIN afterwards.
     WString interfaceId(device->interfaceId);
+    SimPinState pinState = ReadSimPinState(*device, controller.PinTimeout(), &prompt);
+    if (pinState.needsPuk)
+    {
+        prompt.UnblockSim(interfaceId);
+        Refresh();
+        return;
+    }
+    if (!SameModem(interfaceId, &device))
+    {
+        Refresh();
+        return;
+    }
+    pinDialog.SetAttemptsLeft(pinState.attemptsLeft);
+    pinDialog.SetLengthRange(pinState.minimumLength, pinState.maximumLength);
     if (pinDialog.Ask(instance, window) != 1)
     {
         pinDialog.WipePin();
         return;
     }
-    device = controller.SelectedDevice();
-    if (!device || device->interfaceId.Compare(interfaceId) != 0)
+    if (!SameModem(interfaceId, &device))
     {
         pinDialog.WipePin();
         Refresh();
@@ -67,11 +95,18 @@ void OptionsPage::TogglePin()
     }
     // Read again: the mode may have changed while the prompt was up.
     bool disabling = GetPinMode(*device) == MBN_PIN_MODE_ENABLED;
-    int done = PinOperation(*device, disabling ? PIN_OPERATION_DISABLE : PIN_OPERATION_ENABLE, pinDialog.Pin(),
-                            controller.PinTimeout());
+    prompt.ShowBusy(1);
+    PinResult result = RunPinOperation(interfaceId, disabling ? PIN_OPERATION_DISABLE : PIN_OPERATION_ENABLE,
+                                       MBN_PIN_TYPE_PIN1, pinDialog.Pin(), nullptr, controller.PinTimeout(),
+                                       PIN_WAIT_PUMPING);
+    prompt.ShowBusy(0);
     pinDialog.WipePin();
-    if (!done)
-        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s",
-                    context.Strings().Load(disabling ? IDS_CANNOT_REMOVE_PIN : IDS_CANNOT_ENABLE_PIN));
+    UINT message = 0;
+    if (result.outcome == PIN_OUTCOME_NO_ANSWER)
+        message = IDS_PIN_NO_ANSWER;
+    else if (result.outcome != PIN_OUTCOME_DONE)
+        message = disabling ? IDS_CANNOT_REMOVE_PIN : IDS_CANNOT_ENABLE_PIN;
+    if (message)
+        MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", context.Strings().Load(message));
     Refresh();
 }

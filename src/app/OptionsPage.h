@@ -7,6 +7,7 @@
 #include "app/PageContext.h"
 #include "app/PinDialog.h"
 #include "core/DialogBase.h"
+#include "mbn/MbnDevice.h"
 #include "resource.h"
 
 class OptionsPage : public DialogBase
@@ -26,6 +27,9 @@ protected:
     INT_PTR WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // 1 when the selected modem is still the one of `interfaceId` (`device` is it, or null).
+    int SameModem(const WString& interfaceId, MbnDevice** device);
+
     PageContext& context;
     PinDialog& pinDialog;
 };

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 class ModemController;
+class PinPrompt;
 class SettingsStore;
 class SolidBrush;
 class StringLoader;
@@ -21,6 +22,9 @@ public:
     virtual StringLoader& Strings() = 0;
     // The page background brush while visual styles are active; null otherwise.
     virtual SolidBrush* ThemedPageBrush() = 0;
+    // The window's part in the SIM's PIN requests: busy while they wait, the unblock of a
+    // blocked SIM.
+    virtual PinPrompt& SimPrompt() = 0;
 };
 
 // The themed page background for WM_ERASEBKGND and WM_CTLCOLORSTATIC: 1 when `message` was

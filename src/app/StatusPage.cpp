@@ -9,29 +9,6 @@
 
 namespace {
 
-// What the SIM lets the modem do, when that is not simply "ready": a locked SIM waits for its
-// PIN; one that is missing, blocked or otherwise unusable keeps the modem off the network however
-// often the user clicks.
-UINT SimStateString(unsigned readyState)
-{
-    switch (readyState)
-    {
-    case MBN_READY_STATE_DEVICE_LOCKED:
-        return IDS_LOCKED;
-    case MBN_READY_STATE_SIM_NOT_INSERTED:
-        return IDS_NO_SIM;
-    case MBN_READY_STATE_DEVICE_BLOCKED:
-        return IDS_SIM_BLOCKED;
-    case MBN_READY_STATE_BAD_SIM:
-    case MBN_READY_STATE_FAILURE:
-    case MBN_READY_STATE_NOT_ACTIVATED:
-    case MBN_READY_STATE_NO_ESIM_PROFILE:
-        return IDS_SIM_NOT_READY;
-    default:
-        return 0;
-    }
-}
-
 const ULONGLONG MEBIBYTE = 1048576;
 
 void AppendPart(WString& line, StringLoader& strings, UINT id)
@@ -83,6 +60,29 @@ StatusReading::StatusReading()
       limit(0),
       limitUnit(1)
 {
+}
+
+// What the SIM lets the modem do, when that is not simply "ready": a locked SIM waits for its
+// PIN; one that is missing, blocked or otherwise unusable keeps the modem off the network however
+// often the user clicks.
+UINT SimStateString(unsigned readyState)
+{
+    switch (readyState)
+    {
+    case MBN_READY_STATE_DEVICE_LOCKED:
+        return IDS_LOCKED;
+    case MBN_READY_STATE_SIM_NOT_INSERTED:
+        return IDS_NO_SIM;
+    case MBN_READY_STATE_DEVICE_BLOCKED:
+        return IDS_SIM_BLOCKED;
+    case MBN_READY_STATE_BAD_SIM:
+    case MBN_READY_STATE_FAILURE:
+    case MBN_READY_STATE_NOT_ACTIVATED:
+    case MBN_READY_STATE_NO_ESIM_PROFILE:
+        return IDS_SIM_NOT_READY;
+    default:
+        return 0;
+    }
 }
 
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,

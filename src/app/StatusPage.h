@@ -46,6 +46,9 @@ public:
     virtual SolidBrush* ThemedPageBrush() = 0;
 };
 
+// The string of the SIM's state when it is not simply ready (locked, missing, blocked, not
+// ready); 0 for a ready SIM.
+UINT SimStateString(unsigned readyState);
 // The state line: the connection text, then the registration and lock texts, each non-empty
 // one after ", ". `changing` (when given) becomes 1 while activating or deactivating.
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,

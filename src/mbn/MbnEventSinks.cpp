@@ -17,8 +17,8 @@ HRESULT QueryOwnInterface(IUnknown* sink, REFIID own, REFIID iid, void** out)
 
 }  // namespace
 
-PinEventSink::PinEventSink(SyncEvent* completionEvent, HRESULT* status)
-    : completionEvent(completionEvent), status(status), refCount(1)
+PinEventSink::PinEventSink(SyncEvent* completionEvent, HRESULT* status, PinAnswer* answer)
+    : completionEvent(completionEvent), status(status), answer(answer), refCount(1)
 {
 }
 
@@ -39,11 +39,19 @@ ULONG PinEventSink::Release()
     return static_cast<ULONG>(count);
 }
 
-void PinEventSink::Complete(HRESULT result)
+void PinEventSink::Complete(HRESULT result, const MBN_PIN_INFO* info)
 {
     CriticalSectionLock hold(targetLock);
     if (status)
         *status = result;
+    if (answer)
+    {
+        answer->answered = 1;
+        answer->status = result;
+        answer->hasInfo = info ? 1 : 0;
+        if (info)
+            answer->info = *info;
+    }
     if (completionEvent)
         completionEvent->Set();
 }
@@ -53,29 +61,80 @@ void PinEventSink::Detach()
     CriticalSectionLock hold(targetLock);
     completionEvent = nullptr;
     status = nullptr;
+    answer = nullptr;
 }
 
-HRESULT PinEventSink::OnEnableComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT result)
+HRESULT PinEventSink::OnEnableComplete(IMbnPin*, MBN_PIN_INFO* info, ULONG, HRESULT result)
 {
-    Complete(result);
+    Complete(result, info);
     return S_OK;
 }
 
-HRESULT PinEventSink::OnDisableComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT result)
+HRESULT PinEventSink::OnDisableComplete(IMbnPin*, MBN_PIN_INFO* info, ULONG, HRESULT result)
 {
-    Complete(result);
+    Complete(result, info);
     return S_OK;
 }
 
-HRESULT PinEventSink::OnEnterComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT result)
+HRESULT PinEventSink::OnEnterComplete(IMbnPin*, MBN_PIN_INFO* info, ULONG, HRESULT result)
 {
-    Complete(result);
+    Complete(result, info);
     return S_OK;
 }
 
 HRESULT PinEventSink::OnChangeComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) { return S_OK; }
 
-HRESULT PinEventSink::OnUnblockComplete(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT) { return S_OK; }
+HRESULT PinEventSink::OnUnblockComplete(IMbnPin*, MBN_PIN_INFO* info, ULONG, HRESULT result)
+{
+    Complete(result, info);
+    return S_OK;
+}
+
+PinManagerEventSink::PinManagerEventSink(SyncEvent* completionEvent, PinAnswer* answer)
+    : completionEvent(completionEvent), answer(answer), refCount(1)
+{
+}
+
+PinManagerEventSink::~PinManagerEventSink() {}
+
+HRESULT PinManagerEventSink::QueryInterface(REFIID iid, void** out)
+{
+    return QueryOwnInterface(static_cast<IMbnPinManagerEvents*>(this), IID_IMbnPinManagerEvents, iid, out);
+}
+
+ULONG PinManagerEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount)); }
+
+ULONG PinManagerEventSink::Release()
+{
+    LONG count = InterlockedDecrement(&refCount);
+    if (count == 0)
+        delete this;
+    return static_cast<ULONG>(count);
+}
+
+HRESULT PinManagerEventSink::OnPinListAvailable(IMbnPinManager*) { return S_OK; }
+
+HRESULT PinManagerEventSink::OnGetPinStateComplete(IMbnPinManager*, MBN_PIN_INFO info, ULONG, HRESULT result)
+{
+    CriticalSectionLock hold(targetLock);
+    if (answer)
+    {
+        answer->answered = 1;
+        answer->status = result;
+        answer->hasInfo = 1;
+        answer->info = info;
+    }
+    if (completionEvent)
+        completionEvent->Set();
+    return S_OK;
+}
+
+void PinManagerEventSink::Detach()
+{
+    CriticalSectionLock hold(targetLock);
+    completionEvent = nullptr;
+    answer = nullptr;
+}
 
 ConnectionEventSink::ConnectionEventSink() : refCount(1), target{nullptr, 0, 0} {}
 

@@ -6,14 +6,24 @@
 #include "core/SyncEvent.h"
 #include "mbn/MbnApi.h"
 
+// What the service answered to one PIN request or state query.
+struct PinAnswer
+{
+    int answered;      // 1 once the service answered
+    HRESULT status;    // E_FAIL until an answer came
+    int hasInfo;       // 1 when the answer carried the PIN information
+    MBN_PIN_INFO info;
+};
+
 // Learns the outcome of one SIM PIN request. The PIN operation owns the event and the status word
 // and must call Detach before they go: a completion that the service delivers later (after a
 // time-out, or while the sink is being unadvised) then finds nothing to write.
 class PinEventSink : public IMbnPinEvents
 {
 public:
-    // Starts with one reference, the caller's.
-    PinEventSink(SyncEvent* completionEvent, HRESULT* status);
+    // Starts with one reference, the caller's. With `answer`, the PIN information of the
+    // completion is kept there too.
+    PinEventSink(SyncEvent* completionEvent, HRESULT* status, PinAnswer* answer = nullptr);
     virtual ~PinEventSink();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -36,10 +46,37 @@ public:
     void Detach();
 
 private:
-    void Complete(HRESULT result);
+    void Complete(HRESULT result, const MBN_PIN_INFO* info);
 
     SyncEvent* completionEvent;
     HRESULT* status;
+    PinAnswer* answer;
+    volatile LONG refCount;
+    CriticalSection targetLock;
+};
+
+// Learns the answer to one PIN state query (which PIN the SIM waits for, and how many attempts
+// are left), with the same Detach rule as the PIN request's sink.
+class PinManagerEventSink : public IMbnPinManagerEvents
+{
+public:
+    // Starts with one reference, the caller's.
+    PinManagerEventSink(SyncEvent* completionEvent, PinAnswer* answer);
+    virtual ~PinManagerEventSink();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE OnPinListAvailable(IMbnPinManager* pinManager) override;
+    HRESULT STDMETHODCALLTYPE OnGetPinStateComplete(IMbnPinManager* pinManager, MBN_PIN_INFO pinInfo, ULONG requestID,
+                                                    HRESULT status) override;
+
+    void Detach();
+
+private:
+    SyncEvent* completionEvent;
+    PinAnswer* answer;
     volatile LONG refCount;
     CriticalSection targetLock;
 };

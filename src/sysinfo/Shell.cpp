@@ -98,6 +98,26 @@ int ShellRun(const wchar_t* file, const wchar_t* parameters, const wchar_t* fold
     return Execute(info);
 }
 
+HANDLE ShellStartElevated(HWND owner, const wchar_t* file, const wchar_t* parameters, DWORD* error)
+{
+    SHELLEXECUTEINFOW info;
+    ZeroMemory(&info, sizeof(info));
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    info.hwnd = owner;
+    info.lpVerb = L"runas";
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.nShow = SW_SHOWNORMAL;
+    SetLastError(ERROR_SUCCESS);
+    int started = Execute(info);
+    if (error)
+        *error = started ? ERROR_SUCCESS : GetLastError();
+    if (!started)
+        return nullptr;
+    return info.hProcess;
+}
+
 int OpenUrl(const wchar_t* address)
 {
     return ShellRun(address, nullptr, nullptr, SW_SHOWDEFAULT, 0, L"open");

@@ -14,6 +14,10 @@ void AddBackslash(WString& path);
 // ShellExecuteExW of `file`; the verb is "runas" when `elevated` is 1. 1 on success.
 int ShellRun(const wchar_t* file, const wchar_t* parameters, const wchar_t* folder, int showMode, int elevated,
              const wchar_t* verb);
+// Starts `file` with the verb "runas" (Windows asks the user for administrator permission) and
+// gives its process handle, which the caller closes; null when it did not start, with the
+// system's error in `error` (ERROR_CANCELLED: the user refused the permission).
+HANDLE ShellStartElevated(HWND owner, const wchar_t* file, const wchar_t* parameters, DWORD* error);
 // Opens a web address or a document with its associated program.
 int OpenUrl(const wchar_t* address);
 // The same through "rundll32.exe url.dll,FileProtocolHandler".

@@ -35,9 +35,31 @@ public:
         pin = text;
         return confirm;
     }
+    void SetPinLimits(ULONG attemptsLeft, ULONG, ULONG) override { shownAttempts = attemptsLeft; }
+    UnblockOutcome UnblockSim(const wchar_t* interfaceId) override
+    {
+        ++unblocks;
+        unblockedInterface = interfaceId;
+        if (unblockOutcome == UNBLOCK_DONE && scenario)
+            scenario->Set(MODEM, L"ReadyState", 1);
+        return unblockOutcome;
+    }
+    void ShowBusy(int busy) override
+    {
+        busyDepth += busy ? 1 : -1;
+        if (busy)
+            ++busySpells;
+    }
     const wchar_t* text;
     int confirm;
     int asked;
+    ULONG shownAttempts = 0;
+    int unblocks = 0;
+    std::wstring unblockedInterface;
+    UnblockOutcome unblockOutcome = UNBLOCK_CANCELLED;
+    ScenarioFile* scenario = nullptr;  // where a successful unblock makes the SIM ready
+    int busyDepth = 0;
+    int busySpells = 0;
 };
 
 class ConnectTest : public ::testing::Test
@@ -311,12 +333,53 @@ TEST_F(ConnectTest, APinThatTheServiceNeverAnswersEndsTheSequenceAfterTheControl
     Select();
     FixedPin right(L"1234", 1);
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(TOGGLE_PIN_REJECTED, controller.ToggleConnection(settings, &right));
+    EXPECT_EQ(TOGGLE_PIN_NO_ANSWER, controller.ToggleConnection(settings, &right)) << "not a wrong PIN";
     ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, BOUND_MS - 100);
     EXPECT_LT(waited, BOUND_MS + 5000);
     EXPECT_EQ(L"Enter 1234 pending", scenario.Get(MODEM, L"LastPinRequest"));
     EXPECT_EQ(L"", LastConnect());
+    // Each wait for the SIM showed the window busy, and every spell ended.
+    EXPECT_GE(right.busySpells, 1);
+    EXPECT_EQ(0, right.busyDepth);
+}
+
+TEST_F(ConnectTest, ABlockedSimIsUnblockedWithItsPukBeforeConnectingAndNeverAskedForItsPin)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    scenario.Set(MODEM, L"ReadyState", 7);
+    Select();
+    FixedPin cancelled(L"1234", 1);
+    EXPECT_EQ(TOGGLE_NOTHING, controller.ToggleConnection(settings, &cancelled));
+    EXPECT_EQ(1, cancelled.unblocks);
+    EXPECT_EQ(0, cancelled.asked);
+    EXPECT_EQ(L"", LastConnect());
+
+    FixedPin unblocked(L"1234", 1);
+    unblocked.unblockOutcome = UNBLOCK_DONE;
+    unblocked.scenario = &scenario;
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, &unblocked));
+    EXPECT_EQ(1, unblocked.unblocks);
+    EXPECT_EQ(0, unblocked.asked);
+    EXPECT_EQ(std::wstring(controller.SelectedDevice()->interfaceId), unblocked.unblockedInterface);
+    EXPECT_EQ(IccidProfileName(), LastConnect());
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+}
+
+TEST_F(ConnectTest, ASimThatCannotConnectIsNotAskedToAndNoPinIsSpent)
+{
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    for (int readyState : {2, 3, 4, 5, 8})
+    {
+        scenario.Set(MODEM, L"ReadyState", readyState);
+        Select();
+        FixedPin prompt(L"1234", 1);
+        EXPECT_EQ(TOGGLE_SIM_UNUSABLE, controller.ToggleConnection(settings, &prompt)) << readyState;
+        EXPECT_EQ(0, prompt.asked) << readyState;
+        EXPECT_EQ(0, prompt.unblocks) << readyState;
+        EXPECT_EQ(L"", LastConnect()) << readyState;
+        EXPECT_EQ(3, State()) << readyState;
+    }
 }
 
 // The main window keeps refreshing while the PIN dialog is open; every refresh rebuilds the
@@ -508,6 +571,62 @@ TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
     // The next operation gets its own answer.
     scenario.Set(MODEM, L"PinDelayMs", 50);
     EXPECT_EQ(1, PinOperation(Device(), PIN_OPERATION_DISABLE, L"1234"));
+}
+
+TEST_F(PinTest, TheStateQueryAndEachAnswerTellTheAttemptsLeftAndThePukAfterTheLast)
+{
+    scenario.Set(MODEM, L"ReadyState", 6);
+    scenario.Set(MODEM, L"PinDelayMs", 50);
+    Select();
+    std::wstring id(Device().interfaceId);
+    MBN_PIN_INFO info = {};
+    ASSERT_EQ(1, QueryPinState(id.c_str(), &info, 5000, PIN_WAIT_PLAIN));
+    EXPECT_EQ(MBN_PIN_STATE_ENTER, info.pinState);
+    EXPECT_EQ(3u, info.attemptsRemaining);
+    ULONG minimum = 0, maximum = 0;
+    GetPinLengths(id.c_str(), MBN_PIN_TYPE_PIN1, &minimum, &maximum);
+    EXPECT_EQ(4u, minimum);
+    EXPECT_EQ(8u, maximum);
+    // Each wrong PIN's answer carries what is left; the third asks for the PUK.
+    const struct
+    {
+        MBN_PIN_STATE state;
+        ULONG attempts;
+    } answers[] = {{MBN_PIN_STATE_ENTER, 2}, {MBN_PIN_STATE_ENTER, 1}, {MBN_PIN_STATE_UNBLOCK, 10}};
+    for (const auto& expected : answers)
+    {
+        PinResult result = RunPinOperation(id.c_str(), PIN_OPERATION_ENTER, MBN_PIN_TYPE_PIN1, L"9999", nullptr, 5000,
+                                           PIN_WAIT_PLAIN);
+        EXPECT_EQ(PIN_OUTCOME_FAILED, result.outcome);
+        ASSERT_EQ(1, result.answer.hasInfo);
+        EXPECT_EQ(expected.state, result.answer.info.pinState);
+        EXPECT_EQ(expected.attempts, result.answer.info.attemptsRemaining);
+    }
+    ASSERT_EQ(1, QueryPinState(id.c_str(), &info, 5000, PIN_WAIT_PLAIN));
+    EXPECT_EQ(MBN_PIN_STATE_UNBLOCK, info.pinState);
+    // The PUK with a new PIN makes the SIM ready; the new PIN is the SIM's.
+    PinResult unblocked = RunPinOperation(id.c_str(), PIN_OPERATION_UNBLOCK, info.pinType, L"12345678", L"2468", 5000,
+                                          PIN_WAIT_PLAIN);
+    EXPECT_EQ(PIN_OUTCOME_DONE, unblocked.outcome);
+    EXPECT_EQ(L"2468", scenario.Get(MODEM, L"Pin"));
+    EXPECT_EQ(1, scenario.GetInt(MODEM, L"ReadyState", -1));
+}
+
+TEST_F(PinTest, ASilentSimIsNoAnswerNotAWrongPin)
+{
+    scenario.Set(MODEM, L"PinDelayMs", L"never");
+    Select();
+    std::wstring id(Device().interfaceId);
+    PinResult result =
+        RunPinOperation(id.c_str(), PIN_OPERATION_ENABLE, MBN_PIN_TYPE_PIN1, L"1234", nullptr, 300, PIN_WAIT_PLAIN);
+    EXPECT_EQ(PIN_OUTCOME_NO_ANSWER, result.outcome);
+    MBN_PIN_INFO info = {};
+    EXPECT_EQ(0, QueryPinState(id.c_str(), &info, 300, PIN_WAIT_PLAIN));
+    // Refused at once is a failure, not silence.
+    EXPECT_EQ(PIN_OUTCOME_FAILED,
+              RunPinOperation(id.c_str(), PIN_OPERATION_ENTER, MBN_PIN_TYPE_PIN1, L"12ab", nullptr, 300, PIN_WAIT_PLAIN)
+                  .outcome);
+    EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // One copy per user: a second start of the program brings the running window to the front and
 // ends at once, without touching the settings or the Mobile Broadband service.
+#include "app/SimUnblock.h"
 #include "support/CompiledResources.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
@@ -82,6 +83,36 @@ TEST(SingleInstance, ASecondStartBringsTheRunningWindowForwardAndEndsChangingNot
     ASSERT_NE(nullptr, again);
     PostMessageW(again, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, third.WaitForExit(10000));
+}
+
+// The elevated copy that unblocks a SIM is started with its switch and the modem's interface id,
+// and the single-copy rule lets it through; any other command line is the program itself.
+TEST(SingleInstance, TheUnblockCopysSwitchAndNothingElseMakesTheUnblockCopy)
+{
+    struct
+    {
+        const wchar_t* commandLine;
+        int unblock;
+        const wchar_t* interfaceId;
+    } const cases[] = {
+        {L"\"C:\\Program Files\\V\\Veromark4GUtility.exe\" /unblock-sim \"{0C1B-01}\"", 1, L"{0C1B-01}"},
+        {L"Veromark4GUtility.exe /UNBLOCK-SIM {A1}", 1, L"{A1}"},
+        {L"\"C:\\\x00dcber \x65e5\\Veromark4GUtility.exe\"   /unblock-sim   \"{with space}\"", 1, L"{with space}"},
+        {L"Veromark4GUtility.exe /unblock-sim", 0, L""},
+        {L"Veromark4GUtility.exe /unblock-sim \"\"", 0, L""},
+        {L"Veromark4GUtility.exe", 0, L""},
+        {L"Veromark4GUtility.exe /unblock", 0, L""},
+        {L"\"C:\\a /unblock-sim b\\Veromark4GUtility.exe\"", 0, L""},
+        {L"", 0, L""},
+    };
+    for (const auto& c : cases)
+    {
+        WString interfaceId;
+        EXPECT_EQ(c.unblock, ParseUnblockSwitch(c.commandLine, interfaceId)) << c.commandLine;
+        EXPECT_EQ(std::wstring(c.interfaceId), std::wstring(interfaceId)) << c.commandLine;
+    }
+    WString none;
+    EXPECT_EQ(0, ParseUnblockSwitch(nullptr, none));
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(EventSinks, LastReleaseDeletesExactlyOnce)
     EXPECT_EQ(1, connectionSinksDeleted);
 }
 
-TEST(PinEventSink, OnlyEnableDisableAndEnterCompleteTheWait)
+TEST(PinEventSink, EveryCompletionButTheChangeOfThePinCompletesTheWait)
 {
     SyncEvent event;
     ASSERT_EQ(1, event.Create(1, 0));
@@ -130,13 +130,12 @@ TEST(PinEventSink, OnlyEnableDisableAndEnterCompleteTheWait)
     PinEventSink* sink = new PinEventSink(&event, &status);
     MBN_PIN_INFO info = {};
     EXPECT_EQ(S_OK, sink->OnChangeComplete(nullptr, &info, 1, S_OK));
-    EXPECT_EQ(S_OK, sink->OnUnblockComplete(nullptr, &info, 1, S_OK));
     EXPECT_EQ(E_FAIL, status);
     EXPECT_EQ(0, event.Wait(0));
 
     typedef HRESULT (STDMETHODCALLTYPE PinEventSink::*Completion)(IMbnPin*, MBN_PIN_INFO*, ULONG, HRESULT);
     Completion completions[] = {&PinEventSink::OnEnableComplete, &PinEventSink::OnDisableComplete,
-                                &PinEventSink::OnEnterComplete};
+                                &PinEventSink::OnEnterComplete, &PinEventSink::OnUnblockComplete};
     HRESULT reported = static_cast<HRESULT>(0x80040001);
     for (Completion completion : completions)
     {

@@ -130,7 +130,7 @@ TEST_F(OptionsPageTest, CancelOrCloseChangesNothingAndShowsNothing)
     }
 }
 
-TEST_F(OptionsPageTest, AModemThatNeverAnswersFailsWithinTheBound)
+TEST_F(OptionsPageTest, AModemThatNeverAnswersSaysSoWithinTheBound)
 {
     scenario.Set(MODEM, L"PinMode", 2);
     scenario.Set(MODEM, L"PinDelayMs", L"never");
@@ -140,11 +140,13 @@ TEST_F(OptionsPageTest, AModemThatNeverAnswersFailsWithinTheBound)
     Select();
     Create();
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(std::vector<std::wstring>{L"!|Can't enable PIN protection. Please check your PIN..."}, Toggle(L"1234", "ok"));
+    // Silence is not a wrong PIN: the message names it.
+    EXPECT_EQ(std::vector<std::wstring>{L"!|The SIM did not answer in time. Please try again..."}, Toggle(L"1234", "ok"));
     ULONGLONG took = GetTickCount64() - start;
     EXPECT_GE(took, BOUND_MS - 100);
     EXPECT_LT(took, BOUND_MS + 8000);  // the prompt and the message box on top
     EXPECT_EQ(L"Enable 1234 pending", scenario.Get(MODEM, L"LastPinRequest"));
+    EXPECT_GE(context.prompt.busyCalls, 1) << "the window showed it was busy while it waited";
 }
 
 // The main window's timer keeps refreshing while a prompt is up; here a timer of the host does

@@ -26,6 +26,15 @@ const wchar_t IMSI[] = L"262011234567890";
 
 using testsupport::ProductModule;
 
+// The window's part in the PIN requests: a busy window is counted, nothing else is offered.
+class SimPromptRecorder : public PinPrompt
+{
+public:
+    int AskPin(WString&) override { return 0; }
+    void ShowBusy(int busy) override { busyCalls += busy ? 1 : 0; }
+    int busyCalls = 0;
+};
+
 class Context : public PageContext
 {
 public:
@@ -34,7 +43,9 @@ public:
     SettingsStore& Settings() override { return settings; }
     StringLoader& Strings() override { return strings; }
     SolidBrush* ThemedPageBrush() override { return nullptr; }
+    PinPrompt& SimPrompt() override { return prompt; }
 
+    SimPromptRecorder prompt;
     ModemController controller;
     SettingsStore settings;
     StringLoader strings;

@@ -68,13 +68,14 @@ TEST(UserStory, AModemWithoutItsSimSaysSoAndAConnectSaysWhyItFailed)
     ASSERT_TRUE(program.Start(L"Disconnected, No SIM"));
     Screenshot(program, L"story-6-no-sim");
 
-    // The user tries anyway: the service turns the request down, and the one message says why
-    // once the window is back at the real state.
+    // The button offers no connect; a click says that the SIM is the reason, not the network,
+    // and asks the service for nothing.
     program.ClickConnection();
     std::wstring lineMeanwhile;
     std::wstring text = program.AnswerMessage(lineMeanwhile, L"story-7-no-sim-connect-refused");
-    EXPECT_EQ(0u, text.find(L"Can't connect. The network refused the connection...")) << testing::PrintToString(text);
+    EXPECT_EQ(L"Can't connect. The SIM can't be used (No SIM)...", text);
     EXPECT_EQ(L"Disconnected, No SIM", lineMeanwhile);
+    EXPECT_EQ(L"", scenario.Get(MODEM, L"LastConnectProfile"));
 }
 
 }  // namespace
