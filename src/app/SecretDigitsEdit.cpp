@@ -36,8 +36,8 @@ void SecretDigitsEdit::OnChange()
         restoring = true;
         SetWindowTextW(edit, accepted);
         restoring = false;
-        int end = static_cast<int>(accepted.Length());
-        SendMessageW(edit, EM_SETSEL, end, end);
+        WPARAM end = accepted.Length();
+        SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
         MessageBeep(MB_OK);
     }
     WipeText(text);

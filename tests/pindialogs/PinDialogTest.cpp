@@ -15,7 +15,7 @@ class PinPromptTest : public PromptTest
 protected:
     INT_PTR Ask(const std::function<void(HWND)>& drive)
     {
-        return Run(IDC_PIN_EDIT, [&](HWND owner) { return dialog.Ask(ProductModule(), owner); }, drive);
+        return Run(IDC_PIN_EDIT, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); }, drive);
     }
 
     PinDialog dialog{strings};
@@ -238,18 +238,20 @@ TEST_F(PinPromptTest, EachWayOfClosingGivesItsResultAndLeavesNoPinInTheEdit)
     }
 }
 
-TEST_F(PinPromptTest, TheEditIsNamedByThePromptBeforeItAndEveryControlIsReachedByTab)
+TEST_F(PinPromptTest, TheTitleNamesTheProgramTheEditIsNamedByThePromptBeforeItAndTabReachesEveryControl)
 {
-    std::wstring label;
+    std::wstring title, label;
     LONG style = 0;
     std::vector<int> order;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
+        title = testsupport::WindowText(prompt);
         label = LabelBefore(prompt, IDC_PIN_EDIT);
         style = GetWindowLongW(GetDlgItem(prompt, IDC_PIN_EDIT), GWL_STYLE);
         Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
         order = TabOrder(prompt);
         Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
     }));
+    EXPECT_EQ(testsupport::ProductWindowTitle(), title);
     EXPECT_EQ(L"Please enter the PIN:", label);
     EXPECT_NE(0, style & ES_PASSWORD);
     EXPECT_NE(0, style & ES_NUMBER);

@@ -14,6 +14,7 @@
 #include "ui/StringLoader.h"
 
 #include <commctrl.h>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@
 namespace prompttest {
 
 using testsupport::ProductModule;
+
+// The product's file mapped as an image (not as data), so that the prompts read its version for
+// their titles as in the program; loaded once per test process.
+inline HMODULE ProductImage()
+{
+    static HMODULE image = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    return image;
+}
 
 const ULONG UNKNOWN_ATTEMPTS = MBN_ATTEMPTS_REMAINING_UNKNOWN;
 const ULONG UNKNOWN_LENGTH = MBN_PIN_LENGTH_UNKNOWN;
@@ -121,6 +130,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, ProductModule());
+        ASSERT_NE(nullptr, ProductImage());
         INITCOMMONCONTROLSEX classes = {sizeof(classes), 0x7FFF};
         InitCommonControlsEx(&classes);
         ASSERT_NE(nullptr, parent);

@@ -18,7 +18,7 @@ class UnblockPromptTest : public PromptTest
 protected:
     INT_PTR Ask(const std::function<void(HWND)>& drive)
     {
-        return Run(IDC_UNBLOCK_PUK, [&](HWND owner) { return dialog.Ask(ProductModule(), owner); }, drive);
+        return Run(IDC_UNBLOCK_PUK, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); }, drive);
     }
     static void Finish(HWND prompt, const std::string& how)
     {
@@ -44,6 +44,7 @@ TEST_F(UnblockPromptTest, ShowsItsTextsAndEachEditIsNamedByItsLabelAndReachedByT
     std::vector<LONG> styles;
     std::vector<int> order;
     bool differShown = true;
+    std::wstring differ;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
         title = testsupport::WindowText(prompt);
         text = ShownText(prompt, IDC_UNBLOCK_TEXT);
@@ -55,17 +56,18 @@ TEST_F(UnblockPromptTest, ShowsItsTextsAndEachEditIsNamedByItsLabelAndReachedByT
             labels.push_back(LabelBefore(prompt, id));
             styles.push_back(GetWindowLongW(GetDlgItem(prompt, id), GWL_STYLE));
         }
+        EnterAll(prompt, Input::SET, L"12345678", L"1234", L"1235");
+        differ = ShownText(prompt, IDC_UNBLOCK_MISMATCH);
         EnterAll(prompt, Input::SET, L"12345678", L"1234", L"1234");
         order = TabOrder(prompt);
         Finish(prompt, "cancel");
     }));
-    // The program's name and version, as the PIN prompt's (the version of a module loaded as data
-    // here is not the build's: only the name is compared).
-    EXPECT_EQ(0u, title.rfind(L"Veromark 4G Utility [", 0)) << testing::PrintToString(title);
+    EXPECT_EQ(testsupport::ProductWindowTitle(), title);
     EXPECT_EQ(L"Your SIM is blocked. Enter the PUK from your SIM's card and choose a new PIN.", text);
     EXPECT_EQ(L"OK", ok);
     EXPECT_EQ(L"Cancel", cancel);
     EXPECT_FALSE(differShown);
+    EXPECT_EQ(DIFFER, differ);
     EXPECT_EQ((std::vector<std::wstring>{L"PUK:", L"New PIN:", L"Confirm new PIN:"}), labels);
     for (LONG style : styles)
     {
