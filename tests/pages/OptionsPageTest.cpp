@@ -80,6 +80,42 @@ TEST_F(OptionsPageTest, TheTextsFollowTheModeAndAModeThatCannotBeReadCountsAsOn)
     EXPECT_FALSE(ButtonEnabled());
 }
 
+TEST_F(OptionsPageTest, ABlockedSimIsOfferedItsUnblockingAndNoPinPrompt)
+{
+    const struct
+    {
+        const wchar_t* readyState;
+        const wchar_t* pinAttempts;
+    } cases[] = {
+        {L"7", L"0"},  // blocked after its last wrong PIN
+        {L"6", L"0"},  // locked, but no PIN attempt left: a PIN would only be refused
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.readyState)));
+        context.prompt.unblocked.clear();
+        scenario.Set(MODEM, L"PinMode", 1);
+        scenario.Set(MODEM, L"ReadyState", c.readyState);
+        scenario.Set(MODEM, L"PinAttempts", c.pinAttempts);
+        Select();
+        Create();
+        if (std::wstring(c.readyState) == L"7")
+        {
+            EXPECT_EQ(L"Your SIM is blocked. Unblock it with the PUK from your SIM's card", Text(IDC_OPTIONS_TEXT));
+            EXPECT_EQ(L"Unblock SIM", Text(IDC_OPTIONS_TOGGLE_PIN));
+            EXPECT_TRUE(ButtonEnabled());
+        }
+        // No PIN prompt may come: an answerer that finds one fails the case.
+        DialogAnswerer prompt(GetCurrentProcessId(), [&](HWND window) { return AnswerPinPrompt(window, L"1234", "cancel"); });
+        SendMessageW(GetDlgItem(page.Window(), IDC_OPTIONS_TOGGLE_PIN), BM_CLICK, 0, 0);
+        EXPECT_FALSE(prompt.WaitForAnswers(1, 500));
+        EXPECT_EQ(std::vector<std::wstring>{std::wstring(context.controller.SelectedDevice()->interfaceId)},
+                  context.prompt.unblocked);
+        EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+        DestroyWindow(page.Window());
+    }
+}
+
 TEST_F(OptionsPageTest, TheRightPinSwitchesProtectionOnAndOffWithoutAMessage)
 {
     scenario.Set(MODEM, L"PinMode", 2);

@@ -18,6 +18,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <string>
+#include <vector>
 
 namespace pagetest {
 
@@ -32,7 +33,13 @@ class SimPromptRecorder : public PinPrompt
 public:
     int AskPin(WString&) override { return 0; }
     void ShowBusy(int busy) override { busyCalls += busy ? 1 : 0; }
+    UnblockOutcome UnblockSim(const wchar_t* interfaceId) override
+    {
+        unblocked.push_back(interfaceId);
+        return UNBLOCK_CANCELLED;
+    }
     int busyCalls = 0;
+    std::vector<std::wstring> unblocked;  // the modems whose SIM was offered its unblocking
 };
 
 class Context : public PageContext

@@ -76,6 +76,7 @@ void LockedSim(ScenarioFile& scenario)
     scenario.Set(MODEM, L"PinMode", 1);
     scenario.Set(MODEM, L"Pin", L"4711");
     scenario.Set(MODEM, L"Puk", L"87654321");
+    scenario.Set(MODEM, L"PinAttempts", 3);
 }
 
 TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
@@ -104,6 +105,21 @@ TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
         ASSERT_NE(nullptr, prompt) << testing::PrintToString(expected.attempts);
         EXPECT_EQ(expected.attempts, ControlText(prompt, IDC_PIN_ATTEMPTS));
         EXPECT_EQ(expected.warning, !ControlText(prompt, IDC_PIN_WARNING).empty());
+        if (expected.attempts == prompts[0].attempts)
+        {
+            // Nothing the SIM would refuse leaves the prompt, confirmed either way: letters,
+            // blanks, too short, too long.
+            for (const wchar_t* refused : {L"abcd", L"12 34", L"123", L"123456789", L"12ab34"})
+            {
+                ASSERT_TRUE(testsupport::AnswerPinPrompt(prompt, refused, "ok"));
+                ASSERT_TRUE(testsupport::AnswerPinPrompt(prompt, refused, "enter"));
+                Pause(300);
+                EXPECT_TRUE(IsWindowVisible(prompt)) << testing::PrintToString(std::wstring(refused));
+                EXPECT_FALSE(Enabled(prompt, IDC_PIN_OK)) << testing::PrintToString(std::wstring(refused));
+            }
+            EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
+            EXPECT_EQ(3, scenario.GetInt(MODEM, L"PinAttempts", -1));
+        }
         ASSERT_TRUE(AnswerPin(prompt, L"1111", "ok", expected.screenshot));
         std::wstring lineMeanwhile;
         EXPECT_EQ(L"The PIN is not correct...", program.AnswerMessage(lineMeanwhile, L""));
