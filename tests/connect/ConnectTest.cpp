@@ -93,23 +93,41 @@ protected:
     ModemController controller;
 };
 
-TEST_F(ConnectTest, TheFixedProvisionedProfileWinsOverTheIccidOne)
+// The profiles the service lists and the connection's state, and the profile the button asks
+// for: the modem's fixed provisioned one wins, else the one named after the SIM.
+TEST_F(ConnectTest, TheModemsOwnProfileIsAskedFor)
 {
-    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
-    scenario.AddProfile(L"002.xml", MinimalProfile(std::wstring(L"<Name>") + PROVISIONED_PROFILE_NAME + L"</Name>", IMSI));
-    Select();
-    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
-    EXPECT_EQ(PROVISIONED_PROFILE_NAME, LastConnect());
-    EXPECT_EQ(2, State());
-}
-
-TEST_F(ConnectTest, WithoutTheFixedOneTheIccidProfileIsUsed)
-{
-    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>My Profile</Name>", IMSI));
-    scenario.AddProfile(L"002.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
-    Select();
-    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
-    EXPECT_EQ(IccidProfileName(), LastConnect());
+    const std::wstring FIXED = L"!!##VZJYHzfifHlxibmmdhbcNvuqfszPbutwcaqXppkddy##YUQBTPVGEBYTSAPOGICU";
+    const struct
+    {
+        const char* name;
+        std::vector<std::wstring> profiles;
+        long activationState;
+        std::wstring asked;
+    } cases[] = {
+        {"the fixed provisioned profile wins over the SIM's", {IccidProfileName(), FIXED}, 3, FIXED},
+        {"without the fixed one the SIM's profile", {L"My Profile", IccidProfileName()}, 3, IccidProfileName()},
+        {"a state the service does not tell counts as disconnected", {IccidProfileName()}, 0, IccidProfileName()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scenario.RemoveProfiles();
+        int file = 0;
+        for (const std::wstring& name : c.profiles)
+        {
+            wchar_t fileName[16];
+            swprintf(fileName, 16, L"%03d.xml", ++file);
+            scenario.AddProfile(fileName, MinimalProfile(L"<Name>" + name + L"</Name>", IMSI));
+        }
+        scenario.Set(MODEM, L"ActivationState", c.activationState);
+        scenario.Set(MODEM, L"LastConnectProfile", L"");
+        Select();
+        controller.ForgetConnectionState();
+        EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
+        EXPECT_EQ(c.asked, LastConnect());
+        EXPECT_EQ(2, State()) << "activating";
+    }
 }
 
 TEST_F(ConnectTest, TheUsersOwnProfileWithUseProfileAndAFailureForAnUnknownName)
@@ -143,15 +161,6 @@ TEST_F(ConnectTest, WhileActivatingOrDeactivatingTheButtonDoesNothing)
         EXPECT_EQ(state, State());
         EXPECT_EQ(L"", LastConnect());
     }
-}
-
-TEST_F(ConnectTest, AStateTheServiceDoesNotTellIsShownDisconnectedAndConnects)
-{
-    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
-    scenario.Set(MODEM, L"ActivationState", 0);
-    Select();
-    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, controller.ToggleConnection(settings, nullptr));
-    EXPECT_EQ(IccidProfileName(), LastConnect());
 }
 
 // Each way a connect cannot even be asked for, with the reason and the service's answer it leaves.

@@ -56,7 +56,7 @@ TEST(ProductLinks, TheVendorLinkShowsTheHostAndOpensTheHomePageOnClickAndReturn)
     ASSERT_NE(nullptr, window);
     HWND link = GetDlgItem(window, IDC_VENDOR_LINK);
     ASSERT_NE(nullptr, link);
-    EXPECT_EQ(std::wstring(VENDOR_HOST_NAME), testsupport::WindowText(link));
+    EXPECT_EQ(L"www.veromark.example", testsupport::WindowText(link));
 
     // At rest, with the pointer elsewhere: the picture of the window with its link.
     RECT box;
@@ -68,12 +68,12 @@ TEST(ProductLinks, TheVendorLinkShowsTheHostAndOpensTheHomePageOnClickAndReturn)
     EXPECT_FALSE(testsupport::SaveScreenshot(window, L"main-window-vendor-link").empty());
 
     ClickLink(link);
-    EXPECT_EQ(std::wstring(VENDOR_HOME_PAGE) + L"\n", testsupport::OpenedAddresses(15000));
+    EXPECT_EQ(L"https://www.veromark.example/\n", testsupport::OpenedAddresses(15000));
 
     testsupport::ForgetOpenedAddresses();
     SendMessageW(link, WM_KEYDOWN, VK_RETURN, 0);
     SendMessageW(link, WM_KEYUP, VK_RETURN, 0);
-    EXPECT_EQ(std::wstring(VENDOR_HOME_PAGE) + L"\n", testsupport::OpenedAddresses(15000));
+    EXPECT_EQ(L"https://www.veromark.example/\n", testsupport::OpenedAddresses(15000));
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, product.WaitForExit(15000));

@@ -85,13 +85,26 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
 
     RECT tabArea;
     GetWindowRect(tabs, &tabArea);
+    // Each tab with its title, and a text only its own page shows (the pages share control ids).
+    const struct
+    {
+        const wchar_t* title;
+        int pageControl;
+        const wchar_t* pageText;
+    } expectedTabs[] = {
+        {L"Status", IDC_STATUS_DOWNLOAD_LABEL, L"Download"},
+        {L"Data Limit", IDC_LIMIT_TYPE_LABEL, L"Limit type"},
+        {L"Profile", IDC_PROFILE_USE, L"Use this profile"},
+        {L"Options", IDC_OPTIONS_TOGGLE_PIN, L"Use SIM PIN"},
+    };
+    ASSERT_EQ(sizeof(expectedTabs) / sizeof(expectedTabs[0]), static_cast<size_t>(count));
     std::vector<HWND> seenPages;
     // From the last tab back to the first, so that every click changes the selection.
     for (int index = count - 1; index >= 0; --index) {
         std::wstring title;
         RECT item;
         ASSERT_TRUE(testsupport::RemoteTabItem(tabs, index, title, item)) << index;
-        ASSERT_FALSE(title.empty()) << index;
+        EXPECT_EQ(expectedTabs[index].title, title) << index;
         RECT itemOnScreen = item;
         MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&itemOnScreen), 2);
         const LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
@@ -102,10 +115,10 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         PaintNow(window);
 
         std::vector<HWND> visible = VisiblePagesOf(window);
-        ASSERT_GE(1u, visible.size()) << testing::PrintToString(title);
-        if (visible.empty())
-            continue; // a tab without its page stays empty
+        ASSERT_EQ(1u, visible.size()) << testing::PrintToString(title) << ": every tab shows one page";
         HWND page = visible[0];
+        EXPECT_EQ(expectedTabs[index].pageText, testsupport::ControlText(page, expectedTabs[index].pageControl))
+            << testing::PrintToString(title) << " shows a page that is not its own";
         EXPECT_EQ(seenPages.end(), std::find(seenPages.begin(), seenPages.end(), page))
             << testing::PrintToString(title) << " shows another tab's page";
         seenPages.push_back(page);
@@ -118,8 +131,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         const std::wstring name = L"tab-" + std::to_wstring(index + 1) + L"-" + FileNamePart(title);
         EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty()) << testing::PrintToString(name);
     }
-    // The Status page, at least, is there.
-    EXPECT_FALSE(seenPages.empty());
+    EXPECT_EQ(4u, seenPages.size());
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, product.WaitForExit(15000));

@@ -62,12 +62,13 @@ public:
     // The modem of the demo as section Modem1: a Qualcomm modem on its home network, disconnected,
     // PIN protection off, with its modem-provisioned profile.
     void AddHomeNetworkModem() const;
+    // Empties the profile store.
+    void RemoveProfiles() const;
 
 private:
     std::wstring ReadAll() const;
     void WriteAll(const std::wstring& text) const;
     void WriteBytes(const void* data, size_t size) const;
-    void RemoveProfiles() const;
 
     std::wstring stem;
     std::wstring path;

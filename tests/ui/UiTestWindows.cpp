@@ -93,14 +93,17 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
         testsupport::ChildProcess child;
         bool started = child.Start(testsupport::TestExePath(), std::wstring(L"--gtest_filter=") + filter);
         SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
-        if (started)
-            WaitForSingleObject(ready, 20000);
+        // The child's case says it has read the settings; a child whose filter matched nothing,
+        // or whose case skipped, exits 0 without a word and must not count as a pass.
+        bool ran = started && WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
         // Put the setting back at once: other tests of this prefix may start meanwhile.
         setting.Restore();
         if (started) {
             DWORD code = child.WaitForExit(60000);
             exitCode = code == STILL_ACTIVE ? -1 : static_cast<int>(code);
         }
+        if (!ran)
+            exitCode = CHILD_DID_NOT_RUN;
     }
     SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
     CloseHandle(ready);

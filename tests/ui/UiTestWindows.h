@@ -21,10 +21,13 @@ private:
     HWND control;
 };
 
+// What RunChildWithUserSetting gives when the child never ran its case.
+const int CHILD_DID_NOT_RUN = -2;
 // Runs this test executable again with `filter` and the environment variable VEROMARK_UI_CHILD
 // set to `role`, after setting a per-user registry value that is read at process start; the
 // value is put back as soon as the child reports (named event) that it has read its settings.
-// Returns the child's exit code (0: its tests passed), or -1.
+// Returns the child's exit code (0: its tests passed), -1 when it did not start or end, or
+// CHILD_DID_NOT_RUN when it never reported (its filter matched nothing, its case skipped).
 int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wchar_t* keyPath,
                             const wchar_t* valueName, DWORD type, const void* data, DWORD size);
 // In the child: whether this process runs as `role`, and the report that settings were read.
