@@ -332,6 +332,7 @@ class Modem:
             "Received": self.received,
             "SavePeriod": self.save_period,
             "Commands": self.command_count,
+            "Pending": len(self.pending),
         }
         path = os.path.join(self.dir, "state.ini")
         with open(path + ".new", "w") as out:
@@ -373,6 +374,7 @@ class Modem:
                 self.pending = [item for item in self.pending if item[0] > now]
                 for _, data in due:
                     self.send(data)
+                self.write_state()
             self.read_control()
             if (self.transfer_sent or self.transfer_received) and now - last_state > 0.2:
                 self.write_state()

@@ -160,7 +160,7 @@ TEST_F(UsagePass, FaultsLeaveTheCountersAndTheNextPassRecovers)
         ASSERT_TRUE(modem.Plug()) << name;
         // A reply still on its way from the faulty pass arrives before the next one, whose first
         // exchange drops it unread.
-        Sleep(1600);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return modem.State(L"Pending") == L"0"; }, 5000)) << name;
         Pass();
         Counters(&up, &down);
         EXPECT_EQ(500u, up) << name;
