@@ -1495,7 +1495,17 @@ void StartScenarioWatch()
     if (InterlockedExchange(&started, 1) == 0)
     {
         scenario::SetPathChangeCallback(PathChanged);
-        service::Schedule(0, WatchPass);
+        // The first look is taken before the first object is handed out: a change the caller
+        // makes right afterwards is then told as a change instead of being the state the watch
+        // starts from. (The event is never closed: a look that ends after the bound still sets it.)
+        static HANDLE looked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        service::Schedule(0, [] {
+            WatchPass();
+            if (looked)
+                SetEvent(looked);
+        });
+        if (looked)
+            WaitForSingleObject(looked, 5000);
     }
 }
 

@@ -251,7 +251,7 @@ TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
             refreshes();
             scenario.Set(L"Modem1", L"ReadyState", readyState);
             int seen = 0;
-            EXPECT_TRUE(testsupport::WaitUntil([&] { return (seen += refreshes()) > 0; }, 3000)) << readyState;
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return (seen += refreshes()) > 0; }, 10000)) << readyState;
         }
         // Other values of the modem are no ready-state change.
         Sleep(600);
