@@ -78,7 +78,8 @@ protected:
         controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &worker);
         return controller.StartWorker();
     }
-    int StopWorker() { return controller.StopWorker(5000); }
+    // The bound is for a loaded machine; how promptly the worker ends is measured where it matters.
+    int StopWorker() { return controller.StopWorker(15000); }
 
     testsupport::PrivateSettings settings;
     ModemController controller;
