@@ -64,15 +64,15 @@ CrashHandler::~CrashHandler()
 {
     if (currentHandler == this)
         currentHandler = nullptr;
-    if (reportThread.IsValid() && InterlockedExchange(&reportThreadResumed, 1) == 0) {
-        // Never run: it holds nothing, and starting it only to end it would cost its start.
-        TerminateThread(reportThread.Get(), 0);
-        WaitForSingleObject(reportThread.Get(), STOP_TIME_LIMIT_MS);
-    } else if (reportThread.IsValid()) {
-        // A null request tells the report thread to end.
+    if (reportThread.IsValid()) {
+        // The end request, then the thread started if it never ran: it ends by itself. A thread
+        // that never ran is not terminated from outside: Wine can take the whole process down
+        // with a segmentation fault when such a thread is killed while the process ends.
         requestThreadId = 0;
         requestException = reinterpret_cast<EXCEPTION_POINTERS*>(-1);
         SetEvent(startEvent.Get());
+        if (InterlockedExchange(&reportThreadResumed, 1) == 0)
+            ResumeThread(reportThread.Get());
         WaitForSingleObject(reportThread.Get(), STOP_TIME_LIMIT_MS);
     }
     debugHelp.Unload();
