@@ -88,7 +88,10 @@ int WorkerThread::IsRunning() const
 
 int WorkerThread::Join(DWORD milliseconds)
 {
-    if (!(Flags() & RUNNING))
+    // A routine that has already returned (it saw the stop request at once) still counts as
+    // ended in time until its thread has been waited for; only a thread never started, or one
+    // joined before, has nothing to join.
+    if (!(Flags() & RUNNING) && !thread.IsValid())
         return 0;
     if (!finished.WaitPumping(milliseconds == 0 ? INFINITE : milliseconds))
         return 0;

@@ -23,7 +23,8 @@ public:
     int StopRequested() const;
     int IsRunning() const;
     // Waits (dispatching this thread's messages) until the routine has returned; 0 means no limit.
-    // 1 when it ended within the time, 0 when it was not running or did not end.
+    // 1 when it ended within the time (also before the call), 0 when it was never started, was
+    // joined before, or did not end.
     int Join(DWORD milliseconds);
     // Forced end of a thread that is still running (TerminateThread: only for a routine that holds
     // no lock and has really started); also forgets the result.

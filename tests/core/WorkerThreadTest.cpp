@@ -34,16 +34,18 @@ TEST(WorkerThread, RunsTheRoutineAndKeepsItsResult)
     ASSERT_TRUE(EndsSoon(thread));
     EXPECT_EQ(42u, thread.Result());
 
-    // Join of a thread that has already ended: 0 at once.
+    // Join of a thread that has already ended: it ended in time, at once; a second join has
+    // nothing left to wait for.
     ULONGLONG started = GetTickCount64();
-    EXPECT_EQ(0, thread.Join(0));
+    EXPECT_EQ(1, thread.Join(0));
     EXPECT_LT(GetTickCount64() - started, 1000u);
+    EXPECT_EQ(0, thread.Join(0));
     EXPECT_EQ(0, thread.RequestStop());
     EXPECT_EQ(0, thread.StopRequested());
 
     // The object can run again.
     ASSERT_EQ(1, thread.Start(ReturnDoubled, nullptr, 5));
-    thread.Join(BOUND_MS);  // 1 or, when it has already ended, 0
+    EXPECT_EQ(1, thread.Join(BOUND_MS)) << "ended in time, whether before the join or during it";
     ASSERT_TRUE(EndsSoon(thread));
     EXPECT_EQ(10u, thread.Result());
 }

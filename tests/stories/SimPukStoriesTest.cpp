@@ -69,6 +69,16 @@ void TypeUnblock(HWND prompt, const wchar_t* puk, const wchar_t* pin)
     Type(prompt, IDC_UNBLOCK_CONFIRM, pin);
 }
 
+// OK of the unblock prompt, pressed once it takes the entries; true once the prompt has gone.
+bool ConfirmUnblock(HWND prompt)
+{
+    if (!WaitUntil([&] { return Enabled(prompt, IDC_UNBLOCK_OK); }, 5000))
+        return false;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(GetDlgItem(prompt, IDC_UNBLOCK_OK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    return WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000);
+}
+
 void LockedSim(ScenarioFile& scenario)
 {
     scenario.AddHomeNetworkModem();
@@ -140,14 +150,14 @@ TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
     // A wrong PUK: the copy says so and asks again, with one attempt less.
     TypeUnblock(unblock, L"11112222", L"2468");
     Screenshot(nullptr, L"story-puk-4-unblock-prompt");
-    Press(unblock, IDC_UNBLOCK_OK);
+    ASSERT_TRUE(ConfirmUnblock(unblock));
     EXPECT_EQ(L"The PUK is not correct...", AnswerCopysMessage(unblock, nullptr));
     ASSERT_NE(nullptr, unblock = WaitForUnblockPrompt(program.Id()));
     EXPECT_EQ(L"9 attempts left", ControlText(unblock, IDC_UNBLOCK_ATTEMPTS));
     EXPECT_EQ(9, scenario.GetInt(MODEM, L"PukAttempts", -1));
     // The right one, with the new PIN.
     TypeUnblock(unblock, L"87654321", L"2468");
-    Press(unblock, IDC_UNBLOCK_OK);
+    ASSERT_TRUE(ConfirmUnblock(unblock));
     EXPECT_EQ(L"Your SIM is unblocked and has its new PIN.", AnswerCopysMessage(unblock, L"story-puk-5-unblocked"));
     ASSERT_TRUE(program.Shows(L"Connected, Home Network", 15000)) << testing::PrintToString(program.Line());
     EXPECT_EQ(L"2468", scenario.Get(MODEM, L"Pin"));
