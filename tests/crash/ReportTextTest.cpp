@@ -297,11 +297,14 @@ NT_TIB* OwnInformationBlock()
     return static_cast<NT_TIB*>(basic[1]);
 }
 
-DWORD WINAPI NamedThread(void* ready)
+// Ends when the event after `ready` in the pair is set.
+DWORD WINAPI NamedThread(void* events)
 {
+    HANDLE* pair = static_cast<HANDLE*>(events);
     OwnInformationBlock()->ArbitraryUserPointer = namedThreadName;
-    SetEvent(static_cast<HANDLE>(ready));
-    Sleep(INFINITE);
+    SetEvent(pair[0]);
+    WaitForSingleObject(pair[1], INFINITE);
+    OwnInformationBlock()->ArbitraryUserPointer = nullptr;
     return 0;
 }
 
@@ -311,8 +314,9 @@ TEST(ThreadNames, ComeFromTheThreadsInformationBlockWithTheStartAddress)
     ASSERT_TRUE(debugHelp.Load());
     DebugHelp::QueryThreadFunction queryThread = debugHelp.NtQueryInformationThread();
     ASSERT_NE(nullptr, queryThread);
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, NamedThread, ready, 0, nullptr);
+    HANDLE events[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE ready = events[0];
+    HANDLE thread = CreateThread(nullptr, 0, NamedThread, events, 0, nullptr);
     ASSERT_NE(nullptr, thread);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 10000));
     SuspendThread(thread);
@@ -322,9 +326,13 @@ TEST(ThreadNames, ComeFromTheThreadsInformationBlockWithTheStartAddress)
     char name[ThreadRecord::NAME_LENGTH + 1];
     ReportRecords::ReadThreadName(thread, static_cast<WORD>(context.SegFs), queryThread, name);
     DWORD start = ReportRecords::ReadStartAddress(thread, queryThread);
-    TerminateThread(thread, 0);
+    // It ends by itself: a thread killed from outside can take Wine's process down at its end.
+    ResumeThread(thread);
+    SetEvent(events[1]);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
     CloseHandle(thread);
-    CloseHandle(ready);
+    CloseHandle(events[0]);
+    CloseHandle(events[1]);
     EXPECT_STREQ("usage counter", name);
     EXPECT_EQ(reinterpret_cast<DWORD>(&NamedThread), start);
 }
@@ -358,8 +366,12 @@ TEST(DebugHelpNames, FunctionsOfThisProgramAndModuleOffsets)
     EXPECT_NE(nullptr, strstr(line.FileName, "ReportTextTest.cpp")) << line.FileName;
 }
 
+// Set once the waiting thread is inside WaitInAKnownPlace: from then on its stack holds that frame.
+HANDLE inKnownPlace = nullptr;
+
 __attribute__((noinline)) DWORD WaitInAKnownPlace(HANDLE stop)
 {
+    SetEvent(inKnownPlace);
     DWORD result = WaitForSingleObject(stop, INFINITE);
     return result + 1;
 }
@@ -374,9 +386,11 @@ TEST(DebugHelpNames, StackLinesOfAnotherThreadNameItsFunctionsAndLines)
     DebugHelp debugHelp;
     ASSERT_TRUE(debugHelp.Load());
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    inKnownPlace = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = CreateThread(nullptr, 0, WaitingThread, stop, 0, nullptr);
     ASSERT_NE(nullptr, thread);
-    Sleep(200);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inKnownPlace, 10000));
+    CloseHandle(inKnownPlace);
     SuspendThread(thread);
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_FULL;
