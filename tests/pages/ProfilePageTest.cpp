@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 
 #include "app/ProfilePage.h"
+#include "core/ProtectedText.h"
 #include "support/DialogAnswerer.h"
 
 #include <vector>
@@ -17,8 +18,9 @@ const wchar_t NOT_SAVED[] = L"!|Can't save profile.";
 const wchar_t ENTER_USER[] = L"!|Please enter a User name.";
 const wchar_t ENTER_APN[] = L"!|Please enter a APN name.";
 
-// The stored form of the password "s3cr&t <Päss>", worked out apart from the program: RC4 keyed
-// with the MD5 digest of "Quiet Marsh 77b" over the UTF-16LE text and its terminator, in Base64.
+// The form earlier versions stored the password "s3cr&t <Päss>" in, worked out apart from the
+// program: RC4 keyed with the MD5 digest of "Quiet Marsh 77b" over the UTF-16LE text and its
+// terminator, in Base64.
 const wchar_t KNOWN_PASSWORD[] = L"s3cr&t <P\x00E4ss>";
 const wchar_t KNOWN_PASSWORD_STORED[] = L"CbAaR+JiH/n/v5wsrzLhVO9dBhL67q8C6n9BTA==";
 
@@ -230,9 +232,22 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
             EXPECT_EQ(wcscmp(c.fields.type, L"NONE") != 0, stored.back().find("UserLogonCred") != std::string::npos);
         }
     }
-    // The protected value is the fixed form of the known password: a changed key derivation
-    // would not give it.
-    EXPECT_EQ(KNOWN_PASSWORD_STORED, Registry(L"Password"));
+    // Protected for the user, not in the fixed form earlier versions gave every copy.
+    EXPECT_EQ(1, IsCurrentProtectedForm(Registry(L"Password").c_str()));
+    EXPECT_NE(KNOWN_PASSWORD_STORED, Registry(L"Password"));
+}
+
+TEST_F(ProfilePageTest, APasswordInTheFormOfEarlierVersionsIsShownAndTheNextSaveProtectsItForTheUser)
+{
+    key.PutText(L"Password", KNOWN_PASSWORD_STORED);
+    Select();
+    Create();
+    EXPECT_EQ(KNOWN_PASSWORD, Text(IDC_PROFILE_PASSWORD));
+    Fill({L"Work", L"corp.apn", L"carol", KNOWN_PASSWORD, L"CHAP", true});
+    EXPECT_EQ(SAVED, Save());
+    std::wstring stored = Registry(L"Password");
+    EXPECT_EQ(1, IsCurrentProtectedForm(stored.c_str())) << testing::PrintToString(stored);
+    EXPECT_EQ(KNOWN_PASSWORD, StoredPassword());
 }
 
 TEST_F(ProfilePageTest, ASecondSaveOfTheSameNameUpdatesAndMarkupAndLettersRoundTrip)
