@@ -90,6 +90,18 @@ void ProfilePage::Tell(UINT icon, const wchar_t* text)
     MessageBoxF(window, icon, APPLICATION_NAME, L"%s", text);
 }
 
+// Password first: when its protected form cannot be made nothing else is written either.
+int ProfilePage::StoreFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
+                             const wchar_t* password, const wchar_t* type, int ticked)
+{
+    SettingsStore& settings = context.Settings();
+    return settings.Write(SETTING_PASSWORD, password) && settings.Write(SETTING_PROFILE, name) &&
+                   settings.Write(SETTING_APN, accessString) && settings.Write(SETTING_USER, userName) &&
+                   settings.Write(SETTING_TYPE, type) && settings.Write(SETTING_USE_PROFILE, ticked ? 1 : 0)
+               ? 1
+               : 0;
+}
+
 void ProfilePage::Save()
 {
     ModemController& controller = context.Controller();
@@ -105,46 +117,44 @@ void ProfilePage::Save()
     GetItemText(IDC_PROFILE_USER, userName);
     GetItemText(IDC_PROFILE_PASSWORD, password);
     signInTypes.GetText(type);
-
-    // The settings keep what was typed even when it cannot go to the service.
-    SettingsStore& settings = context.Settings();
-    settings.Write(SETTING_PROFILE, name);
-    settings.Write(SETTING_APN, accessString);
-    settings.Write(SETTING_USER, userName);
-    settings.Write(SETTING_PASSWORD, password);
-    settings.Write(SETTING_TYPE, type);
     int ticked = IsButtonTicked(IDC_PROFILE_USE);
-    settings.Write(SETTING_USE_PROFILE, ticked ? 1 : 0);
 
+    // With the box ticked, the settings are written only after the checks and the service's own
+    // save, so that they always name a profile the service keeps: a refused save changes nothing.
     StringLoader& strings = context.Strings();
-    bool userNeeded = wcscmp(type, L"NONE") != 0;
-    // The password stays in memory only while a document may still need it.
-    if (!ticked || accessString.IsEmpty() || (userNeeded && userName.IsEmpty()))
-        WipeText(password);
-    if (!ticked)
-        Tell(MB_ICONINFORMATION, strings.Load(IDS_PROFILE_SAVED));
-    else if (accessString.IsEmpty())
-        Tell(MB_ICONEXCLAMATION, strings.Load(IDS_ENTER_APN));
-    else if (userNeeded && userName.IsEmpty())
-        Tell(MB_ICONEXCLAMATION, strings.Load(IDS_ENTER_USER));
-    else
+    if (ticked)
     {
         MbnDevice* device = controller.SelectedDevice();
-        ProfileFieldProblem problem =
-            CheckProfileFields(name, accessString, userName, password, type, device->subscriberId);
-        if (problem != PROFILE_FIELDS_VALID)
-        {
-            // A document the service would refuse is not sent at all.
-            WipeText(password);
-            Tell(MB_ICONEXCLAMATION, ProfileFieldProblemText(problem));
-        }
+        const wchar_t* refusal = nullptr;
+        if (accessString.IsEmpty())
+            refusal = strings.Load(IDS_ENTER_APN);
+        else if (wcscmp(type, L"NONE") != 0 && userName.IsEmpty())
+            refusal = strings.Load(IDS_ENTER_USER);
         else
         {
-            WString xml = BuildProfileXml(name, accessString, userName, password, type, device->subscriberId);
+            // A document the service would refuse is not sent at all.
+            ProfileFieldProblem problem =
+                CheckProfileFields(name, accessString, userName, password, type, device->subscriberId);
+            if (problem != PROFILE_FIELDS_VALID)
+                refusal = ProfileFieldProblemText(problem);
+        }
+        if (refusal)
+        {
             WipeText(password);
-            int saved = controller.SaveProfile(name, xml);
-            WipeText(xml);
-            Tell(saved ? MB_ICONINFORMATION : MB_ICONEXCLAMATION, strings.Load(saved ? IDS_PROFILE_SAVED : IDS_PROFILE_NOT_SAVED));
+            Tell(MB_ICONEXCLAMATION, refusal);
+            return;
+        }
+        WString xml = BuildProfileXml(name, accessString, userName, password, type, device->subscriberId);
+        int saved = controller.SaveProfile(name, xml);
+        WipeText(xml);
+        if (!saved)
+        {
+            WipeText(password);
+            Tell(MB_ICONEXCLAMATION, strings.Load(IDS_PROFILE_NOT_SAVED));
+            return;
         }
     }
+    int stored = StoreFields(name, accessString, userName, password, type, ticked);
+    WipeText(password);
+    Tell(stored ? MB_ICONINFORMATION : MB_ICONEXCLAMATION, strings.Load(stored ? IDS_PROFILE_SAVED : IDS_PROFILE_NOT_SAVED));
 }

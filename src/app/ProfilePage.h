@@ -18,8 +18,9 @@ public:
 
     // The controls are usable with a selected modem; the fields only while the box is ticked.
     void Refresh();
-    // Stores the fields in the settings, then, with the box ticked and valid fields, writes the
-    // profile to the service; tells the user the outcome.
+    // Without the box ticked, stores the fields in the settings. With it ticked, checks the
+    // fields, writes the profile to the service and then stores the fields; a save refused on the
+    // way stores nothing. Tells the user the outcome.
     void Save();
 
 protected:
@@ -29,6 +30,9 @@ protected:
 
 private:
     void Tell(UINT icon, const wchar_t* text);
+    // The six settings of the page; 1 when all were written.
+    int StoreFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
+                    const wchar_t* password, const wchar_t* type, int ticked);
 
     PageContext& context;
     ListControl signInTypes;

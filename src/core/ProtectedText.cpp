@@ -12,6 +12,11 @@ namespace {
 
 const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The program's entropy for the Data Protection API. Not a key (it is in every copy); it keeps
+// other programs of the same user from opening the values with a plain CryptUnprotectData. Values
+// stored under it read back only with it: never change it.
+const char PROGRAM_ENTROPY[] = "VeromarkNetwork\\Corvina protected setting";
+
 int Base64Value(wchar_t ch)
 {
     if (ch >= L'A' && ch <= L'Z')
@@ -25,6 +30,27 @@ int Base64Value(wchar_t ch)
     if (ch == L'/')
         return 63;
     return -1;
+}
+
+int IsStoredSpace(wchar_t ch)
+{
+    return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n';
+}
+
+// The text of UTF-16 units that end in their one terminator, as every protected value's clear
+// bytes do; 0 for anything else (what a wrong key or a text never protected gives).
+int TextFromTerminatedUnits(const BYTE* bytes, DWORD size, WString& text)
+{
+    if (size < sizeof(wchar_t) || size % sizeof(wchar_t) != 0)
+        return 0;
+    const wchar_t* units = reinterpret_cast<const wchar_t*>(bytes);
+    unsigned count = size / sizeof(wchar_t) - 1;
+    if (units[count] != 0)
+        return 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (units[i] == 0)
+            return 0;
+    return text.Assign(units, count);
 }
 
 // Buffers holding clear text are wiped before they are freed.
@@ -279,7 +305,44 @@ int ApplyPassPhraseCipher(BYTE* data, DWORD size, const char* passPhrase, int en
     return done && length == size ? 1 : 0;
 }
 
-int ProtectText(const wchar_t* text, const char* passPhrase, WString& stored)
+int IsStoredBase64(const wchar_t* text)
+{
+    unsigned letters = 0;
+    unsigned padding = 0;
+    for (const wchar_t* p = text; p && *p; ++p) {
+        if (IsStoredSpace(*p))
+            continue;
+        if (*p == L'=') {
+            ++padding;
+            continue;
+        }
+        if (Base64Value(*p) < 0 || padding)
+            return 0;
+        ++letters;
+    }
+    // Whole groups; a last group of two or three letters filled with "=".
+    unsigned positions = letters + padding;
+    return positions > 0 && positions % 4 == 0 && padding <= 2 && (padding == 0 || letters % 4 == 4 - padding)
+               ? 1
+               : 0;
+}
+
+TextProtection ProgramTextProtection()
+{
+    TextProtection protection = {reinterpret_cast<const BYTE*>(PROGRAM_ENTROPY),
+                                 static_cast<DWORD>(sizeof(PROGRAM_ENTROPY) - 1), ProtectedPassPhrase()};
+    return protection;
+}
+
+const wchar_t PROTECTED_FORM_PREFIX[] = L"{DPAPI}";
+
+int IsCurrentProtectedForm(const wchar_t* stored)
+{
+    size_t length = wcslen(PROTECTED_FORM_PREFIX);
+    return stored && wcsncmp(stored, PROTECTED_FORM_PREFIX, length) == 0 ? 1 : 0;
+}
+
+int ProtectText(const wchar_t* text, const TextProtection& protection, WString& stored, SystemApiTable& api)
 {
     if (!text)
         text = L"";
@@ -288,27 +351,75 @@ int ProtectText(const wchar_t* text, const char* passPhrase, WString& stored)
     if (!buffer)
         return 0;
     memcpy(buffer, text, size);
-    int done = ApplyPassPhraseCipher(buffer, size, passPhrase, 1) && Base64Encode(buffer, size, stored);
+    DATA_BLOB clear = {size, buffer};
+    DATA_BLOB entropy = {protection.entropySize, const_cast<BYTE*>(protection.entropy)};
+    DATA_BLOB blob = {0, nullptr};
+    // The system salts every call afresh, so no two values share a key stream; nothing may ask
+    // the user.
+    int done = api.CryptProtectData(&clear, nullptr, protection.entropy ? &entropy : nullptr, nullptr, nullptr,
+                                    CRYPTPROTECT_UI_FORBIDDEN, &blob)
+                   ? 1
+                   : 0;
     WipeAndFree(buffer, size);
+    if (!done)
+        return 0;
+    WString encoded;
+    done = Base64Encode(blob.pbData, blob.cbData, encoded) && stored.Assign(PROTECTED_FORM_PREFIX) &&
+           stored.Append(encoded);
+    LocalFree(blob.pbData);
     return done;
 }
 
-int UnprotectText(const wchar_t* stored, const char* passPhrase, WString& text)
+namespace {
+
+int UnprotectCurrentForm(const wchar_t* encoded, const TextProtection& protection, WString& text,
+                         SystemApiTable& api)
 {
-    size_t characters = stored ? wcslen(stored) : 0;
+    if (!IsStoredBase64(encoded))
+        return 0;
+    size_t characters = wcslen(encoded);
+    BYTE* buffer = static_cast<BYTE*>(malloc(characters + 4));
+    if (!buffer)
+        return 0;
+    DATA_BLOB blob = {Base64Decode(encoded, buffer), buffer};
+    DATA_BLOB entropy = {protection.entropySize, const_cast<BYTE*>(protection.entropy)};
+    DATA_BLOB clear = {0, nullptr};
+    int done = api.CryptUnprotectData(&blob, nullptr, protection.entropy ? &entropy : nullptr, nullptr, nullptr,
+                                      CRYPTPROTECT_UI_FORBIDDEN, &clear)
+                   ? 1
+                   : 0;
+    free(buffer);
+    if (!done)
+        return 0;
+    done = TextFromTerminatedUnits(clear.pbData, clear.cbData, text);
+    if (clear.pbData) {
+        SecureZeroMemory(clear.pbData, clear.cbData);
+        LocalFree(clear.pbData);
+    }
+    return done;
+}
+
+int UnprotectOlderForm(const wchar_t* stored, const char* passPhrase, WString& text)
+{
+    if (!IsStoredBase64(stored))
+        return 0;
+    size_t characters = wcslen(stored);
     BYTE* buffer = static_cast<BYTE*>(malloc(characters + 4));
     if (!buffer)
         return 0;
     DWORD length = Base64Decode(stored, buffer);
-    int done = ApplyPassPhraseCipher(buffer, length, passPhrase, 0);
-    if (done) {
-        // Up to the first NUL, or to the end of the bytes when they hold none.
-        const wchar_t* units = reinterpret_cast<const wchar_t*>(buffer);
-        unsigned count = 0;
-        while (count < length / sizeof(wchar_t) && units[count])
-            ++count;
-        done = text.Assign(units, count);
-    }
+    int done = ApplyPassPhraseCipher(buffer, length, passPhrase, 0) && TextFromTerminatedUnits(buffer, length, text);
     WipeAndFree(buffer, characters + 4);
     return done;
+}
+
+} // namespace
+
+int UnprotectText(const wchar_t* stored, const TextProtection& protection, WString& text, SystemApiTable& api)
+{
+    if (!stored)
+        return 0;
+    if (IsCurrentProtectedForm(stored))
+        return UnprotectCurrentForm(stored + wcslen(PROTECTED_FORM_PREFIX), protection, text, api);
+    return UnprotectOlderForm(stored, protection.oldPassPhrase, text);
 }

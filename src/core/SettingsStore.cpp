@@ -72,20 +72,21 @@ int SettingsStore::WriteString(const wchar_t* name, const wchar_t* text, const w
 }
 
 int SettingsStore::ReadProtectedString(const wchar_t* name, WString& text, const wchar_t* defaultText,
-                                       const wchar_t* section, const char* passPhrase) const
+                                       const wchar_t* section, const TextProtection* protection) const
 {
+    TextProtection own = ProgramTextProtection();
     WString stored;
-    if (ReadString(name, stored, nullptr, section) != 1 ||
-        !UnprotectText(stored, passPhrase ? passPhrase : ProtectedPassPhrase(), text))
+    if (ReadString(name, stored, nullptr, section) != 1 || !UnprotectText(stored, protection ? *protection : own, text))
         text = defaultText ? defaultText : L"";
     return 1;
 }
 
 int SettingsStore::WriteProtectedString(const wchar_t* name, const wchar_t* text, const wchar_t* section,
-                                        const char* passPhrase) const
+                                        const TextProtection* protection) const
 {
+    TextProtection own = ProgramTextProtection();
     WString stored;
-    if (!ProtectText(text, passPhrase ? passPhrase : ProtectedPassPhrase(), stored))
+    if (!ProtectText(text, protection ? *protection : own, stored))
         return 0;
     return WriteString(name, stored, section);
 }

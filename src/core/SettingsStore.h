@@ -8,6 +8,8 @@
 #include "core/SettingNames.h"
 #include "text/WString.h"
 
+struct TextProtection;
+
 class SettingsStore
 {
 public:
@@ -32,13 +34,14 @@ public:
     int ReadString(const wchar_t* name, WString& text, const wchar_t* defaultText, const wchar_t* section = nullptr) const;
     int WriteString(const wchar_t* name, const wchar_t* text, const wchar_t* section = nullptr) const;
 
-    // Texts kept encrypted (the profile password). Reads always give 1, with the default when the
-    // value cannot be read, decoded or decrypted; writes give 0 and leave the old value when the
-    // protected form cannot be made.
+    // Texts kept protected (the profile password), with the program's own protection unless
+    // another is given. Reads always give 1, with the default when the value is missing, in no
+    // protected form or does not open; writes give 0 and leave the old value when the protected
+    // form cannot be made. A value of the older form is read, and written again in the current one.
     int ReadProtectedString(const wchar_t* name, WString& text, const wchar_t* defaultText,
-                            const wchar_t* section = nullptr, const char* passPhrase = nullptr) const;
+                            const wchar_t* section = nullptr, const TextProtection* protection = nullptr) const;
     int WriteProtectedString(const wchar_t* name, const wchar_t* text, const wchar_t* section = nullptr,
-                             const char* passPhrase = nullptr) const;
+                             const TextProtection* protection = nullptr) const;
 
     // The named settings of the program with their own defaults: one call per value.
     DWORD Read(const IntSetting& setting) const { return ReadInt(setting.name, setting.defaultValue); }

@@ -9,7 +9,7 @@ struct FunctionBinding
 };
 
 // Indexed like SystemApiTable::FunctionIndex; library indexes like LibraryIndex (0 kernel32,
-// 1 ntdll, 2 ole32, 3 comctl32, 4 shell32, 5 user32, 6 uxtheme, 7 winmm).
+// 1 ntdll, 2 ole32, 3 comctl32, 4 shell32, 5 user32, 6 uxtheme, 7 winmm, 8 crypt32).
 const FunctionBinding BINDINGS[] = {
     {0, "GetTickCount64"},
     {0, "GetUserDefaultUILanguage"},
@@ -40,6 +40,8 @@ const FunctionBinding BINDINGS[] = {
     {6, "GetThemeColor"},
     {7, "timeGetTime"},
     {0, "WerRegisterFile"},
+    {8, "CryptProtectData"},
+    {8, "CryptUnprotectData"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
@@ -74,6 +76,10 @@ typedef HRESULT(WINAPI* GetThemeEnumValueFunction)(HANDLE, int, int, int, int*);
 typedef HRESULT(WINAPI* GetThemeColorFunction)(HANDLE, int, int, int, COLORREF*);
 typedef DWORD(WINAPI* TimeGetTimeFunction)();
 typedef HRESULT(WINAPI* WerRegisterFileFunction)(PCWSTR, int, DWORD);
+typedef BOOL(WINAPI* CryptProtectDataFunction)(DATA_BLOB*, LPCWSTR, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
+                                               DWORD, DATA_BLOB*);
+typedef BOOL(WINAPI* CryptUnprotectDataFunction)(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
+                                                 DWORD, DATA_BLOB*);
 
 template <class F>
 F As(void* entry)
@@ -319,6 +325,30 @@ HRESULT SystemApiTable::WerRegisterFile(const wchar_t* path, int fileType, DWORD
 {
     void* entry = Entry(WER_REGISTER_FILE);
     return entry ? As<WerRegisterFileFunction>(entry)(path, fileType, flags) : E_NOTIMPL;
+}
+
+BOOL SystemApiTable::CryptProtectData(DATA_BLOB* dataIn, const wchar_t* description, DATA_BLOB* entropy,
+                                      void* reserved, CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags,
+                                      DATA_BLOB* dataOut)
+{
+    void* entry = Entry(CRYPT_PROTECT_DATA);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<CryptProtectDataFunction>(entry)(dataIn, description, entropy, reserved, prompt, flags, dataOut);
+}
+
+BOOL SystemApiTable::CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description, DATA_BLOB* entropy,
+                                        void* reserved, CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags,
+                                        DATA_BLOB* dataOut)
+{
+    void* entry = Entry(CRYPT_UNPROTECT_DATA);
+    if (!entry) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return As<CryptUnprotectDataFunction>(entry)(dataIn, description, entropy, reserved, prompt, flags, dataOut);
 }
 
 SystemApiTable& SystemApi()

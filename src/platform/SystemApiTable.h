@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <commctrl.h>
+#include <wincrypt.h>
 
 #include <new>
 
@@ -26,18 +27,21 @@ public:
         const wchar_t* user;           // SetProcessDPIAware, TrackMouseEvent
         const wchar_t* theme;          // the theme functions
         const wchar_t* multimedia;     // timeGetTime
+        const wchar_t* crypt;          // CryptProtectData, CryptUnprotectData
     };
     static constexpr Libraries SystemLibraries()
     {
         return Libraries{L"kernel32.dll", L"ntdll.dll",  L"ole32.dll",   L"comctl32.dll",
-                         L"shell32.dll",  L"user32.dll", L"uxtheme.dll", L"winmm.dll"};
+                         L"shell32.dll",  L"user32.dll", L"uxtheme.dll", L"winmm.dll",
+                         L"crypt32.dll"};
     }
 
     // Constant-initialised, so that the process-wide table exists before any constructor runs.
     constexpr SystemApiTable() : SystemApiTable(SystemLibraries()) {}
     explicit constexpr SystemApiTable(const Libraries& names)
         : libraryNames{names.kernel, names.ntdll,  names.ole,   names.commonControls,
-                       names.shell,  names.user,   names.theme, names.multimedia},
+                       names.shell,  names.user,   names.theme, names.multimedia,
+                       names.crypt},
           libraries(), entries(),
           bindLock(0)
     {
@@ -98,9 +102,15 @@ public:
     DWORD TimeGetTime();
     // E_NOTIMPL: the file is not registered.
     HRESULT WerRegisterFile(const wchar_t* path, int fileType, DWORD flags);
+    // The Data Protection API, loaded only when a protected setting is read or written. FALSE
+    // with ERROR_PROC_NOT_FOUND: nothing is protected or unprotected.
+    BOOL CryptProtectData(DATA_BLOB* dataIn, const wchar_t* description, DATA_BLOB* entropy, void* reserved,
+                          CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut);
+    BOOL CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description, DATA_BLOB* entropy, void* reserved,
+                            CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut);
 
 private:
-    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, USER, THEME, MULTIMEDIA, LIBRARY_COUNT };
+    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, USER, THEME, MULTIMEDIA, CRYPT, LIBRARY_COUNT };
     enum FunctionIndex {
         TICK_COUNT_64,
         USER_UI_LANGUAGE,
@@ -131,6 +141,8 @@ private:
         GET_THEME_COLOR,
         TIME_GET_TIME,
         WER_REGISTER_FILE,
+        CRYPT_PROTECT_DATA,
+        CRYPT_UNPROTECT_DATA,
         FUNCTION_COUNT
     };
     // The entry point of a function, bound now if needed; null when it cannot be had.

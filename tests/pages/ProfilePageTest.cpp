@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 
 #include "app/ProfilePage.h"
+#include "core/ProtectedText.h"
 #include "support/DialogAnswerer.h"
 
 #include <vector>
@@ -16,9 +17,11 @@ const wchar_t SAVED[] = L"i|Profile successfully saved.";
 const wchar_t NOT_SAVED[] = L"!|Can't save profile.";
 const wchar_t ENTER_USER[] = L"!|Please enter a User name.";
 const wchar_t ENTER_APN[] = L"!|Please enter a APN name.";
+const wchar_t ENTER_NAME[] = L"!|Please enter a profile name.";
 
-// The stored form of the password "s3cr&t <Päss>", worked out apart from the program: RC4 keyed
-// with the MD5 digest of "Quiet Marsh 77b" over the UTF-16LE text and its terminator, in Base64.
+// The form earlier versions stored the password "s3cr&t <Päss>" in, worked out apart from the
+// program: RC4 keyed with the MD5 digest of "Quiet Marsh 77b" over the UTF-16LE text and its
+// terminator, in Base64.
 const wchar_t KNOWN_PASSWORD[] = L"s3cr&t <P\x00E4ss>";
 const wchar_t KNOWN_PASSWORD_STORED[] = L"CbAaR+JiH/n/v5wsrzLhVO9dBhL67q8C6n9BTA==";
 
@@ -133,12 +136,13 @@ TEST_F(ProfilePageTest, TheStoredTypeIsSelectedByItsBeginningIgnoringCase)
         EXPECT_EQ(c.shown, Text(IDC_PROFILE_TYPE)) << testing::PrintToString(std::wstring(c.stored));
         DestroyWindow(page.Window());
     }
-    // Saved as it is, the empty choice is stored empty and asks for a user name.
+    // Saved as it is, the empty choice asks for a user name, and the refused save leaves the
+    // stored type as it was.
     Create();
     Click(IDC_PROFILE_USE);
     SetWindowTextW(Item(IDC_PROFILE_APN), L"internet");
     EXPECT_EQ(ENTER_USER, Save());
-    EXPECT_EQ(L"", Registry(L"Type"));
+    EXPECT_EQ(L"Kerberos", Registry(L"Type"));
     EXPECT_EQ(0, scenario.ProfileCount());
 }
 
@@ -172,8 +176,9 @@ TEST_F(ProfilePageTest, FieldsAreUsableOnlyWithAModemAndWhileTheBoxIsTicked)
     EXPECT_EQ(L"<missing>", Registry(L"Profile"));
 }
 
-// The Part's cases and the bad input: the message, the six values stored in every case, and
-// what reached the service.
+// Saves as a user makes them, good and refused: the message, the six values the settings hold
+// afterwards (after a refused save, those of the last save that went through), and what reached
+// the service.
 TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
 {
     const std::wstring longApn(101, L'a');
@@ -188,6 +193,7 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
         {{L"Unticked", L"apn", L"", L"", L"PAP", false}, SAVED, 0, nullptr},
         {{L"Pap", L"apn", L"", L"pw", L"PAP", true}, ENTER_USER, 0, nullptr},
         {{L"None", L"apn.none", L"", L"", L"NONE", true}, SAVED, 1, "<AccessString>apn.none</AccessString>    <AuthProtocol>NONE"},
+        {{L"", L"apn", L"", L"pw", L"NONE", true}, ENTER_NAME, 1, nullptr},
         {{L"Empty type", L"apn", L"", L"", L"", true}, ENTER_USER, 1, nullptr},
         {{L"Empty type", L"apn", L"bob", L"", L"", true},
          L"!|Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2.", 1, nullptr},
@@ -207,19 +213,22 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
     Select();
     Create();
     int index = 0;
+    const Fields* lastGood = nullptr;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(index++);
         Fill(c.fields);
         EXPECT_EQ(c.message, Save());
-        // Stored before any check, whatever the outcome.
-        EXPECT_EQ(c.fields.name, Registry(L"Profile"));
-        EXPECT_EQ(c.fields.apn, Registry(L"APN"));
-        EXPECT_EQ(c.fields.user, Registry(L"User"));
-        EXPECT_EQ(c.fields.password, StoredPassword());
-        EXPECT_EQ(c.fields.type, Registry(L"Type"));
-        EXPECT_EQ(c.fields.ticked ? 1u : 0u, RegistryInt(L"UseProfile"));
-        EXPECT_NE(c.fields.password, Registry(L"Password"));  // never in plain text
+        if (wcscmp(c.message, SAVED) == 0)
+            lastGood = &c.fields;
+        ASSERT_NE(nullptr, lastGood);
+        EXPECT_EQ(lastGood->name, Registry(L"Profile"));
+        EXPECT_EQ(lastGood->apn, Registry(L"APN"));
+        EXPECT_EQ(lastGood->user, Registry(L"User"));
+        EXPECT_EQ(lastGood->password, StoredPassword());
+        EXPECT_EQ(lastGood->type, Registry(L"Type"));
+        EXPECT_EQ(lastGood->ticked ? 1u : 0u, RegistryInt(L"UseProfile"));
+        EXPECT_NE(lastGood->password, Registry(L"Password"));  // never in plain text
         EXPECT_EQ(c.profilesAfter, scenario.ProfileCount());
         if (c.inDocument)
         {
@@ -230,9 +239,43 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
             EXPECT_EQ(wcscmp(c.fields.type, L"NONE") != 0, stored.back().find("UserLogonCred") != std::string::npos);
         }
     }
-    // The protected value is the fixed form of the known password: a changed key derivation
-    // would not give it.
-    EXPECT_EQ(KNOWN_PASSWORD_STORED, Registry(L"Password"));
+    // Protected for the user, not in the fixed form earlier versions gave every copy.
+    EXPECT_EQ(1, IsCurrentProtectedForm(Registry(L"Password").c_str()));
+    EXPECT_NE(KNOWN_PASSWORD_STORED, Registry(L"Password"));
+}
+
+TEST_F(ProfilePageTest, ARefusedSaveKeepsTheLastGoodProfileAndTheNextConnectUsesIt)
+{
+    Select();
+    Create();
+    Fill({L"Work", L"corp.apn", L"carol", L"first pw", L"CHAP", true});
+    EXPECT_EQ(SAVED, Save());
+    std::vector<std::string> documents = scenario.ProfileFiles();
+    ASSERT_EQ(1u, documents.size());
+
+    Fill({L"", L"corp.apn", L"carol", L"second pw", L"CHAP", true});
+    EXPECT_EQ(ENTER_NAME, Save());
+    EXPECT_EQ(L"Work", Registry(L"Profile"));
+    EXPECT_EQ(1u, RegistryInt(L"UseProfile"));
+    EXPECT_EQ(L"first pw", StoredPassword());
+    EXPECT_EQ(documents, scenario.ProfileFiles()) << "the service's profile changed";
+
+    EXPECT_EQ(TOGGLE_CONNECT_REQUESTED, context.controller.ToggleConnection(context.settings, nullptr))
+        << context.controller.LastConnectFailure().profileName;
+    EXPECT_EQ(L"Work", scenario.Get(MODEM, L"LastConnectProfile"));
+}
+
+TEST_F(ProfilePageTest, APasswordInTheFormOfEarlierVersionsIsShownAndTheNextSaveProtectsItForTheUser)
+{
+    key.PutText(L"Password", KNOWN_PASSWORD_STORED);
+    Select();
+    Create();
+    EXPECT_EQ(KNOWN_PASSWORD, Text(IDC_PROFILE_PASSWORD));
+    Fill({L"Work", L"corp.apn", L"carol", KNOWN_PASSWORD, L"CHAP", true});
+    EXPECT_EQ(SAVED, Save());
+    std::wstring stored = Registry(L"Password");
+    EXPECT_EQ(1, IsCurrentProtectedForm(stored.c_str())) << testing::PrintToString(stored);
+    EXPECT_EQ(KNOWN_PASSWORD, StoredPassword());
 }
 
 TEST_F(ProfilePageTest, ASecondSaveOfTheSameNameUpdatesAndMarkupAndLettersRoundTrip)
@@ -264,6 +307,9 @@ TEST_F(ProfilePageTest, AServiceThatRefusesGivesCantSaveProfile)
     Fill({L"Refused", L"apn", L"", L"", L"NONE", true});
     EXPECT_EQ(NOT_SAVED, Save());
     EXPECT_EQ(0, scenario.ProfileCount());
+    // The settings name no profile the service does not have.
+    EXPECT_EQ(L"<missing>", Registry(L"Profile"));
+    EXPECT_EQ(0xFFFFFFFFu, RegistryInt(L"UseProfile"));
 }
 
 } // namespace

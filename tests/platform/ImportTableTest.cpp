@@ -138,9 +138,9 @@ TEST_F(ProductImports, NoOptionalSystemFunctionIsImported)
     const char* functions[] = {"GetTickCount64", "SetProcessDPIAware", "LoadIconMetric", "LoadIconWithScaleDown",
                                "CoInitializeSecurity", "CoSetProxyBlanket", "GetUserDefaultUILanguage",
                                "GetSystemDefaultUILanguage", "wine_get_version", "IsWow64Process",
-                               "CoInitializeEx", "WerRegisterFile"};
+                               "CoInitializeEx", "WerRegisterFile", "CryptProtectData", "CryptUnprotectData"};
     const char* libraries[] = {"uxtheme.dll", "setupapi.dll", "cfgmgr32.dll", "dbghelp.dll", "wininet.dll",
-                               "ntdll.dll", "dwmapi.dll", "wbemuuid.dll"};
+                               "ntdll.dll", "dwmapi.dll", "wbemuuid.dll", "crypt32.dll"};
     for (const Import& import : imports) {
         for (const char* function : functions)
             EXPECT_NE(function, import.function) << "imported from " << import.library;

@@ -11,7 +11,7 @@ namespace {
 
 SystemApiTable::Libraries AllNamed(const wchar_t* name)
 {
-    SystemApiTable::Libraries names = {name, name, name, name, name, name, name, name};
+    SystemApiTable::Libraries names = {name, name, name, name, name, name, name, name, name};
     return names;
 }
 
@@ -58,6 +58,20 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     DWORD time = table.TimeGetTime();
     EXPECT_LE(beforeTime, time);
     EXPECT_LE(time, systemTime());
+
+    // The Data Protection API keeps to its entropy: another opens nothing.
+    BYTE clear[] = {'p', 0, 'w', 0, 0, 0};
+    BYTE ownEntropy[] = {1, 2, 3}, otherEntropy[] = {1, 2, 4};
+    DATA_BLOB in = {sizeof(clear), clear}, own = {sizeof(ownEntropy), ownEntropy};
+    DATA_BLOB other = {sizeof(otherEntropy), otherEntropy}, blob = {0, nullptr}, out = {0, nullptr};
+    ASSERT_TRUE(table.CryptProtectData(&in, nullptr, &own, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &blob));
+    EXPECT_FALSE(table.CryptUnprotectData(&blob, nullptr, &other, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    EXPECT_FALSE(table.CryptUnprotectData(&blob, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    ASSERT_TRUE(table.CryptUnprotectData(&blob, nullptr, &own, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    ASSERT_EQ(sizeof(clear), out.cbData);
+    EXPECT_EQ(0, memcmp(clear, out.pbData, sizeof(clear)));
+    LocalFree(out.pbData);
+    LocalFree(blob.pbData);
 }
 
 // Each row: the libraries the table is told to use. A library that does not exist, and one that
@@ -119,6 +133,15 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_LE(beforeTime, time);
     EXPECT_LE(time, GetTickCount());
     EXPECT_EQ(E_NOTIMPL, table.WerRegisterFile(L"C:\\report.txt", 2, 2));
+    BYTE clear[] = {0, 0};
+    DATA_BLOB in = {sizeof(clear), clear}, out = {0, nullptr};
+    SetLastError(0);
+    EXPECT_FALSE(table.CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
+    SetLastError(0);
+    EXPECT_FALSE(table.CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
+    EXPECT_EQ(nullptr, out.pbData);
     // A second call looks again and still falls back.
     EXPECT_EQ(9, table.GetUserDefaultUILanguage());
 }

@@ -100,7 +100,8 @@ TEST(ProfileStory, AnOwnProfileIsSavedConnectedWithAndStillThereAtTheNextStart)
         std::wstring stored = KeptSettings::Text(L"Password");
         EXPECT_EQ(std::wstring::npos, stored.find(L"s3cret")) << "stored in the clear";
         WString password;
-        EXPECT_EQ(1, UnprotectText(stored.c_str(), ProtectedPassPhrase(), password));
+        EXPECT_EQ(1, IsCurrentProtectedForm(stored.c_str()));
+        EXPECT_EQ(1, UnprotectText(stored.c_str(), ProgramTextProtection(), password));
         EXPECT_STREQ(L"s3cret-7", password);
 
         // Connect: the stand-in is asked for the user's profile, not the modem's.
