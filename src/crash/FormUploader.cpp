@@ -124,6 +124,7 @@ struct FormUploader::FormPart
     WString name;  // quote-safe
     WString value; // field value, or the file name part for a header
     WString text;  // what is sent, formatted with the boundary
+    int utf8;      // a field whose text the ANSI code page does not hold
     File file;
     void* data;
     DWORD length;
@@ -217,6 +218,7 @@ int FormUploader::AddPart(const wchar_t* name, const wchar_t* value, int kind)
     if (!part)
         return 0;
     part->kind = kind;
+    part->utf8 = 0;
     part->data = nullptr;
     part->length = 0;
     QuoteSafe(name, part->name);
@@ -231,6 +233,7 @@ int FormUploader::AddPart(const wchar_t* name, const wchar_t* value, int kind)
             delete part;
             return 0;
         }
+        part->utf8 = !AnsiCodePageCarries(part->name) || !AnsiCodePageCarries(part->value);
     }
     return Append(part);
 }
@@ -243,6 +246,7 @@ int FormUploader::AddFile(const wchar_t* name, const wchar_t* path)
     if (!content)
         return 0;
     content->kind = FORM_PART_FILE_CONTENT;
+    content->utf8 = 0;
     content->data = nullptr;
     content->length = 0;
     if (!path || !*path ||
@@ -285,7 +289,7 @@ int FormUploader::PartOccursIn(const char* text, unsigned length) const
         for (WString* piece : pieces) {
             if (piece->IsEmpty())
                 continue;
-            const char* narrow = piece->ToNarrow();
+            const char* narrow = piece->ToNarrow(part->utf8 ? WString::NARROW_UTF8 : WString::NARROW_ANSI);
             if (narrow && FindBytes(narrow, strlen(narrow), text, length))
                 return 1;
         }
@@ -321,8 +325,14 @@ int FormUploader::FormatPartTexts()
         int formatted = 1;
         switch (part->kind) {
         case FORM_PART_FIELD:
-            formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n",
-                                          boundary, part->name.Text(), part->value.Text());
+            if (part->utf8)
+                // RFC 7578: a field's own character set in its part's header.
+                formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n"
+                                              L"Content-Type: text/plain; charset=UTF-8\r\n\r\n%s\r\n",
+                                              boundary, part->name.Text(), part->value.Text());
+            else
+                formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n",
+                                              boundary, part->name.Text(), part->value.Text());
             break;
         case FORM_PART_FILE_HEADER:
             formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\n"
@@ -338,7 +348,8 @@ int FormUploader::FormatPartTexts()
         default:
             continue; // file content is its mapped view
         }
-        char* narrow = formatted ? part->text.ToNarrow() : nullptr;
+        char* narrow =
+            formatted ? part->text.ToNarrow(part->utf8 ? WString::NARROW_UTF8 : WString::NARROW_ANSI) : nullptr;
         if (!narrow)
             return 0;
         part->data = narrow;

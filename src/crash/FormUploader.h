@@ -76,6 +76,8 @@ public:
     LONG Unload();
 
     // A part of `kind` (field, file header, closing, line end); 0 for another kind or no memory.
+    // A field travels in the ANSI code page when that holds its text, else in UTF-8 with the
+    // part header "Content-Type: text/plain; charset=UTF-8".
     int AddPart(const wchar_t* name, const wchar_t* value, int kind);
     // The file's header, its content (mapped, never read into memory) and a line end. 0 when the
     // file cannot be opened (or is larger than FORM_FILE_MAX_BYTES): its header stays, without

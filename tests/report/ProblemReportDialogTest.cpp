@@ -224,6 +224,22 @@ TEST_F(ReportWindow, SendReachesTheServerWithEveryFieldAndBothFiles)
     EXPECT_STREQ(L"user@example.com", run.email.Text());
 }
 
+// What the user types goes to the server as typed, also in characters the ANSI code page lacks.
+TEST_F(ReportWindow, ADescriptionBeyondTheAnsiCodePageArrivesIntact)
+{
+    ASSERT_NE(nullptr, Open(L"normal"));
+    std::wstring typed = token + L": \u00fc \u65e5\u672c";
+    Type(IDC_REPORT_DESCRIPTION, typed);
+    Click(IDC_REPORT_SEND);
+    ASSERT_TRUE(WaitForStatus(L"has been sent", 15000)) << Status();
+    StoredReport report = WaitForReportWithField("x", Utf8Text(typed), 5000);
+    ASSERT_FALSE(report.folder.empty()) << "no report with the description in UTF-8";
+    EXPECT_EQ("utf-8", report.FieldCharset("x"));
+    EXPECT_EQ(Utf8Text(typed), report.FieldText("x"));
+    EXPECT_EQ("", report.FieldCharset("p")) << "a field the code page holds goes as it always went";
+    EXPECT_EQ("ReportTest", report.Field("p"));
+}
+
 // A WMI that never answers holds up neither the window nor the report: the window is there
 // within a second, and the identifier it names and sends is made without WMI, as when WMI fails.
 TEST_F(ReportWindow, OpensWithinASecondWhileWmiNeverAnswers)

@@ -255,6 +255,52 @@ TEST_F(FormUpload, EmptyMissingAndUnnamedFiles)
     EXPECT_NE(std::string::npos, report.Body().find(emptyFile)) << "header, no data, line end";
 }
 
+// A field goes in the ANSI code page when that holds its text, byte for byte as it always went;
+// text it cannot hold goes in UTF-8 and says so in its part header, and the server's parser
+// decodes it with that.
+TEST_F(FormUpload, FieldsTheAnsiCodePageCannotHoldTravelInUtf8)
+{
+    ASSERT_EQ(1252u, GetACP()) << "the rows are written for the Western European ANSI code page";
+    const std::string delimiter = "-------------------------------1234567890123\r\n";
+    const struct
+    {
+        const char* name;
+        const wchar_t* value;
+        std::string part; // after the delimiter line
+        bool utf8;
+    } rows[] = {
+        {"p", L"plain", "Content-Disposition: form-data; name=\"p\"\r\n\r\nplain\r\n", false},
+        {"s", L"Gr\u00fc\u00dfe", "Content-Disposition: form-data; name=\"s\"\r\n\r\nGr\xfc\xdf" "e\r\n", false},
+        {"x", L"\u00fc \u65e5\u672c",
+         "Content-Disposition: form-data; name=\"x\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+         "\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac\r\n",
+         true},
+        // Windows-1252 would send a look-alike "a" for it.
+        {"e", L"\u0101", "Content-Disposition: form-data; name=\"e\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+                         "\xc4\x81\r\n",
+         true},
+    };
+    FormUploader uploader;
+    for (const auto& row : rows) {
+        std::wstring name(row.name, row.name + strlen(row.name));
+        ASSERT_EQ(1, uploader.AddPart(name.c_str(), row.value, FORM_PART_FIELD));
+    }
+    ASSERT_EQ(1, uploader.Post(Request(normalPort))) << "failure " << failure;
+    StoredReport report = Answered();
+    ASSERT_FALSE(report.folder.empty());
+    std::string body = report.Body();
+    for (const auto& row : rows) {
+        EXPECT_NE(std::string::npos, body.find(delimiter + row.part)) << row.name << " in\n" << body;
+        if (row.utf8) {
+            EXPECT_EQ("utf-8", report.FieldCharset(row.name)) << row.name;
+            EXPECT_EQ(Utf8Text(row.value), report.FieldText(row.name)) << row.name;
+        } else {
+            EXPECT_EQ("", report.FieldCharset(row.name)) << row.name;
+            EXPECT_EQ(AnsiText(row.value), report.Field(row.name)) << row.name;
+        }
+    }
+}
+
 TEST_F(FormUpload, UserNameWithEmptyPasswordSendsBasicAuthorisation)
 {
     FormUploader uploader;
