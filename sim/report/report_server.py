@@ -16,7 +16,9 @@ and answers according to the port the request came in on:
             then as normal
 
 Refuses what the real service would: another method or path (404/405), a body that is not
-multipart/form-data (400), a missing or wrong Content-Length (411/400).
+multipart/form-data (400), a missing or wrong Content-Length (411/400). A field whose part names
+its character set (RFC 7578, "Content-Type: text/plain; charset=UTF-8") is decoded with it (a
+field that does not decode is a bad form, 400); the others are kept as their bytes.
 
 The chosen ports go to <state>/ports.ini, so tests find the server; reports go to
 <state>/reports/<number>/ (see sim/README.md).
@@ -65,10 +67,17 @@ class Store:
             for name, value in headers.items():
                 f.write("%s: %s\n" % (name, value))
         lines = ["report %d (%s port)" % (number, mode)]
-        for index, (name, value) in enumerate(fields):
+        for name, value, charset, text in fields:
             with open(os.path.join(path, "field.%s" % safe(name)), "wb") as f:
                 f.write(value)
-            lines.append("field %-2s = %r" % (name, value))
+            if charset is None:
+                lines.append("field %-2s = %r" % (name, value))
+                continue
+            with open(os.path.join(path, "field.%s.charset" % safe(name)), "w", encoding="utf-8") as f:
+                f.write(charset)
+            with open(os.path.join(path, "field.%s.text" % safe(name)), "w", encoding="utf-8") as f:
+                f.write(text)
+            lines.append("field %-2s = %r (%s)" % (name, text, charset))
         for name, filename, content_type, content in files:
             with open(os.path.join(path, "file.%s" % safe(name)), "wb") as f:
                 f.write(content)
@@ -77,7 +86,7 @@ class Store:
             with open(os.path.join(path, "file.%s.type" % safe(name)), "w", encoding="utf-8") as f:
                 f.write(content_type)
             lines.append("file  %-2s = %r (%s, %d bytes)" % (name, filename, content_type, len(content)))
-        order = [name for name, _ in fields] + [name for name, _, _, _ in files]
+        order = [name for name, _, _, _ in fields] + [name for name, _, _, _ in files]
         lines.append("order = %s" % " ".join(order))
         # Written last: a test that sees record.txt sees the whole report.
         with open(os.path.join(path, "record.tmp"), "w", encoding="utf-8") as f:
@@ -91,7 +100,9 @@ def safe(name):
 
 
 def parse_form(content_type, body):
-    """The form's parts in body order: ([(name, bytes)], [(name, filename, type, bytes)])."""
+    """The form's parts in body order: ([(name, bytes, charset, text)], [(name, filename, type, bytes)]).
+
+    A field's charset and text are None unless its part names a character set."""
     message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
         b"Content-Type: " + content_type.encode("latin-1") + b"\r\nMIME-Version: 1.0\r\n\r\n" + body)
     if not message.is_multipart() or message.get_content_type() != "multipart/form-data":
@@ -108,7 +119,10 @@ def parse_form(content_type, body):
         content = part.get_payload(decode=True) or b""
         filename = part.get_param("filename", header="content-disposition")
         if filename is None:
-            fields.append((str(name), content))
+            charset = part.get_content_charset()
+            # Strict: text that does not decode with the character set it names is refused.
+            text = content.decode(charset) if charset is not None else None
+            fields.append((str(name), content, charset, text))
         else:
             files.append((str(name), str(filename), part.get_content_type(), content))
     return fields, files

@@ -20,6 +20,8 @@ const DWORD ERROR_UI_FLAGS = FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_F
                              FLAGS_ERROR_UI_FLAGS_GENERATE_DATA;
 const unsigned BOUNDARY_ATTEMPTS = 64;
 const DWORD SOCKET_TIMED_OUT = 10060; // WSAETIMEDOUT
+// How long the posting thread waits for a cancel's close of the request before WinINet may go.
+const DWORD ABORT_CLOSE_LIMIT_MS = 10000;
 
 typedef HINTERNET(WINAPI* InternetOpenWFunction)(LPCWSTR, DWORD, LPCWSTR, LPCWSTR, DWORD);
 typedef HINTERNET(WINAPI* InternetConnectWFunction)(HINTERNET, LPCWSTR, INTERNET_PORT, LPCWSTR, LPCWSTR, DWORD,
@@ -122,6 +124,7 @@ struct FormUploader::FormPart
     WString name;  // quote-safe
     WString value; // field value, or the file name part for a header
     WString text;  // what is sent, formatted with the boundary
+    int utf8;      // a field whose text the ANSI code page does not hold
     File file;
     void* data;
     DWORD length;
@@ -145,10 +148,11 @@ FormPostRequest DefaultFormPostRequest(const wchar_t* host, const wchar_t* path)
 }
 
 FormUploader::FormUploader()
-    : parts(nullptr), tail(&parts), internetHandle(nullptr), requestHandle(nullptr), useCount(0), cancelled(0),
-      entryPoints(new (std::nothrow) EntryPoints())
+    : parts(nullptr), tail(&parts), internetHandle(nullptr), useCount(0), cancelled(0), blockedRequest(nullptr),
+      requestTaken(0), entryPoints(new (std::nothrow) EntryPoints())
 {
     lstrcpynW(boundary, FORM_BOUNDARY, 80);
+    abortClosed.Create(1, 1);
 }
 
 FormUploader::~FormUploader()
@@ -214,6 +218,7 @@ int FormUploader::AddPart(const wchar_t* name, const wchar_t* value, int kind)
     if (!part)
         return 0;
     part->kind = kind;
+    part->utf8 = 0;
     part->data = nullptr;
     part->length = 0;
     QuoteSafe(name, part->name);
@@ -228,6 +233,7 @@ int FormUploader::AddPart(const wchar_t* name, const wchar_t* value, int kind)
             delete part;
             return 0;
         }
+        part->utf8 = !AnsiCodePageCarries(part->name) || !AnsiCodePageCarries(part->value);
     }
     return Append(part);
 }
@@ -240,6 +246,7 @@ int FormUploader::AddFile(const wchar_t* name, const wchar_t* path)
     if (!content)
         return 0;
     content->kind = FORM_PART_FILE_CONTENT;
+    content->utf8 = 0;
     content->data = nullptr;
     content->length = 0;
     if (!path || !*path ||
@@ -282,7 +289,7 @@ int FormUploader::PartOccursIn(const char* text, unsigned length) const
         for (WString* piece : pieces) {
             if (piece->IsEmpty())
                 continue;
-            const char* narrow = piece->ToNarrow();
+            const char* narrow = piece->ToNarrow(part->utf8 ? WString::NARROW_UTF8 : WString::NARROW_ANSI);
             if (narrow && FindBytes(narrow, strlen(narrow), text, length))
                 return 1;
         }
@@ -318,8 +325,14 @@ int FormUploader::FormatPartTexts()
         int formatted = 1;
         switch (part->kind) {
         case FORM_PART_FIELD:
-            formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n",
-                                          boundary, part->name.Text(), part->value.Text());
+            if (part->utf8)
+                // RFC 7578: a field's own character set in its part's header.
+                formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n"
+                                              L"Content-Type: text/plain; charset=UTF-8\r\n\r\n%s\r\n",
+                                              boundary, part->name.Text(), part->value.Text());
+            else
+                formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n",
+                                              boundary, part->name.Text(), part->value.Text());
             break;
         case FORM_PART_FILE_HEADER:
             formatted = part->text.Format(L"--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\n"
@@ -335,7 +348,8 @@ int FormUploader::FormatPartTexts()
         default:
             continue; // file content is its mapped view
         }
-        char* narrow = formatted ? part->text.ToNarrow() : nullptr;
+        char* narrow =
+            formatted ? part->text.ToNarrow(part->utf8 ? WString::NARROW_UTF8 : WString::NARROW_ANSI) : nullptr;
         if (!narrow)
             return 0;
         part->data = narrow;
@@ -386,15 +400,41 @@ int FormUploader::Post(const FormPostRequest& request)
 
 void FormUploader::Cancel()
 {
-    InterlockedExchange(&cancelled, 1);
-    // The request first: closing it is what ends a call that waits on its connection.
-    HINTERNET handles[2];
-    handles[0] = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&requestHandle), nullptr));
-    handles[1] = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&internetHandle), nullptr));
-    for (HINTERNET handle : handles) {
-        if (handle && entryPoints && entryPoints->entries[CLOSE_HANDLE])
-            entryPoints->Get<InternetCloseHandleFunction>(CLOSE_HANDLE)(handle);
+    HINTERNET request = nullptr;
+    InternetCloseHandleFunction close = nullptr;
+    {
+        CriticalSectionLock lock(gate);
+        InterlockedExchange(&cancelled, 1);
+        // WinINet is loaded while a call waits on the request: the posting thread leaves the call
+        // (under the gate) before it closes anything or unloads.
+        if (blockedRequest && !requestTaken) {
+            request = blockedRequest;
+            close = entryPoints->Get<InternetCloseHandleFunction>(CLOSE_HANDLE);
+            requestTaken = 1;
+            abortClosed.Reset();
+        }
     }
+    // Outside the gate: the close may take until the waiting call has let go of the request.
+    if (request) {
+        close(request);
+        abortClosed.Set();
+    }
+}
+
+int FormUploader::EnterBlockingCall(HINTERNET httpRequest)
+{
+    CriticalSectionLock lock(gate);
+    if (cancelled)
+        return 0;
+    blockedRequest = httpRequest;
+    return 1;
+}
+
+int FormUploader::LeaveBlockingCall()
+{
+    CriticalSectionLock lock(gate);
+    blockedRequest = nullptr;
+    return requestTaken ? 0 : 1;
 }
 
 void FormUploader::Throttle(DWORD bytes, DWORD rate, Stopwatch& piece)
@@ -408,11 +448,29 @@ void FormUploader::Throttle(DWORD bytes, DWORD rate, Stopwatch& piece)
         Sleep(static_cast<DWORD>(wanted - took));
 }
 
+template <class Call>
+int FormUploader::CallBlocking(HINTERNET httpRequest, const Call& call, BOOL* succeeded, DWORD* error)
+{
+    if (!EnterBlockingCall(httpRequest))
+        return 0;
+    *succeeded = call();
+    *error = GetLastError();
+    return LeaveBlockingCall();
+}
+
 int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWORD uploadRate, DWORD* failure)
 {
     const EntryPoints& api = *entryPoints;
-    if (!api.Get<HttpSendRequestExWFunction>(HTTP_SEND_REQUEST_EX)(httpRequest, first, nullptr, SEND_FLAGS, 0)) {
-        *failure = GetLastError();
+    BOOL done = FALSE;
+    DWORD error = 0;
+    if (!CallBlocking(
+            httpRequest,
+            [&] { return api.Get<HttpSendRequestExWFunction>(HTTP_SEND_REQUEST_EX)(httpRequest, first, nullptr,
+                                                                                  SEND_FLAGS, 0); },
+            &done, &error))
+        return 0;
+    if (!done) {
+        *failure = error;
         return 0;
     }
     for (INTERNET_BUFFERSW* piece = first ? first->Next : nullptr; piece; piece = piece->Next) {
@@ -421,9 +479,14 @@ int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWOR
         const BYTE* data = static_cast<const BYTE*>(piece->lpvBuffer);
         if (uploadRate == 0) {
             DWORD written = 0;
-            if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data, piece->dwBufferLength, &written) ||
-                written != piece->dwBufferLength) {
-                *failure = GetLastError();
+            if (!CallBlocking(
+                    httpRequest,
+                    [&] { return api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data,
+                                                                                piece->dwBufferLength, &written); },
+                    &done, &error))
+                return 0;
+            if (!done || written != piece->dwBufferLength) {
+                *failure = error;
                 return 0;
             }
             continue;
@@ -435,15 +498,25 @@ int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWOR
             Stopwatch watch;
             watch.Start();
             DWORD written = 0;
-            if (!api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size, &written) ||
-                written != size)
+            if (!CallBlocking(
+                    httpRequest,
+                    [&] { return api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size,
+                                                                                &written); },
+                    &done, &error))
+                return 0;
+            if (!done || written != size)
                 break;
             offset += size;
             Throttle(size, uploadRate, watch);
         }
     }
-    if (!api.Get<HttpEndRequestWFunction>(HTTP_END_REQUEST)(httpRequest, nullptr, HSR_INITIATE, 0)) {
-        *failure = GetLastError();
+    if (!CallBlocking(
+            httpRequest,
+            [&] { return api.Get<HttpEndRequestWFunction>(HTTP_END_REQUEST)(httpRequest, nullptr, HSR_INITIATE, 0); },
+            &done, &error))
+        return 0;
+    if (!done) {
+        *failure = error;
         return 0;
     }
     return 1;
@@ -462,7 +535,10 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
     }
     if (request.response)
         request.response->Assign(L"", 0);
-    InterlockedExchange(&cancelled, 0);
+    {
+        CriticalSectionLock lock(gate);
+        requestTaken = 0;
+    }
     const EntryPoints& api = *entryPoints;
     InternetCloseHandleFunction close = api.Get<InternetCloseHandleFunction>(CLOSE_HANDLE);
     InternetSetOptionWFunction setOption = api.Get<InternetSetOptionWFunction>(SET_OPTION);
@@ -473,15 +549,17 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
     HINTERNET httpRequest = nullptr;
     BYTE* receiveBuffer = nullptr;
     bool useProxy = request.proxy && *request.proxy;
-    HINTERNET session = api.Get<InternetOpenWFunction>(OPEN)(request.agent ? request.agent : L"",
-                                                            useProxy ? INTERNET_OPEN_TYPE_PROXY
-                                                                     : INTERNET_OPEN_TYPE_PRECONFIG,
-                                                            useProxy ? request.proxy : nullptr, nullptr, 0);
+    HINTERNET session = nullptr;
+    if (cancelled)
+        goto done;
+    session = api.Get<InternetOpenWFunction>(OPEN)(request.agent ? request.agent : L"",
+                                                   useProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_PRECONFIG,
+                                                   useProxy ? request.proxy : nullptr, nullptr, 0);
     if (!session) {
         failure = GetLastError();
         goto done;
     }
-    InterlockedExchangePointer(const_cast<PVOID*>(&internetHandle), session);
+    internetHandle = session;
     {
         const DWORD timeouts[3][2] = {{INTERNET_OPTION_CONNECT_TIMEOUT, request.connectTimeout},
                                       {INTERNET_OPTION_SEND_TIMEOUT, request.sendTimeout},
@@ -528,7 +606,6 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
         failure = GetLastError();
         goto done;
     }
-    InterlockedExchangePointer(const_cast<PVOID*>(&requestHandle), httpRequest);
     {
         // Time-outs again on the request: not every WinINet passes them down from the session.
         const DWORD timeouts[2][2] = {{INTERNET_OPTION_SEND_TIMEOUT, request.sendTimeout},
@@ -547,7 +624,7 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
         if (queryInfo(httpRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &size, nullptr)) {
             if (request.status)
                 *request.status = code;
-            if (code == HTTP_STATUS_PROXY_AUTH_REQ) {
+            if (code == HTTP_STATUS_PROXY_AUTH_REQ && !cancelled) {
                 // The credential dialog needs an owner: ours, the foreground window, or the desktop.
                 HWND owner = request.owner ? request.owner : GetForegroundWindow();
                 if (!owner)
@@ -587,9 +664,16 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
             DWORD read = 0;
             Stopwatch watch;
             watch.Start();
-            if (!api.Get<InternetReadFileFunction>(READ_FILE)(httpRequest, receiveBuffer, ask, &read)) {
+            BOOL got = FALSE;
+            DWORD error = 0;
+            if (!CallBlocking(
+                    httpRequest,
+                    [&] { return api.Get<InternetReadFileFunction>(READ_FILE)(httpRequest, receiveBuffer, ask, &read); },
+                    &got, &error))
+                break;
+            if (!got) {
                 if (!result)
-                    failure = GetLastError();
+                    failure = error;
                 break;
             }
             result = 1;
@@ -614,17 +698,31 @@ done:
         failure = ERROR_INTERNET_OPERATION_CANCELLED;
     else if (failure == SOCKET_TIMED_OUT)
         failure = ERROR_INTERNET_TIMEOUT; // Wine passes the socket's own time-out through
-    httpRequest = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&requestHandle), nullptr));
-    if (httpRequest)
-        close(httpRequest);
-    if (connection)
-        close(connection);
-    session = static_cast<HINTERNET>(InterlockedExchangePointer(const_cast<PVOID*>(&internetHandle), nullptr));
-    if (session)
-        close(session);
     free(receiveBuffer);
     if (request.failure)
         *request.failure = result ? 0 : failure;
+    {
+        // No call waits on the request any more, so this no longer changes.
+        int aborted;
+        {
+            CriticalSectionLock lock(gate);
+            aborted = requestTaken;
+        }
+        // A request that a cancel closed is closed already; the rest is this thread's to close,
+        // once that close is over, and then WinINet may go. A close that never ends leaves
+        // everything as it is (loaded until the uploader goes).
+        if (aborted && !abortClosed.Wait(ABORT_CLOSE_LIMIT_MS)) {
+            ClearParts();
+            return result;
+        }
+        if (httpRequest && !aborted)
+            close(httpRequest);
+    }
+    if (connection)
+        close(connection);
+    if (session)
+        close(session);
+    internetHandle = nullptr;
     Unload();
     return result;
 }

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "core/CriticalSection.h"
+#include "core/SyncEvent.h"
 #include "platform/DynamicLibrary.h"
 #include "sysinfo/File.h"
 #include "text/WString.h"
@@ -74,6 +76,8 @@ public:
     LONG Unload();
 
     // A part of `kind` (field, file header, closing, line end); 0 for another kind or no memory.
+    // A field travels in the ANSI code page when that holds its text, else in UTF-8 with the
+    // part header "Content-Type: text/plain; charset=UTF-8".
     int AddPart(const wchar_t* name, const wchar_t* value, int kind);
     // The file's header, its content (mapped, never read into memory) and a line end. 0 when the
     // file cannot be opened (or is larger than FORM_FILE_MAX_BYTES): its header stays, without
@@ -84,7 +88,9 @@ public:
     // Sends the form and reads the answer; 1 when the answer could be read (whatever its
     // status). The parts are discarded afterwards.
     int Post(const FormPostRequest& request);
-    // From another thread: ends the request in progress (its calls fail at once).
+    // From another thread: ends the request in progress and any later one. It only asks: the
+    // posting thread ends the request and closes its handles itself, except a request that one of
+    // its calls waits on, which is closed here to end that call, as WinINet provides.
     void Cancel();
 
     // The boundary of the last Post, or the one it would use now.
@@ -103,6 +109,13 @@ private:
     int FormatPartTexts();
     // The request with its headers and every part, then the end of the request; 1/0.
     int SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWORD uploadRate, DWORD* failure);
+    // `call`, a WinINet call that may wait on the request, with its result and error; 0 when a
+    // cancel came first (the call is not made) or closed the request meanwhile (it is used no
+    // more).
+    template <class Call>
+    int CallBlocking(HINTERNET httpRequest, const Call& call, BOOL* succeeded, DWORD* error);
+    int EnterBlockingCall(HINTERNET httpRequest);
+    int LeaveBlockingCall();
     int RunRequest(const FormPostRequest& request, const wchar_t* method, INTERNET_BUFFERSW* first);
     // Sleeps the rest of the time the piece may take at `rate` KiB/s.
     void Throttle(DWORD bytes, DWORD rate, Stopwatch& piece);
@@ -110,10 +123,15 @@ private:
     DynamicLibrary library;
     FormPart* parts;
     FormPart** tail;
-    volatile HINTERNET internetHandle;
-    volatile HINTERNET requestHandle;
+    HINTERNET internetHandle;
     volatile LONG useCount;
     volatile LONG cancelled;
+    // What Cancel may touch, under `gate`: the request a call waits on, and whether Cancel took
+    // it to close it; `abortClosed` is set while no such close is under way.
+    CriticalSection gate;
+    HINTERNET blockedRequest;
+    int requestTaken;
+    SyncEvent abortClosed;
     EntryPoints* entryPoints;
     wchar_t boundary[80];
 };

@@ -230,20 +230,90 @@ void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* fold
                    folder && *folder ? folder : L"their folder");
 }
 
+MachineIdentifierJob::MachineIdentifierJob()
+    : references(2), done(0), window(nullptr), message(0), programByte(0), adapterSource(nullptr),
+      adapterContext(nullptr)
+{
+}
+
+MachineIdentifierJob* MachineIdentifierJob::Start(BYTE programByte, MachineIdentifier::AdapterAddressSource source,
+                                                  void* context)
+{
+    MachineIdentifierJob* job = new (std::nothrow) MachineIdentifierJob();
+    if (!job)
+        return nullptr;
+    job->programByte = programByte;
+    job->adapterSource = source;
+    job->adapterContext = context;
+    DWORD id = 0;
+    HANDLE thread = job->finished.Create(1, 0) ? CreateThread(nullptr, 0, &MachineIdentifierJob::Run, job, 0, &id)
+                                               : nullptr;
+    if (!thread) {
+        delete job;
+        return nullptr;
+    }
+    CloseHandle(thread);
+    return job;
+}
+
+DWORD WINAPI MachineIdentifierJob::Run(void* self)
+{
+    MachineIdentifierJob* job = static_cast<MachineIdentifierJob*>(self);
+    MachineIdentifier identifier;
+    if (job->adapterSource)
+        identifier.SetAdapterAddressSource(job->adapterSource, job->adapterContext);
+    identifier.GetText(job->text, job->programByte);
+    job->finished.Set();
+    // Done before the window is read: a window named after this still sees done, one named
+    // before gets the message (perhaps both, which costs nothing).
+    InterlockedExchange(&job->done, 1);
+    HWND window = static_cast<HWND>(InterlockedCompareExchangePointer(&job->window, nullptr, nullptr));
+    if (window)
+        PostMessageW(window, job->message, 0, 0);
+    job->Release();
+    return 0;
+}
+
+void MachineIdentifierJob::NotifyWhenDone(HWND target, UINT notification)
+{
+    message = notification;
+    InterlockedExchangePointer(&window, target);
+    if (target && InterlockedCompareExchange(&done, 0, 0))
+        PostMessageW(target, notification, 0, 0);
+}
+
+int MachineIdentifierJob::Wait(DWORD milliseconds, WString& out)
+{
+    if (!finished.Wait(milliseconds))
+        return 0;
+    out.Assign(text);
+    return 1;
+}
+
+void MachineIdentifierJob::Release()
+{
+    if (InterlockedDecrement(&references) == 0)
+        delete this;
+}
+
 ReportUploadJob::ReportUploadJob()
     : references(2), cancelled(0), done(0), timeouts(DEFAULT_REPORT_TIMEOUTS), window(nullptr), message(0), serial(0),
-      thread()
+      identifier(nullptr), thread()
 {
     result.outcome = REPORT_FAILED;
     result.status = 0;
     result.failure = 0;
 }
 
-ReportUploadJob::~ReportUploadJob() {}
+ReportUploadJob::~ReportUploadJob()
+{
+    if (identifier)
+        identifier->Release();
+}
 
 ReportUploadJob* ReportUploadJob::Start(const ProblemReportContent& content, const ReportServerAddress& server,
                                         const wchar_t* servicePath, const ReportTimeouts& timeouts, HWND window,
-                                        UINT message, WPARAM serial)
+                                        UINT message, WPARAM serial, MachineIdentifierJob* identifier)
 {
     ReportUploadJob* job = new (std::nothrow) ReportUploadJob();
     if (!job)
@@ -257,6 +327,10 @@ ReportUploadJob* ReportUploadJob::Start(const ProblemReportContent& content, con
     job->window = window;
     job->message = message;
     job->serial = serial;
+    if (identifier) {
+        identifier->AddRef();
+        job->identifier = identifier;
+    }
     DWORD id = 0;
     job->thread.Reset(CreateThread(nullptr, 0, &ReportUploadJob::Run, job, 0, &id));
     if (!job->thread) {
@@ -271,7 +345,8 @@ DWORD WINAPI ReportUploadJob::Run(void* self)
     ReportUploadJob* job = static_cast<ReportUploadJob*>(self);
     if (job->content.fileVersion.IsEmpty())
         ReadVersionString(job->content.fileVersion, L"FileVersion", nullptr);
-    if (job->content.machineId.IsEmpty()) {
+    if (job->content.machineId.IsEmpty() &&
+        !(job->identifier && job->identifier->Wait(MachineIdentifierJob::WAIT_LIMIT_MS, job->content.machineId))) {
         MachineIdentifier identifier;
         identifier.GetText(job->content.machineId, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
     }

@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "core/SyncEvent.h"
 #include "crash/FormUploader.h"
 #include "platform/Handles.h"
+#include "sysinfo/MachineIdentifier.h"
 #include "text/WString.h"
 
 #define REPORT_SERVICE_PATH L"/services/vimble/report.php"
@@ -84,17 +86,53 @@ ReportUploadResult ClassifyUpload(int posted, DWORD status, DWORD failure);
 // What the user is told; `folder` is where the report files stay.
 void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* folder, WString& message);
 
+// The machine identifier of the problem report made on a thread of its own, so that no window
+// waits for WMI. Shared by its users and the thread; the last Release deletes it.
+class MachineIdentifierJob
+{
+public:
+    // How long a user of the identifier waits for it at most: WMI's own limit and room for the
+    // registry and the system volume.
+    static const DWORD WAIT_LIMIT_MS = MachineIdentifier::ADAPTER_TIME_LIMIT_MS + 5000;
+
+    // `adapterSource` null: the identifier's own (WMI). Null when the thread cannot be started.
+    static MachineIdentifierJob* Start(BYTE programByte, MachineIdentifier::AdapterAddressSource adapterSource,
+                                       void* adapterContext);
+    // `message` is posted to `window` once the text is known, at once when it already is; a null
+    // window asks for no message.
+    void NotifyWhenDone(HWND window, UINT message);
+    // 1 and the text once it is known, waiting up to `milliseconds` for it.
+    int Wait(DWORD milliseconds, WString& text);
+    void AddRef() { InterlockedIncrement(&references); }
+    void Release();
+
+private:
+    MachineIdentifierJob();
+    static DWORD WINAPI Run(void* self);
+
+    volatile LONG references;
+    volatile LONG done;
+    void* volatile window;
+    volatile UINT message;
+    BYTE programByte;
+    MachineIdentifier::AdapterAddressSource adapterSource;
+    void* adapterContext;
+    WString text;
+    SyncEvent finished;
+};
+
 // One upload on a thread of its own, so that the window stays answerable and a cancel takes
 // effect at once. Shared by the window and the thread; the last Release deletes it. When done it
 // posts `message` with its serial number to the window, unless it was cancelled.
 class ReportUploadJob
 {
 public:
-    // The file version and machine identifier are added on the job's thread. Null when the
-    // thread cannot be started.
+    // The file version and machine identifier are added on the job's thread when the content has
+    // none: the identifier from `identifier` when given, else made there. Null when the thread
+    // cannot be started.
     static ReportUploadJob* Start(const ProblemReportContent& content, const ReportServerAddress& server,
                                   const wchar_t* servicePath, const ReportTimeouts& timeouts, HWND window,
-                                  UINT message, WPARAM serial);
+                                  UINT message, WPARAM serial, MachineIdentifierJob* identifier = nullptr);
     // The request ends as soon as WinINet lets it; the window hears nothing more.
     void Cancel();
     void Release();
@@ -120,5 +158,6 @@ private:
     WPARAM serial;
     ReportUploadResult result;
     FormUploader uploader;
+    MachineIdentifierJob* identifier;
     KernelHandle thread;
 };

@@ -147,7 +147,7 @@ const BYTE* ProblemReportDialog::TemplateBytes(DWORD* size)
 ProblemReportDialog::ProblemReportDialog(const ProblemReportSettings& reportSettings, const WString& dump,
                                          const WString& text, WString& descriptionOut, WString& emailOut)
     : settings(reportSettings), dumpPath(dump), textPath(text), description(descriptionOut), email(emailOut),
-      job(nullptr), jobSerial(0), sent(0)
+      job(nullptr), jobSerial(0), identifierJob(nullptr), statusInUse(0), sent(0)
 {
     server.port = INTERNET_DEFAULT_HTTP_PORT;
     server.secure = 0;
@@ -159,6 +159,11 @@ ProblemReportDialog::~ProblemReportDialog()
         job->Cancel();
         job->Release();
         job = nullptr;
+    }
+    if (identifierJob) {
+        identifierJob->NotifyWhenDone(nullptr, 0);
+        identifierJob->Release();
+        identifierJob = nullptr;
     }
     descriptionLabel.Detach();
     emailLabel.Detach();
@@ -190,8 +195,16 @@ int ProblemReportDialog::Run()
         ReadVersionString(fileVersion, L"FileVersion", nullptr);
     machineId.Assign(settings.machineId ? settings.machineId : L"");
     if (!settings.machineId) {
-        MachineIdentifier identifier;
-        identifier.GetText(machineId, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
+        // Made beside the window, which opens at once: WMI may take seconds to answer (or never).
+        identifierJob = MachineIdentifierJob::Start(MACHINE_ID_PROGRAM_PROBLEM_REPORT, settings.adapterSource,
+                                                    settings.adapterContext);
+        if (!identifierJob) {
+            // No thread for it: the identifier's own limit on WMI still holds.
+            MachineIdentifier identifier;
+            if (settings.adapterSource)
+                identifier.SetAdapterAddressSource(settings.adapterSource, settings.adapterContext);
+            identifier.GetText(machineId, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
+        }
     }
     ParseReportServer(settings.serverHost, server);
     DWORD size = 0;
@@ -230,7 +243,10 @@ int ProblemReportDialog::OnInitDialog()
 
     ShowFileList();
     separator.Attach(GetItemWindow(IDC_REPORT_SEPARATOR));
-    ShowSentFields();
+    if (identifierJob)
+        identifierJob->NotifyWhenDone(window, MSG_IDENTIFIER_KNOWN);
+    else
+        ShowSentFields();
     return 1;
 }
 
@@ -287,7 +303,16 @@ void ProblemReportDialog::ShowSentFields()
     WString text;
     text.Format(L"Also sent: the program name and version (%s %s) and the computer identifier %s.",
                 settings.productName ? settings.productName : L"", fileVersion.Text(), machineId.Text());
-    SetStatus(text);
+    SetItemText(IDC_REPORT_STATUS, text);
+}
+
+void ProblemReportDialog::IdentifierKnown()
+{
+    if (!identifierJob || !machineId.IsEmpty() || !identifierJob->Wait(0, machineId))
+        return;
+    // Only while the line is not taken by sending, its outcome or a hint.
+    if (!job && !statusInUse)
+        ShowSentFields();
 }
 
 int ProblemReportDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
@@ -348,8 +373,9 @@ void ProblemReportDialog::Send()
     content.dumpPath = dumpPath;
     content.textPath = textPath;
     ++jobSerial;
+    // An identifier not known yet is waited for on the upload's thread.
     job = ReportUploadJob::Start(content, server, settings.servicePath, settings.timeouts, window, MSG_UPLOAD_DONE,
-                                 jobSerial);
+                                 jobSerial, identifierJob);
     if (!job) {
         ReportUploadResult failed = {REPORT_NOT_SENT, 0, 0};
         ShowOutcome(failed);
@@ -391,7 +417,11 @@ void ProblemReportDialog::ShowOutcome(const ReportUploadResult& result)
     SetStatus(message);
 }
 
-void ProblemReportDialog::SetStatus(const wchar_t* text) { SetItemText(IDC_REPORT_STATUS, text); }
+void ProblemReportDialog::SetStatus(const wchar_t* text)
+{
+    statusInUse = 1;
+    SetItemText(IDC_REPORT_STATUS, text);
+}
 
 void ProblemReportDialog::ShowPhase(int phase)
 {
@@ -426,6 +456,9 @@ int ProblemReportDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case MSG_UPLOAD_DONE:
         UploadDone(wParam);
         return 1;
+    case MSG_IDENTIFIER_KNOWN:
+        IdentifierKnown();
+        return 1;
     default:
         break;
     }
@@ -439,6 +472,8 @@ int ProblemReportDialog::OnDestroy()
         job->Release();
         job = nullptr;
     }
+    if (identifierJob)
+        identifierJob->NotifyWhenDone(nullptr, 0);
     title.Detach();
     messageLink.Destroy();
     fileLink.Destroy();
@@ -471,6 +506,6 @@ int SendCrashProblemReport(CrashHandler& handler, const wchar_t* dumpPath, const
 {
     ProblemReportSettings settings = {handler.ServerHost(), handler.ServicePath(), handler.ProductName(),
                                       handler.ExtraText(), handler.IconId(), DEFAULT_REPORT_TIMEOUTS,
-                                      nullptr, nullptr};
+                                      nullptr, nullptr, nullptr, nullptr};
     return SendProblemReport(settings, dumpPath, textPath);
 }

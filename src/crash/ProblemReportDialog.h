@@ -41,7 +41,10 @@ struct ProblemReportSettings
     DWORD iconId;
     ReportTimeouts timeouts;
     const wchar_t* fileVersion; // null: the program's own
-    const wchar_t* machineId;   // null: computed before the window opens
+    const wchar_t* machineId;   // null: made on a thread of its own while the window is open
+    // Where the identifier's network address comes from when the registry has none; null: WMI.
+    MachineIdentifier::AdapterAddressSource adapterSource;
+    void* adapterContext;
 };
 
 class CrashHandler;
@@ -58,6 +61,8 @@ public:
 
     // Sent to the window when the upload has ended (the job's serial number).
     static const UINT MSG_UPLOAD_DONE = WM_APP + 20;
+    // Sent to the window when the machine identifier is known.
+    static const UINT MSG_IDENTIFIER_KNOWN = WM_APP + 21;
     // The bytes of the window's template (before the font rule) and their count.
     static const BYTE* TemplateBytes(DWORD* size);
 
@@ -78,6 +83,7 @@ private:
     void Send();
     void CancelOrClose();
     void UploadDone(WPARAM serial);
+    void IdentifierKnown();
     void SetStatus(const wchar_t* text);
     // Edits, buttons and status for idle (0), sending (1) and sent (2).
     void ShowPhase(int phase);
@@ -104,6 +110,8 @@ private:
     ReportServerAddress server;
     ReportUploadJob* job;
     WPARAM jobSerial;
+    MachineIdentifierJob* identifierJob;
+    int statusInUse; // the status line says more than the fields sent
     int sent;
 };
 

@@ -1,6 +1,9 @@
 #include "sysinfo/MachineIdentifier.h"
 
+#include <new>
+
 #include "core/RegistryKey.h"
+#include "core/SyncEvent.h"
 #include "sysinfo/WmiQuery.h"
 
 namespace {
@@ -59,11 +62,37 @@ int ReadAddress(HKEY root, const wchar_t* path, const wchar_t* name, BYTE addres
     return 1;
 }
 
+// One run of an adapter source on its own thread, shared by that thread and the waiting one:
+// whichever lets go last deletes it, so a source that never returns harms nobody.
+struct AdapterLookup
+{
+    volatile LONG references;
+    MachineIdentifier::AdapterAddressSource source;
+    void* context;
+    WString address;
+    int found;
+    SyncEvent done;
+
+    void Release()
+    {
+        if (InterlockedDecrement(&references) == 0)
+            delete this;
+    }
+    static DWORD WINAPI Run(void* self)
+    {
+        AdapterLookup* lookup = static_cast<AdapterLookup*>(self);
+        lookup->found = lookup->source(lookup->address, lookup->context);
+        lookup->done.Set();
+        lookup->Release();
+        return 0;
+    }
+};
+
 } // namespace
 
 MachineIdentifier::MachineIdentifier()
     : versionCode(VERSION_FAMILY_NT), registryRoot(HKEY_LOCAL_MACHINE), adapterSource(&AdapterAddressFromWmi),
-      adapterContext(nullptr), versionSource(&SystemVersion::GetBaseVersionCode)
+      adapterContext(nullptr), adapterTimeLimit(ADAPTER_TIME_LIMIT_MS), versionSource(&SystemVersion::GetBaseVersionCode)
 {
 }
 
@@ -137,7 +166,7 @@ BYTE MachineIdentifier::NetworkAddressByte()
     if (IsNt()) {
         if (!ReadText(registryRoot, GENUINE_ADVANTAGE, L"MAC", 0, text) &&
             !ReadAddress(registryRoot, RPC_UUID_DATA, L"NetworkAddress", address) &&
-            !(adapterSource && adapterSource(text, adapterContext)))
+            !AdapterAddressInTime(text))
             ReadText(registryRoot, NT_CURRENT_VERSION, L"ProductId", RegistryKey::VIEW_64, text);
     } else {
         if (!ReadAddress(registryRoot, DHCP_INFO, L"HardwareAddress", address))
@@ -199,13 +228,42 @@ BYTE MachineIdentifier::DiskByte()
     return found ? sum : 0;
 }
 
+int MachineIdentifier::AdapterAddressInTime(WString& address)
+{
+    if (!adapterSource)
+        return 0;
+    AdapterLookup* lookup = new (std::nothrow) AdapterLookup();
+    if (!lookup)
+        return 0;
+    lookup->references = 2;
+    lookup->source = adapterSource;
+    lookup->context = adapterContext;
+    lookup->found = 0;
+    DWORD id = 0;
+    HANDLE thread = lookup->done.Create(1, 0) ? CreateThread(nullptr, 0, &AdapterLookup::Run, lookup, 0, &id) : nullptr;
+    if (!thread) {
+        // Without a thread there is no bound on the source: it is not asked.
+        delete lookup;
+        return 0;
+    }
+    CloseHandle(thread);
+    int found = 0;
+    if (lookup->done.Wait(adapterTimeLimit) && lookup->found) {
+        address.Assign(lookup->address);
+        found = 1;
+    }
+    lookup->Release();
+    return found;
+}
+
 int MachineIdentifier::AdapterAddressFromWmi(WString& address, void*)
 {
     WmiQuery query;
     if (!query.Connect(L"ROOT\\CIMV2"))
         return 0;
     int found = 0;
-    if (query.ExecQuery(L"SELECT * FROM Win32_NetworkAdapterConfiguration WHERE IPEnabled=true")) {
+    if (query.ExecQuery(L"SELECT * FROM Win32_NetworkAdapterConfiguration WHERE IPEnabled=true",
+                        ADAPTER_TIME_LIMIT_MS)) {
         const WmiResult* first = query.FirstResult();
         found = first && first->GetProperty(L"MACAddress", address, nullptr, 0) ? 1 : 0;
     }

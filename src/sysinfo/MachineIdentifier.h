@@ -21,6 +21,9 @@ public:
     // Where the network adapter's address comes from when the registry has none: a text such as
     // "00:1A:2B:3C:4D:5E"; 1 when a text was had.
     typedef int (*AdapterAddressSource)(WString& address, void* context);
+    // How long the adapter source (WMI, which may never answer) is waited for in all; then the
+    // identifier is made without it, as when WMI fails.
+    static const DWORD ADAPTER_TIME_LIMIT_MS = 3000;
     typedef VersionCode (*VersionSource)();
 
     MachineIdentifier();
@@ -53,13 +56,19 @@ public:
         adapterContext = context;
     }
     void SetVersionSource(VersionSource source) { versionSource = source; }
+    // The source runs on a thread of its own; one still running after the limit is left to
+    // finish alone, with its context, which must outlive it.
+    void SetAdapterTimeLimit(DWORD milliseconds) { adapterTimeLimit = milliseconds; }
 
 private:
     bool IsNt() const { return (ReleaseBits(versionCode) & VERSION_FAMILY_NT) != 0; }
+    // The adapter source's answer within the time limit; 0 when it gave none in time.
+    int AdapterAddressInTime(WString& address);
 
     VersionCode versionCode;
     HKEY registryRoot;
     AdapterAddressSource adapterSource;
     void* adapterContext;
+    DWORD adapterTimeLimit;
     VersionSource versionSource;
 };

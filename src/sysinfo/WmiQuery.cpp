@@ -105,7 +105,7 @@ int WmiQuery::Connect(const wchar_t* wmiNamespace)
     return 1;
 }
 
-int WmiQuery::ExecQuery(const wchar_t* query)
+int WmiQuery::ExecQuery(const wchar_t* query, DWORD timeoutMs)
 {
     ClearResults();
     if (!services || !query)
@@ -116,10 +116,15 @@ int WmiQuery::ExecQuery(const wchar_t* query)
     if (FAILED(services->ExecQuery(language, text, QUERY_FLAGS, nullptr, enumerator.Address())) || !enumerator)
         return 0;
     WmiResult** tail = &results;
+    DWORD started = GetTickCount();
     for (;;) {
+        DWORD spent = GetTickCount() - started;
+        if (spent >= timeoutMs)
+            break;
         IWbemClassObject* object = nullptr;
         ULONG returned = 0;
-        HRESULT status = enumerator->Next(WBEM_INFINITE, 1, &object, &returned);
+        // What is left of the time, never an endless wait: WBEM_S_TIMEDOUT ends the loop.
+        HRESULT status = enumerator->Next(static_cast<long>(timeoutMs - spent), 1, &object, &returned);
         if (FAILED(status) || returned == 0 || !object)
             break;
         WmiResult* result = new (std::nothrow) WmiResult(object, services.Get());

@@ -31,6 +31,8 @@ private:
 class WmiQuery
 {
 public:
+    static const DWORD DEFAULT_TIMEOUT_MS = 3000;
+
     WmiQuery();
     WmiQuery(const WmiQuery&) = delete;
     WmiQuery& operator=(const WmiQuery&) = delete;
@@ -39,8 +41,9 @@ public:
     // Enters the multithreaded apartment for this object's lifetime and opens the namespace
     // (for example "ROOT\CIMV2"); 1/0.
     int Connect(const wchar_t* wmiNamespace);
-    // Runs a WQL query and keeps every object it returns; 1 when the query could be started.
-    int ExecQuery(const wchar_t* query);
+    // Runs a WQL query and keeps every object it returns within `timeoutMs` (a service that stops
+    // answering leaves the objects had so far); 1 when the query could be started.
+    int ExecQuery(const wchar_t* query, DWORD timeoutMs = DEFAULT_TIMEOUT_MS);
     const WmiResult* FirstResult() const { return results; }
     // Drops the results and the services, then leaves COM.
     void Disconnect();

@@ -158,6 +158,18 @@ int WideToNarrow(const wchar_t* text, char* out, int outBytes)
     return (written > 0 && written <= outBytes) ? 1 : 0;
 }
 
+int AnsiCodePageCarries(const wchar_t* text)
+{
+    if (!text || !*text)
+        return 1;
+    // A UTF-8 ANSI code page carries everything (and takes none of the flags below).
+    if (GetACP() == CP_UTF8)
+        return 1;
+    BOOL replaced = FALSE;
+    int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &replaced);
+    return bytes > 0 && !replaced ? 1 : 0;
+}
+
 int ScanUnsignedPair(const wchar_t* text, unsigned* first, unsigned* second)
 {
     if (!text)
@@ -824,7 +836,7 @@ char* WString::ToNarrow(int mode)
     narrowCopy = nullptr;
     const wchar_t* text = buffer ? buffer : L"";
     unsigned units = buffer ? size : 1;
-    if (mode == 1) {
+    if (mode == NARROW_LOW_BYTES) {
         narrowCopy = static_cast<char*>(malloc(units));
         if (narrowCopy) {
             for (unsigned i = 0; i < units; ++i)
@@ -832,9 +844,12 @@ char* WString::ToNarrow(int mode)
         }
         return narrowCopy;
     }
-    int room = static_cast<int>(2 * units);
+    // A code unit takes at most two bytes in an ANSI code page and three in UTF-8.
+    UINT codePage = mode == NARROW_UTF8 ? CP_UTF8 : CP_ACP;
+    int room = static_cast<int>((mode == NARROW_UTF8 ? 3 : 2) * units);
     narrowCopy = static_cast<char*>(malloc(room));
-    if (narrowCopy && WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(units), narrowCopy, room, nullptr, nullptr) == 0) {
+    if (narrowCopy &&
+        WideCharToMultiByte(codePage, 0, text, static_cast<int>(units), narrowCopy, room, nullptr, nullptr) == 0) {
         free(narrowCopy);
         narrowCopy = nullptr;
     }

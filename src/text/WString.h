@@ -100,8 +100,10 @@ public:
     int FirstLine(WString& out);
     int NextLine(WString& out);
 
-    // Narrow and COM conversions
-    char* ToNarrow(int mode = 0);
+    // Narrow and COM conversions: the ANSI code page (mode NARROW_ANSI), every code unit's low
+    // byte (NARROW_LOW_BYTES) or UTF-8 (NARROW_UTF8); the copy lives until the next call.
+    enum : int { NARROW_ANSI = 0, NARROW_LOW_BYTES = 1, NARROW_UTF8 = 2 };
+    char* ToNarrow(int mode = NARROW_ANSI);
     ComString ToComString() const;
 
 private:
@@ -123,6 +125,9 @@ void LineBreaksToSpaces(wchar_t* text);
 void CutExtension(wchar_t* text, unsigned maxExtension);
 const wchar_t* FileNamePart(const wchar_t* path);
 int WideToNarrow(const wchar_t* text, char* out, int outBytes);
+// 1 when the ANSI code page holds every character of the text as it is (no character replaced
+// or swapped for a look-alike), so that the text comes back unchanged from its narrow form.
+int AnsiCodePageCarries(const wchar_t* text);
 // Reads "<number>.<number>" as swscanf's "%u.%u" would: the count of numbers read (0, 1 or 2);
 // a number not there leaves its variable unchanged.
 int ScanUnsignedPair(const wchar_t* text, unsigned* first, unsigned* second);

@@ -118,6 +118,31 @@ TEST_F(MachineFacts, NetworkAddressSourcesInOrder)
     EXPECT_EQ(Xor(L"00-11-22-33-44-55"), identifier.NetworkAddressByte()) << "the MAC text first";
 }
 
+// A WMI that never answers: the identifier waits for it no longer than its limit, and then takes
+// the product id for the network address, as when WMI fails.
+TEST_F(MachineFacts, AnAdapterSourceThatNeverAnswersIsGivenUpAtTheLimit)
+{
+    SetText(NT_VERSION, L"ProductId", NT_PRODUCT_ID);
+    // Process-wide and never closed: the source's thread outlives the test.
+    static HANDLE asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct NeverAnswers
+    {
+        static int Source(WString&, void* askedEvent)
+        {
+            SetEvent(static_cast<HANDLE>(askedEvent));
+            Sleep(INFINITE);
+            return 0;
+        }
+    };
+    const DWORD limit = 500;
+    identifier.SetAdapterAddressSource(&NeverAnswers::Source, asked);
+    identifier.SetAdapterTimeLimit(limit);
+    DWORD started = GetTickCount();
+    EXPECT_EQ(Xor(NT_PRODUCT_ID), identifier.NetworkAddressByte());
+    EXPECT_LT(GetTickCount() - started, limit + 2000);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asked, 5000)) << "the source was asked";
+}
+
 TEST_F(MachineFacts, MalformedAddressValuesFallThrough)
 {
     SetText(NT_VERSION, L"ProductId", NT_PRODUCT_ID);

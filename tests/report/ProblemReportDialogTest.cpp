@@ -30,6 +30,16 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className)
     return found;
 }
 
+// A WMI that never answers: the network address source of the window's machine identifier.
+// Its threads stay blocked until the process ends.
+int WmiNeverAnswers(WString&, void*)
+{
+    Sleep(INFINITE);
+    return 0;
+}
+
+int NoAdapter(WString&, void*) { return 0; }
+
 std::wstring LinkUrl(HWND link, int index)
 {
     LITEM item = {};
@@ -79,17 +89,21 @@ protected:
         return 0;
     }
 
-    // Opens the window for a server of the stand-in's `mode`.
-    HWND Open(const wchar_t* mode, DWORD receiveMs = 5000, bool withDump = true)
+    // Opens the window for a server of the stand-in's `mode`; `openedMs` is the time the window
+    // took to appear.
+    HWND Open(const wchar_t* mode, DWORD receiveMs = 5000, bool withDump = true,
+              MachineIdentifier::AdapterAddressSource adapterSource = nullptr)
     {
         unsigned short port = ReportServerPort(mode);
         EXPECT_NE(0, port) << "the report server stand-in is not running (tools/test starts it)";
         run.server = L"http://127.0.0.1:" + std::to_wstring(port);
         run.settings = ProblemReportSettings{run.server.c_str(), L"/services/vimble/report.php", L"ReportTest", L"",
-                                             IDI_APPLICATION_ICON, {3000, 5000, receiveMs}, nullptr, nullptr};
+                                             IDI_APPLICATION_ICON, {3000, 5000, receiveMs}, nullptr, nullptr,
+                                             adapterSource, nullptr};
         run.dump.Assign(withDump ? dumpPath.c_str() : L"");
         run.text.Assign(textPath.c_str());
         run.description.Reserve(REPORT_DESCRIPTION_ROOM);
+        DWORD started = GetTickCount();
         thread = CreateThread(nullptr, 0, RunDialog, &run, 0, nullptr);
         WaitUntil(
             [&] {
@@ -99,6 +113,7 @@ protected:
                 return dialog != nullptr;
             },
             10000);
+        openedMs = GetTickCount() - started;
         return dialog;
     }
     void Type(int id, const std::wstring& text)
@@ -126,6 +141,7 @@ protected:
     Run run;
     HANDLE thread = nullptr;
     HWND dialog = nullptr;
+    DWORD openedMs = 0;
 };
 
 TEST_F(ReportWindow, ShowsTheProgramItsSiteAndTheFilesAsLinks)
@@ -206,6 +222,43 @@ TEST_F(ReportWindow, SendReachesTheServerWithEveryFieldAndBothFiles)
     Click(IDC_REPORT_DONT_SEND);
     EXPECT_EQ(1, Closed());
     EXPECT_STREQ(L"user@example.com", run.email.Text());
+}
+
+// What the user types goes to the server as typed, also in characters the ANSI code page lacks.
+TEST_F(ReportWindow, ADescriptionBeyondTheAnsiCodePageArrivesIntact)
+{
+    ASSERT_NE(nullptr, Open(L"normal"));
+    std::wstring typed = token + L": \u00fc \u65e5\u672c";
+    Type(IDC_REPORT_DESCRIPTION, typed);
+    Click(IDC_REPORT_SEND);
+    ASSERT_TRUE(WaitForStatus(L"has been sent", 15000)) << Status();
+    StoredReport report = WaitForReportWithField("x", Utf8Text(typed), 5000);
+    ASSERT_FALSE(report.folder.empty()) << "no report with the description in UTF-8";
+    EXPECT_EQ("utf-8", report.FieldCharset("x"));
+    EXPECT_EQ(Utf8Text(typed), report.FieldText("x"));
+    EXPECT_EQ("", report.FieldCharset("p")) << "a field the code page holds goes as it always went";
+    EXPECT_EQ("ReportTest", report.Field("p"));
+}
+
+// A WMI that never answers holds up neither the window nor the report: the window is there
+// within a second, and the identifier it names and sends is made without WMI, as when WMI fails.
+TEST_F(ReportWindow, OpensWithinASecondWhileWmiNeverAnswers)
+{
+    ASSERT_NE(nullptr, Open(L"normal", 5000, true, &WmiNeverAnswers));
+    EXPECT_LT(openedMs, 1000u);
+    MachineIdentifier withoutWmi;
+    withoutWmi.SetAdapterAddressSource(&NoAdapter, nullptr);
+    WString machine;
+    withoutWmi.GetText(machine, MACHINE_ID_PROGRAM_PROBLEM_REPORT);
+    std::wstring named = std::wstring(L"the computer identifier ") + machine.Text() + L".";
+    ASSERT_TRUE(WaitForStatus(named.c_str(), MachineIdentifierJob::WAIT_LIMIT_MS)) << Status();
+
+    Type(IDC_REPORT_DESCRIPTION, token);
+    Click(IDC_REPORT_SEND);
+    ASSERT_TRUE(WaitForStatus(L"has been sent", 15000)) << Status();
+    StoredReport report = WaitForReportWithField("x", AnsiText(token), 5000);
+    ASSERT_FALSE(report.folder.empty());
+    EXPECT_EQ(AnsiText(machine.Text()), report.Field("g"));
 }
 
 TEST_F(ReportWindow, DontSendAndClosingSendNothing)
@@ -339,7 +392,7 @@ TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
 TEST(ProblemReport, NoServerShowsNothingAndGivesOne)
 {
     ProblemReportSettings settings = {L"", L"/services/vimble/report.php", L"ReportTest", L"", IDI_APPLICATION_ICON,
-                                      DEFAULT_REPORT_TIMEOUTS, nullptr, nullptr};
+                                      DEFAULT_REPORT_TIMEOUTS, nullptr, nullptr, nullptr, nullptr};
     DWORD started = GetTickCount();
     EXPECT_EQ(1, SendProblemReport(settings, L"C:\\x_Debug.dmp", L"C:\\x_Debug.txt"));
     EXPECT_LT(GetTickCount() - started, 1000u);

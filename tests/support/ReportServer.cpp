@@ -28,6 +28,17 @@ std::string AnsiText(const std::wstring& text)
     return out;
 }
 
+std::string Utf8Text(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    std::string out(text.size() * 3 + 4, '\0');
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0],
+                                     static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(length > 0 ? length : 0);
+    return out;
+}
+
 unsigned short ReportServerPort(const wchar_t* mode)
 {
     std::wstring ini = StateFolder() + L"\\ports.ini";
@@ -35,6 +46,14 @@ unsigned short ReportServerPort(const wchar_t* mode)
 }
 
 std::string StoredReport::Field(const char* name) const { return ReadWholeFile(folder + L"\\field." + Widen(name)); }
+std::string StoredReport::FieldCharset(const char* name) const
+{
+    return ReadWholeFile(folder + L"\\field." + Widen(name) + L".charset");
+}
+std::string StoredReport::FieldText(const char* name) const
+{
+    return ReadWholeFile(folder + L"\\field." + Widen(name) + L".text");
+}
 std::string StoredReport::File(const char* name) const { return ReadWholeFile(folder + L"\\file." + Widen(name)); }
 std::string StoredReport::FileName(const char* name) const
 {

@@ -16,6 +16,10 @@ struct StoredReport
 {
     std::wstring folder; // Windows path of the report's folder; empty when none
     std::string Field(const char* name) const;        // the field's value bytes
+    // A field whose part named its character set: that set ("utf-8") and the text the parser
+    // decoded with it (in UTF-8); both empty for a field that named none.
+    std::string FieldCharset(const char* name) const;
+    std::string FieldText(const char* name) const;
     std::string File(const char* name) const;         // the file's content bytes
     std::string FileName(const char* name) const;     // as the parser decoded it (UTF-8)
     std::string FileType(const char* name) const;
@@ -35,5 +39,7 @@ unsigned LastReportNumber();
 
 // The text in the ANSI code page, as the program sends its form fields.
 std::string AnsiText(const std::wstring& text);
+// The text in UTF-8.
+std::string Utf8Text(const std::wstring& text);
 
 } // namespace testsupport

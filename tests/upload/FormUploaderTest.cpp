@@ -4,6 +4,9 @@
 #include "crash/ProblemReport.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <stdio.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +48,72 @@ DWORD WINAPI PostOnThread(void* context)
 {
     auto* pair = static_cast<std::pair<FormUploader*, FormPostRequest*>*>(context);
     return static_cast<DWORD>(pair->first->Post(*pair->second));
+}
+
+// The Unix form of a Z: path, for a Unix program.
+std::wstring UnixPath(const std::wstring& windowsPath)
+{
+    std::wstring path = windowsPath.size() >= 2 && windowsPath[1] == L':' ? windowsPath.substr(2) : windowsPath;
+    for (wchar_t& ch : path)
+        if (ch == L'\\')
+            ch = L'/';
+    return path;
+}
+
+// This test program again, running `filter` with Wine's `channels` traced into `output` (which
+// appears when it has ended); the child finds VEROMARK_TRACED_CHILD in its environment.
+bool StartTracedChild(const wchar_t* channels, const std::wstring& output, const wchar_t* filter)
+{
+    std::wstring script = SourceDirPath() + L"\\tests\\support\\traced-wine";
+    std::wstring command = L"\"" + script + L"\" " + channels + L" \"" + UnixPath(output) + L"\" \"" + TestExePath() +
+                           L"\" --gtest_filter=" + filter;
+    SetEnvironmentVariableW(L"VEROMARK_TRACED_CHILD", L"1");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"VEROMARK_TRACED_CHILD", nullptr);
+    if (!started)
+        return false;
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    return true;
+}
+
+// One line of Wine's trace: "<thread>:trace:<channel>:<function> <text>".
+struct TraceLine
+{
+    std::string thread;
+    std::string function;
+    std::string text;
+};
+
+std::vector<TraceLine> TraceOf(const std::string& output, const char* channel)
+{
+    std::vector<TraceLine> lines;
+    std::istringstream in(output);
+    std::string line;
+    const std::string mark = std::string(":trace:") + channel + ":";
+    while (std::getline(in, line)) {
+        size_t at = line.find(mark);
+        if (at == std::string::npos)
+            continue;
+        size_t name = at + mark.size();
+        size_t space = line.find(' ', name);
+        TraceLine traced = {line.substr(0, at), line.substr(name, space - name),
+                            space == std::string::npos ? std::string() : line.substr(space + 1)};
+        lines.push_back(traced);
+    }
+    return lines;
+}
+
+// The value after `label` on the child's own lines ("upload thread 0123").
+std::string Named(const std::string& output, const std::string& label)
+{
+    size_t at = output.find(label + " ");
+    return at == std::string::npos ? std::string() : output.substr(at + label.size() + 1, 4);
 }
 
 class FormUpload : public testing::Test
@@ -184,6 +253,52 @@ TEST_F(FormUpload, EmptyMissingAndUnnamedFiles)
     const std::string emptyFile = "name=\"t\"; filename=\"" + AnsiText(FileNamePart(empty.c_str())) +
                                   "\"\r\nContent-Type: application/octet-stream\r\n\r\n\r\n--";
     EXPECT_NE(std::string::npos, report.Body().find(emptyFile)) << "header, no data, line end";
+}
+
+// A field goes in the ANSI code page when that holds its text, byte for byte as it always went;
+// text it cannot hold goes in UTF-8 and says so in its part header, and the server's parser
+// decodes it with that.
+TEST_F(FormUpload, FieldsTheAnsiCodePageCannotHoldTravelInUtf8)
+{
+    ASSERT_EQ(1252u, GetACP()) << "the rows are written for the Western European ANSI code page";
+    const std::string delimiter = "-------------------------------1234567890123\r\n";
+    const struct
+    {
+        const char* name;
+        const wchar_t* value;
+        std::string part; // after the delimiter line
+        bool utf8;
+    } rows[] = {
+        {"p", L"plain", "Content-Disposition: form-data; name=\"p\"\r\n\r\nplain\r\n", false},
+        {"s", L"Gr\u00fc\u00dfe", "Content-Disposition: form-data; name=\"s\"\r\n\r\nGr\xfc\xdf" "e\r\n", false},
+        {"x", L"\u00fc \u65e5\u672c",
+         "Content-Disposition: form-data; name=\"x\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+         "\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac\r\n",
+         true},
+        // Windows-1252 would send a look-alike "a" for it.
+        {"e", L"\u0101", "Content-Disposition: form-data; name=\"e\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+                         "\xc4\x81\r\n",
+         true},
+    };
+    FormUploader uploader;
+    for (const auto& row : rows) {
+        std::wstring name(row.name, row.name + strlen(row.name));
+        ASSERT_EQ(1, uploader.AddPart(name.c_str(), row.value, FORM_PART_FIELD));
+    }
+    ASSERT_EQ(1, uploader.Post(Request(normalPort))) << "failure " << failure;
+    StoredReport report = Answered();
+    ASSERT_FALSE(report.folder.empty());
+    std::string body = report.Body();
+    for (const auto& row : rows) {
+        EXPECT_NE(std::string::npos, body.find(delimiter + row.part)) << row.name << " in\n" << body;
+        if (row.utf8) {
+            EXPECT_EQ("utf-8", report.FieldCharset(row.name)) << row.name;
+            EXPECT_EQ(Utf8Text(row.value), report.FieldText(row.name)) << row.name;
+        } else {
+            EXPECT_EQ("", report.FieldCharset(row.name)) << row.name;
+            EXPECT_EQ(AnsiText(row.value), report.Field(row.name)) << row.name;
+        }
+    }
 }
 
 TEST_F(FormUpload, UserNameWithEmptyPasswordSendsBasicAuthorisation)
@@ -374,6 +489,99 @@ TEST_F(FormUpload, CancelEndsARequestThatWaitsForAnAnswer)
     ASSERT_EQ(WAIT_OBJECT_0, waited);
     EXPECT_EQ(0u, result);
     EXPECT_EQ(static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED), failure);
+}
+
+// A cancel while the server holds the request only asks: the thread that posts closes the
+// connection and the session and unloads WinINet; the cancelling thread closes at most the
+// request a call waits on, which is how WinINet ends such a call. No handle is closed twice or
+// used once closed. Wine's own trace of the child below says which thread did what.
+TEST_F(FormUpload, CancelOnlyAsksAndThePostingThreadClosesAndUnloads)
+{
+    // In the build tree, which the Unix side reaches by the same path.
+    std::wstring folder = BuildDirPath() + L"\\artefacts";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring output = folder + L"\\cancel-trace-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(output.c_str());
+    ASSERT_TRUE(StartTracedChild(L"+wininet", output, L"TracedCancel.*"));
+    ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000))
+        << "the traced child did not end";
+    std::string text = ReadWholeFile(output);
+    DeleteFileW(output.c_str());
+    ASSERT_NE(std::string::npos, text.find("[  PASSED  ] 1 test")) << text.substr(0, 4000);
+    EXPECT_NE(std::string::npos, text.find("\nexit 0")) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    std::string poster = Named(text, "posting thread");
+    std::string canceller = Named(text, "cancelling thread");
+    ASSERT_EQ(4u, poster.size());
+    ASSERT_EQ(4u, canceller.size());
+
+    std::vector<TraceLine> trace = TraceOf(text, "wininet");
+    std::string session, connection, request;
+    std::map<std::string, std::vector<std::string>> closedBy; // handle: threads
+    size_t unloaded = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const TraceLine& line = trace[i];
+        if (line.function == "InternetConnectW" && line.text[0] == '(')
+            session = line.text.substr(1, line.text.find(',') - 1);
+        else if (line.function == "InternetConnectW" && line.text.find("returning ") == 0)
+            connection = line.text.substr(10);
+        else if (line.function == "HttpOpenRequestW" && line.text.find("returning ") == 0)
+            request = line.text.substr(10);
+        else if (line.function == "InternetCloseHandle")
+            closedBy[line.text].push_back(line.thread);
+        else if (line.function == "DllMain" && line.text.find(",0,") != std::string::npos)
+            unloaded = i;
+        EXPECT_EQ(std::string::npos, line.text.find("-> 00000000")) << "a closed handle used: " << line.function << " "
+                                                                     << line.text << " on thread " << line.thread;
+    }
+    ASSERT_FALSE(request.empty()) << text.substr(0, 4000);
+    const struct
+    {
+        std::string handle;
+        const char* what;
+    } owned[] = {{session, "session"}, {connection, "connection"}};
+    for (const auto& handle : owned) {
+        ASSERT_EQ(1u, closedBy[handle.handle].size()) << handle.what << " " << handle.handle;
+        EXPECT_EQ(poster, closedBy[handle.handle][0]) << handle.what << " closed by the posting thread";
+    }
+    EXPECT_EQ(1u, closedBy[request].size()) << "the request, once";
+    EXPECT_EQ(3u, closedBy.size()) << "nothing else closed";
+    ASSERT_NE(0u, unloaded) << "WinINet was not unloaded";
+    EXPECT_EQ(poster, trace[unloaded].thread) << "unloaded by the posting thread";
+    EXPECT_EQ(trace.size() - 1, unloaded) << "WinINet called after its unloading: " << trace.back().function;
+}
+
+// Runs in the child started above, under Wine's trace.
+TEST(TracedCancel, WhileTheServerHoldsTheRequest)
+{
+    if (Environment(L"VEROMARK_TRACED_CHILD").empty())
+        GTEST_SKIP() << "runs as the child of CancelOnlyAsksAndThePostingThreadClosesAndUnloads";
+    std::wstring mine = L"held-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+    FormUploader uploader;
+    uploader.AddPart(L"a", L"r", FORM_PART_FIELD);
+    uploader.AddPart(L"x", mine.c_str(), FORM_PART_FIELD);
+    DWORD failure = 0;
+    FormPostRequest request = DefaultFormPostRequest(L"127.0.0.1", SERVICE_PATH);
+    request.port = ReportServerPort(L"silent");
+    request.failure = &failure;
+    request.receiveTimeout = 3000;
+    std::pair<FormUploader*, FormPostRequest*> context(&uploader, &request);
+    DWORD posting = 0;
+    HANDLE thread = CreateThread(nullptr, 0, PostOnThread, &context, 0, &posting);
+    ASSERT_NE(nullptr, thread);
+    printf("posting thread %04lx\ncancelling thread %04lx\n", posting, GetCurrentThreadId());
+    fflush(stdout);
+    // The server has the whole form and holds the request: the posting thread waits for its answer.
+    ASSERT_FALSE(WaitForReportWithField("x", AnsiText(mine), 10000).folder.empty());
+    DWORD started = GetTickCount();
+    uploader.Cancel();
+    EXPECT_LT(GetTickCount() - started, 1000u) << "a cancel only asks";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 20000));
+    DWORD result = 99;
+    GetExitCodeThread(thread, &result);
+    CloseHandle(thread);
+    EXPECT_EQ(0u, result);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED), failure);
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"wininet.dll")) << "WinINet stays loaded";
 }
 
 // A server reached over TLS whose certificate nobody vouches for gets a handshake and nothing
