@@ -411,9 +411,16 @@ TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
         EXPECT_EQ("r", attempt.Field("a"));
     // Windows' WinINet adds the credentials the user gave to the repeated request; Wine's does
     // so only for a request sent in one call, so there the proxy refuses the repeat as well.
-    if (status == 200) {
-        EXPECT_NE(std::string::npos, attempts[0].Request().find("Proxy-Authorization: Basic")) << attempts[0].Request();
+    // Which WinINet this is decides the path, and each path is held to what it promises.
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    const bool carried = attempts[0].Request().find("Proxy-Authorization: Basic") != std::string::npos;
+    std::printf("proxy credentials under %s: the repeat %s, status %lu\n", wine ? "Wine" : "Windows",
+                carried ? "carried them" : "went without them", static_cast<unsigned long>(status));
+    if (!wine) {
+        EXPECT_TRUE(carried) << attempts[0].Request();
+        EXPECT_EQ(200u, status);
     } else {
+        EXPECT_FALSE(carried) << attempts[0].Request();
         EXPECT_EQ(407u, status);
         EXPECT_NE(std::string::npos, attempts[0].Record().find("(proxy refused port)"));
     }
@@ -641,7 +648,8 @@ TEST(FormUploaderParts, KindsAndLoading)
 
 TEST(FormUploaderParts, FieldValuesAreBounded)
 {
-    std::wstring huge(FORM_FIELD_MAX_LENGTH + 5000, L'z');
+    // The bound of a field's text: 32,768 characters.
+    std::wstring huge(32768 + 5000, L'z');
     unsigned short port = ReportServerPort(L"normal");
     ASSERT_NE(0, port);
     FormUploader uploader;
@@ -651,7 +659,7 @@ TEST(FormUploaderParts, FieldValuesAreBounded)
     request.port = port;
     request.response = &response;
     ASSERT_EQ(1, uploader.Post(request));
-    EXPECT_EQ(FORM_FIELD_MAX_LENGTH, AnsweredReport(response).Field("x").size());
+    EXPECT_EQ(32768u, AnsweredReport(response).Field("x").size());
 }
 
 } // namespace
