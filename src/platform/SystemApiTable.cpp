@@ -1,5 +1,7 @@
 #include "platform/SystemApiTable.h"
 
+#include <winternl.h>
+
 namespace {
 
 struct FunctionBinding
@@ -40,9 +42,11 @@ const FunctionBinding BINDINGS[] = {
     {6, "GetThemeColor"},
     {7, "timeGetTime"},
     {0, "WerRegisterFile"},
+    {1, "NtCreateFile"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
+const LONG STATUS_NOT_IMPLEMENTED_CODE = static_cast<LONG>(0xC0000002);
 
 typedef ULONGLONG(WINAPI* TickCount64Function)();
 typedef LANGID(WINAPI* LanguageFunction)();
@@ -74,6 +78,8 @@ typedef HRESULT(WINAPI* GetThemeEnumValueFunction)(HANDLE, int, int, int, int*);
 typedef HRESULT(WINAPI* GetThemeColorFunction)(HANDLE, int, int, int, COLORREF*);
 typedef DWORD(WINAPI* TimeGetTimeFunction)();
 typedef HRESULT(WINAPI* WerRegisterFileFunction)(PCWSTR, int, DWORD);
+typedef LONG(WINAPI* NtCreateFileFunction)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, LARGE_INTEGER*,
+                                           ULONG, ULONG, ULONG, ULONG, void*, ULONG);
 
 template <class F>
 F As(void* entry)
@@ -319,6 +325,29 @@ HRESULT SystemApiTable::WerRegisterFile(const wchar_t* path, int fileType, DWORD
 {
     void* entry = Entry(WER_REGISTER_FILE);
     return entry ? As<WerRegisterFileFunction>(entry)(path, fileType, flags) : E_NOTIMPL;
+}
+
+int SystemApiTable::HasWerRegisterFile()
+{
+    return Entry(WER_REGISTER_FILE) ? 1 : 0;
+}
+
+LONG SystemApiTable::NtCreateFile(HANDLE* file, ACCESS_MASK access, _OBJECT_ATTRIBUTES* attributes,
+                                  _IO_STATUS_BLOCK* ioStatus, LARGE_INTEGER* allocationSize, ULONG fileAttributes,
+                                  ULONG shareAccess, ULONG disposition, ULONG options, void* extendedAttributes,
+                                  ULONG extendedAttributesLength)
+{
+    void* entry = Entry(NT_CREATE_FILE);
+    if (!entry)
+        return STATUS_NOT_IMPLEMENTED_CODE;
+    return As<NtCreateFileFunction>(entry)(file, access, attributes, ioStatus, allocationSize, fileAttributes,
+                                           shareAccess, disposition, options, extendedAttributes,
+                                           extendedAttributesLength);
+}
+
+int SystemApiTable::HasNtCreateFile()
+{
+    return Entry(NT_CREATE_FILE) ? 1 : 0;
 }
 
 SystemApiTable& SystemApi()

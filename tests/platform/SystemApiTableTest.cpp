@@ -58,6 +58,8 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     DWORD time = table.TimeGetTime();
     EXPECT_LE(beforeTime, time);
     EXPECT_LE(time, systemTime());
+    EXPECT_EQ(1, table.HasNtCreateFile());
+    EXPECT_EQ(1, table.HasWerRegisterFile());
 }
 
 // Each row: the libraries the table is told to use. A library that does not exist, and one that
@@ -119,6 +121,12 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_LE(beforeTime, time);
     EXPECT_LE(time, GetTickCount());
     EXPECT_EQ(E_NOTIMPL, table.WerRegisterFile(L"C:\\report.txt", 2, 2));
+    EXPECT_EQ(0, table.HasWerRegisterFile());
+    HANDLE file = nullptr;
+    EXPECT_EQ(static_cast<LONG>(0xC0000002), // STATUS_NOT_IMPLEMENTED
+              table.NtCreateFile(&file, GENERIC_WRITE, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0));
+    EXPECT_EQ(nullptr, file);
+    EXPECT_EQ(0, table.HasNtCreateFile());
     // A second call looks again and still falls back.
     EXPECT_EQ(9, table.GetUserDefaultUILanguage());
 }
