@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "crash/DebugReport.h"
+#include "platform/SystemApiTable.h"
 #include "sysinfo/ErrorReportingRegistration.h"
 #include "sysinfo/ProcessorInfo.h"
 #include "ui/VersionResources.h"
@@ -41,10 +42,9 @@ CrashHandler::CrashHandler(DWORD options)
       requestException(nullptr), requestThreadId(0), requestResult(1), reportCompleted(0), reportThreadResumed(0),
       versionName(512)
 {
-    reportBase[0] = 0;
-    tempBase[0] = 0;
     dumpPath[0] = 0;
     textPath[0] = 0;
+    PrepareReportFiles();
     startEvent.Reset(NewEvent(FALSE));
     filesEvent.Reset(NewEvent(TRUE));
     doneEvent.Reset(NewEvent(TRUE));
@@ -58,6 +58,17 @@ CrashHandler::CrashHandler(DWORD options)
         reportThreadId = 0;
     if (!(options & OPTION_NO_FILTER))
         InstallFilter(1);
+}
+
+void CrashHandler::PrepareReportFiles()
+{
+    wchar_t reportBase[REPORT_BASE_LENGTH];
+    wchar_t tempBase[TEMP_BASE_LENGTH];
+    ComputeReportBases(reportBase, tempBase);
+    PrepareReportFile(reportBase, tempBase, L"_Debug.txt", textPlaces);
+    PrepareReportFile(reportBase, tempBase, L"_Debug.dmp", dumpPlaces);
+    // Bound now, so that registering the files after a crash loads no library.
+    SystemApi().HasWerRegisterFile();
 }
 
 CrashHandler::~CrashHandler()
@@ -196,20 +207,20 @@ void CrashHandler::MakeReport()
     EXCEPTION_POINTERS* exception = requestException;
     DWORD faultingThreadId = requestThreadId;
     requestResult = 1;
-    ComputeReportBases(reportBase, tempBase);
     {
+        // The text file first, as it needs nothing from the heap, which may be what failed: the
+        // processor facts (a library loaded), registering the files and most of all the
+        // debug-help library and the dump need it. The text's first part is on disk before they
+        // are tried.
+        KernelHandle text(CreateReportFile(textPlaces, textPath));
+        if (!text.IsValid())
+            textPath[0] = 0;
         ProcessorInfo processors;
         ErrorReportingRegistration registration;
-        // The text's first part needs neither the debug-help library nor the dump, which need the
-        // heap most: it is on disk before they are tried.
-        textPath[0] = 0;
-        KernelHandle text(CreateReportFile(reportBase, tempBase, L"_Debug.txt", textPath));
-        if (text.IsValid())
-            registration.RegisterFile(textPath);
-        else
-            textPath[0] = 0;
         ReportWriter writer(text.Get());
         int isNt = WriteReportHead(writer, exception, faultingThreadId, processors);
+        if (text.IsValid())
+            registration.RegisterFile(textPath);
         WriteDump(exception, faultingThreadId, registration);
         WriteReportTail(writer, exception, isNt);
     }
@@ -227,7 +238,7 @@ void CrashHandler::WriteDump(EXCEPTION_POINTERS* exception, DWORD faultingThread
     reportRecords.Clear();
     if (!debugHelp.Load())
         return;
-    KernelHandle file(CreateReportFile(reportBase, tempBase, L"_Debug.dmp", dumpPath));
+    KernelHandle file(CreateReportFile(dumpPlaces, dumpPath));
     if (!file.IsValid()) {
         dumpPath[0] = 0;
         return;

@@ -5,7 +5,8 @@
 // The report is made on a thread of its own, made with the handler and left suspended until it is
 // needed: the faulting thread may have no stack left (stack overflow) and the heap may be what
 // failed, so everything the report needs is reserved at start and the faulting thread only
-// resumes that thread and waits.
+// resumes that thread and waits. The files are named at start too: both are created from native
+// paths made then.
 #pragma once
 
 #include <windows.h>
@@ -64,6 +65,8 @@ public:
 
 private:
     static DWORD WINAPI ReportThreadEntry(void* self);
+    // Names both files in both places, while the heap can be trusted.
+    void PrepareReportFiles();
     // Runs the request on the calling thread.
     void MakeReport();
     void WriteDump(EXCEPTION_POINTERS* exception, DWORD faultingThreadId, ErrorReportingRegistration& registration);
@@ -97,10 +100,10 @@ private:
     volatile LONG reportCompleted; // the last WriteReport saw the whole report through
     volatile LONG reportThreadResumed;
 
-    // Reserved at start for the report.
+    // Reserved at start for the report; the files are named then, in both places.
     WString versionName;
-    wchar_t reportBase[REPORT_BASE_LENGTH];
-    wchar_t tempBase[TEMP_BASE_LENGTH];
+    ReportFilePlaces textPlaces;
+    ReportFilePlaces dumpPlaces;
     wchar_t dumpPath[REPORT_PATH_LENGTH];
     wchar_t textPath[REPORT_PATH_LENGTH];
 };
