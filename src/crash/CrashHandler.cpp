@@ -39,8 +39,7 @@ HANDLE NewEvent(BOOL manualReset)
 
 CrashHandler::CrashHandler(DWORD options)
     : serverHost(), servicePath(), productName(), extraText(), iconId(0), problemReport(nullptr), reportThreadId(0),
-      requestException(nullptr), requestThreadId(0), requestResult(1), reportCompleted(0), reportThreadResumed(0),
-      versionName(512)
+      requestException(nullptr), requestThreadId(0), requestResult(1), reportCompleted(0), versionName(512)
 {
     dumpPath[0] = 0;
     textPath[0] = 0;
@@ -48,12 +47,13 @@ CrashHandler::CrashHandler(DWORD options)
     startEvent.Reset(NewEvent(FALSE));
     filesEvent.Reset(NewEvent(TRUE));
     doneEvent.Reset(NewEvent(TRUE));
-    // Made now, so that its stack and handle exist before anything can fail, but left suspended
-    // until a report is needed: a thread that has never run costs next to nothing, while one
-    // that waits keeps the stack pages its start touched (about a megabyte under Wine).
+    // Made and started now, so that its stack, its handle and its start (which takes from the
+    // heap, for the thread's own data) are behind it before anything can fail. A thread left
+    // suspended would cost less while it waits (about a megabyte less under Wine), but would start
+    // only after the crash, on a heap that may be damaged, and end before the report.
     if (startEvent.IsValid() && filesEvent.IsValid() && doneEvent.IsValid())
         reportThread.Reset(CreateThread(nullptr, REPORT_THREAD_STACK, &CrashHandler::ReportThreadEntry, this,
-                                        STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, &reportThreadId));
+                                        STACK_SIZE_PARAM_IS_A_RESERVATION, &reportThreadId));
     if (!reportThread.IsValid())
         reportThreadId = 0;
     if (!(options & OPTION_NO_FILTER))
@@ -75,11 +75,7 @@ CrashHandler::~CrashHandler()
 {
     if (currentHandler == this)
         currentHandler = nullptr;
-    if (reportThread.IsValid() && InterlockedExchange(&reportThreadResumed, 1) == 0) {
-        // Never run: it holds nothing, and starting it only to end it would cost its start.
-        TerminateThread(reportThread.Get(), 0);
-        WaitForSingleObject(reportThread.Get(), STOP_TIME_LIMIT_MS);
-    } else if (reportThread.IsValid()) {
+    if (reportThread.IsValid()) {
         // A null request tells the report thread to end.
         requestThreadId = 0;
         requestException = reinterpret_cast<EXCEPTION_POINTERS*>(-1);
@@ -163,17 +159,10 @@ int CrashHandler::WriteReport(EXCEPTION_POINTERS* exception)
     ResetEvent(filesEvent.Get());
     ResetEvent(doneEvent.Get());
     SetEvent(startEvent.Get());
-    ResumeReportThread();
     int completed = 0;
     int result = WaitForReport(&completed);
     reportCompleted = completed;
     return result;
-}
-
-void CrashHandler::ResumeReportThread()
-{
-    if (InterlockedExchange(&reportThreadResumed, 1) == 0)
-        ResumeThread(reportThread.Get());
 }
 
 int CrashHandler::WaitForReport(int* completed)
