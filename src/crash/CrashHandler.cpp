@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "crash/DebugReport.h"
+#include "platform/SystemApiTable.h"
 #include "sysinfo/ErrorReportingRegistration.h"
 #include "sysinfo/ProcessorInfo.h"
 #include "ui/VersionResources.h"
@@ -38,26 +39,36 @@ HANDLE NewEvent(BOOL manualReset)
 
 CrashHandler::CrashHandler(DWORD options)
     : serverHost(), servicePath(), productName(), extraText(), iconId(0), problemReport(nullptr), reportThreadId(0),
-      requestException(nullptr), requestThreadId(0), requestResult(1), reportCompleted(0), reportThreadResumed(0),
-      versionName(512)
+      requestException(nullptr), requestThreadId(0), requestResult(1), reportCompleted(0), versionName(512)
 {
-    reportBase[0] = 0;
-    tempBase[0] = 0;
     dumpPath[0] = 0;
     textPath[0] = 0;
+    PrepareReportFiles();
     startEvent.Reset(NewEvent(FALSE));
     filesEvent.Reset(NewEvent(TRUE));
     doneEvent.Reset(NewEvent(TRUE));
-    // Made now, so that its stack and handle exist before anything can fail, but left suspended
-    // until a report is needed: a thread that has never run costs next to nothing, while one
-    // that waits keeps the stack pages its start touched (about a megabyte under Wine).
+    // Made and started now, so that its stack, its handle and its start (which takes from the
+    // heap, for the thread's own data) are behind it before anything can fail. A thread left
+    // suspended would cost less while it waits (about a megabyte less under Wine), but would start
+    // only after the crash, on a heap that may be damaged, and end before the report.
     if (startEvent.IsValid() && filesEvent.IsValid() && doneEvent.IsValid())
         reportThread.Reset(CreateThread(nullptr, REPORT_THREAD_STACK, &CrashHandler::ReportThreadEntry, this,
-                                        STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, &reportThreadId));
+                                        STACK_SIZE_PARAM_IS_A_RESERVATION, &reportThreadId));
     if (!reportThread.IsValid())
         reportThreadId = 0;
     if (!(options & OPTION_NO_FILTER))
         InstallFilter(1);
+}
+
+void CrashHandler::PrepareReportFiles()
+{
+    wchar_t reportBase[REPORT_BASE_LENGTH];
+    wchar_t tempBase[TEMP_BASE_LENGTH];
+    ComputeReportBases(reportBase, tempBase);
+    PrepareReportFile(reportBase, tempBase, L"_Debug.txt", textPlaces);
+    PrepareReportFile(reportBase, tempBase, L"_Debug.dmp", dumpPlaces);
+    // Bound now, so that registering the files after a crash loads no library.
+    SystemApi().HasWerRegisterFile();
 }
 
 CrashHandler::~CrashHandler()
@@ -65,14 +76,11 @@ CrashHandler::~CrashHandler()
     if (currentHandler == this)
         currentHandler = nullptr;
     if (reportThread.IsValid()) {
-        // The end request, then the thread started if it never ran: it ends by itself. A thread
-        // that never ran is not terminated from outside: Wine can take the whole process down
-        // with a segmentation fault when such a thread is killed while the process ends.
+        // A null request tells the report thread to end; it ends by itself (a thread killed from
+        // outside can take Wine's whole process down while it ends).
         requestThreadId = 0;
         requestException = reinterpret_cast<EXCEPTION_POINTERS*>(-1);
         SetEvent(startEvent.Get());
-        if (InterlockedExchange(&reportThreadResumed, 1) == 0)
-            ResumeThread(reportThread.Get());
         WaitForSingleObject(reportThread.Get(), STOP_TIME_LIMIT_MS);
     }
     debugHelp.Unload();
@@ -152,17 +160,10 @@ int CrashHandler::WriteReport(EXCEPTION_POINTERS* exception)
     ResetEvent(filesEvent.Get());
     ResetEvent(doneEvent.Get());
     SetEvent(startEvent.Get());
-    ResumeReportThread();
     int completed = 0;
     int result = WaitForReport(&completed);
     reportCompleted = completed;
     return result;
-}
-
-void CrashHandler::ResumeReportThread()
-{
-    if (InterlockedExchange(&reportThreadResumed, 1) == 0)
-        ResumeThread(reportThread.Get());
 }
 
 int CrashHandler::WaitForReport(int* completed)
@@ -196,20 +197,20 @@ void CrashHandler::MakeReport()
     EXCEPTION_POINTERS* exception = requestException;
     DWORD faultingThreadId = requestThreadId;
     requestResult = 1;
-    ComputeReportBases(reportBase, tempBase);
     {
+        // The text file first, as it needs nothing from the heap, which may be what failed: the
+        // processor facts (a library loaded), registering the files and most of all the
+        // debug-help library and the dump need it. The text's first part is on disk before they
+        // are tried.
+        KernelHandle text(CreateReportFile(textPlaces, textPath));
+        if (!text.IsValid())
+            textPath[0] = 0;
         ProcessorInfo processors;
         ErrorReportingRegistration registration;
-        // The text's first part needs neither the debug-help library nor the dump, which need the
-        // heap most: it is on disk before they are tried.
-        textPath[0] = 0;
-        KernelHandle text(CreateReportFile(reportBase, tempBase, L"_Debug.txt", textPath));
-        if (text.IsValid())
-            registration.RegisterFile(textPath);
-        else
-            textPath[0] = 0;
         ReportWriter writer(text.Get());
         int isNt = WriteReportHead(writer, exception, faultingThreadId, processors);
+        if (text.IsValid())
+            registration.RegisterFile(textPath);
         WriteDump(exception, faultingThreadId, registration);
         WriteReportTail(writer, exception, isNt);
     }
@@ -227,7 +228,7 @@ void CrashHandler::WriteDump(EXCEPTION_POINTERS* exception, DWORD faultingThread
     reportRecords.Clear();
     if (!debugHelp.Load())
         return;
-    KernelHandle file(CreateReportFile(reportBase, tempBase, L"_Debug.dmp", dumpPath));
+    KernelHandle file(CreateReportFile(dumpPlaces, dumpPath));
     if (!file.IsValid()) {
         dumpPath[0] = 0;
         return;

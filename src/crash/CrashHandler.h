@@ -2,10 +2,11 @@
 // plain-text debug report (beside the program, or in the temporary folder), registered with
 // Windows Error Reporting, and then the problem report runs. One report per process.
 //
-// The report is made on a thread of its own, made with the handler and left suspended until it is
+// The report is made on a thread of its own, started with the handler and waiting until it is
 // needed: the faulting thread may have no stack left (stack overflow) and the heap may be what
 // failed, so everything the report needs is reserved at start and the faulting thread only
-// resumes that thread and waits.
+// wakes that thread and waits. The files are named at start too: both are created from native
+// paths made then.
 #pragma once
 
 #include <windows.h>
@@ -64,6 +65,8 @@ public:
 
 private:
     static DWORD WINAPI ReportThreadEntry(void* self);
+    // Names both files in both places, while the heap can be trusted.
+    void PrepareReportFiles();
     // Runs the request on the calling thread.
     void MakeReport();
     void WriteDump(EXCEPTION_POINTERS* exception, DWORD faultingThreadId, ErrorReportingRegistration& registration);
@@ -74,8 +77,6 @@ private:
     // Waits for the report thread: first for the files (bounded), then for the problem report.
     // `completed` is 0 when the thread ended without the report or the files took too long.
     int WaitForReport(int* completed);
-    // Lets the suspended report thread run (once).
-    void ResumeReportThread();
 
     WString serverHost;
     WString servicePath;
@@ -95,12 +96,11 @@ private:
     DWORD requestThreadId;
     volatile LONG requestResult;
     volatile LONG reportCompleted; // the last WriteReport saw the whole report through
-    volatile LONG reportThreadResumed;
 
-    // Reserved at start for the report.
+    // Reserved at start for the report; the files are named then, in both places.
     WString versionName;
-    wchar_t reportBase[REPORT_BASE_LENGTH];
-    wchar_t tempBase[TEMP_BASE_LENGTH];
+    ReportFilePlaces textPlaces;
+    ReportFilePlaces dumpPlaces;
     wchar_t dumpPath[REPORT_PATH_LENGTH];
     wchar_t textPath[REPORT_PATH_LENGTH];
 };

@@ -1,5 +1,7 @@
 #include "platform/SystemApiTable.h"
 
+#include <winternl.h>
+
 namespace {
 
 struct FunctionBinding
@@ -42,9 +44,11 @@ const FunctionBinding BINDINGS[] = {
     {0, "WerRegisterFile"},
     {8, "CryptProtectData"},
     {8, "CryptUnprotectData"},
+    {1, "NtCreateFile"},
 };
 
 const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
+const LONG STATUS_NOT_IMPLEMENTED_CODE = static_cast<LONG>(0xC0000002);
 
 typedef ULONGLONG(WINAPI* TickCount64Function)();
 typedef LANGID(WINAPI* LanguageFunction)();
@@ -80,6 +84,8 @@ typedef BOOL(WINAPI* CryptProtectDataFunction)(DATA_BLOB*, LPCWSTR, DATA_BLOB*, 
                                                DWORD, DATA_BLOB*);
 typedef BOOL(WINAPI* CryptUnprotectDataFunction)(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
                                                  DWORD, DATA_BLOB*);
+typedef LONG(WINAPI* NtCreateFileFunction)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, LARGE_INTEGER*,
+                                           ULONG, ULONG, ULONG, ULONG, void*, ULONG);
 
 template <class F>
 F As(void* entry)
@@ -349,6 +355,29 @@ BOOL SystemApiTable::CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description
         return FALSE;
     }
     return As<CryptUnprotectDataFunction>(entry)(dataIn, description, entropy, reserved, prompt, flags, dataOut);
+}
+
+int SystemApiTable::HasWerRegisterFile()
+{
+    return Entry(WER_REGISTER_FILE) ? 1 : 0;
+}
+
+LONG SystemApiTable::NtCreateFile(HANDLE* file, ACCESS_MASK access, _OBJECT_ATTRIBUTES* attributes,
+                                  _IO_STATUS_BLOCK* ioStatus, LARGE_INTEGER* allocationSize, ULONG fileAttributes,
+                                  ULONG shareAccess, ULONG disposition, ULONG options, void* extendedAttributes,
+                                  ULONG extendedAttributesLength)
+{
+    void* entry = Entry(NT_CREATE_FILE);
+    if (!entry)
+        return STATUS_NOT_IMPLEMENTED_CODE;
+    return As<NtCreateFileFunction>(entry)(file, access, attributes, ioStatus, allocationSize, fileAttributes,
+                                           shareAccess, disposition, options, extendedAttributes,
+                                           extendedAttributesLength);
+}
+
+int SystemApiTable::HasNtCreateFile()
+{
+    return Entry(NT_CREATE_FILE) ? 1 : 0;
 }
 
 SystemApiTable& SystemApi()

@@ -13,6 +13,10 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Handles.h"
 
+// The native records of NtCreateFile (<winternl.h>), declared here only by name.
+struct _OBJECT_ATTRIBUTES;
+struct _IO_STATUS_BLOCK;
+
 class SystemApiTable
 {
 public:
@@ -20,7 +24,7 @@ public:
     struct Libraries
     {
         const wchar_t* kernel;         // GetTickCount64, the UI languages, IsWow64Process, WerRegisterFile
-        const wchar_t* ntdll;          // wine_get_version
+        const wchar_t* ntdll;          // wine_get_version, NtCreateFile
         const wchar_t* ole;            // CoInitializeEx, CoInitializeSecurity, CoSetProxyBlanket
         const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown, InitCommonControlsEx, DllGetVersion
         const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
@@ -108,6 +112,14 @@ public:
                           CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut);
     BOOL CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description, DATA_BLOB* entropy, void* reserved,
                             CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut);
+    // Creates a file from its native path (\??\C:\...), which needs no conversion from a DOS
+    // path and so nothing from the process heap. STATUS_NOT_IMPLEMENTED (0xC0000002).
+    LONG NtCreateFile(HANDLE* file, ACCESS_MASK access, _OBJECT_ATTRIBUTES* attributes, _IO_STATUS_BLOCK* ioStatus,
+                      LARGE_INTEGER* allocationSize, ULONG fileAttributes, ULONG shareAccess, ULONG disposition,
+                      ULONG options, void* extendedAttributes, ULONG extendedAttributesLength);
+    // Bind now, so that a later call (after a crash) loads no library: 1 when the function is there.
+    int HasNtCreateFile();
+    int HasWerRegisterFile();
 
 private:
     enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, USER, THEME, MULTIMEDIA, CRYPT, LIBRARY_COUNT };
@@ -143,6 +155,7 @@ private:
         WER_REGISTER_FILE,
         CRYPT_PROTECT_DATA,
         CRYPT_UNPROTECT_DATA,
+        NT_CREATE_FILE,
         FUNCTION_COUNT
     };
     // The entry point of a function, bound now if needed; null when it cannot be had.

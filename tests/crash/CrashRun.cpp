@@ -18,6 +18,33 @@ std::wstring FreshRunFolder(const std::wstring& name)
     return folder;
 }
 
+std::wstring DeepRunRoot(const std::wstring& name)
+{
+    return L"C:\\crash-runs\\" + name;
+}
+
+std::wstring FreshDeepRunFolder(const std::wstring& name, const std::wstring& segment, size_t length)
+{
+    CreateDirectoryW(L"C:\\crash-runs", nullptr);
+    std::wstring path = DeepRunRoot(name);
+    DeleteTree(path);
+    CreateDirectoryW(path.c_str(), nullptr);
+    while (path.size() + 1 < length) {
+        size_t room = length - path.size() - 1;
+        size_t take = segment.size() < room ? segment.size() : room;
+        // One character left over would make a level of no name.
+        if (room - take == 1)
+            --take;
+        std::wstring part = segment.substr(0, take);
+        // Windows drops a name's trailing spaces and dots: a cut name ends in a letter instead.
+        for (size_t i = part.size(); i > 0 && (part[i - 1] == L' ' || part[i - 1] == L'.'); --i)
+            part[i - 1] = L'x';
+        path += L"\\" + part;
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    return path;
+}
+
 std::wstring CrashTargetPath()
 {
     return testsupport::BuildDirPath() + L"\\tests\\support\\crashtarget\\crash_target.exe";

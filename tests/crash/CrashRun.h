@@ -10,6 +10,11 @@ namespace crashtest {
 
 // <build>\crash-runs\<name>, emptied and made again.
 std::wstring FreshRunFolder(const std::wstring& name);
+// C:\crash-runs\<name> on the prefix's own drive (so that its length does not depend on where the
+// build tree is), emptied and made again, and below it a folder of exactly `length` characters,
+// drive and all: `segment` one level after another, the last one cut to fit. The deep folder.
+std::wstring FreshDeepRunFolder(const std::wstring& name, const std::wstring& segment, size_t length);
+std::wstring DeepRunRoot(const std::wstring& name);
 std::wstring CrashTargetPath();
 // Copies the crash target into `folder`; its path there.
 std::wstring PlaceCrashTarget(const std::wstring& folder);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CrashRun.h"
+#include "support/WineApp.h"
 
 namespace {
 
@@ -99,6 +100,52 @@ TEST(CrashTargetHeap, ADamagedHeapStillEndsTheProcessAtOnceWithAtMostOneReport)
     EXPECT_TRUE(Contains(text, "Read from location 0x00000010.\r\n\r\nEAX=0x")) << text;
     EXPECT_TRUE(Contains(text, " Unicode Wine\r\n")) << text;
 }
+
+// The program deep in folders with a damaged heap: the report's text up to its platform line is
+// on disk wherever Windows lets the program be.
+struct DeepFolderCase
+{
+    const char* label;
+    const wchar_t* segment; // the name of every level
+    size_t length;          // of the program's folder, drive and all
+};
+
+const DeepFolderCase DEEP_FOLDER_CASES[] = {
+    // Deep enough for the report's path to have been lost once.
+    {"Ascii66", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 66},
+    {"SpacesAndUmlauts200", L"Ordner mit \u00DCmlaut", 200},
+    {"Japanese200", L"\u65E5\u672C\u8A9E\u306E\u30D5\u30A9\u30EB\u30C0 \u65E5\u672C", 200},
+    // The program's path is then 259 characters, the most Windows takes.
+    {"LongestProgramPath", L"Ordner mit \u00DCmlaut \u65E5\u672C", 242},
+};
+
+class CrashTargetDeepFolder : public testing::TestWithParam<DeepFolderCase>
+{
+};
+
+TEST_P(CrashTargetDeepFolder, ADamagedHeapStillLeavesTheTextUpToItsPlatformLine)
+{
+    const DeepFolderCase& c = GetParam();
+    std::wstring folder = FreshDeepRunFolder(L"deep-heap", c.segment, c.length);
+    ASSERT_EQ(c.length, folder.size());
+    std::wstring exe = PlaceCrashTarget(folder);
+    ASSERT_TRUE(FileExists(exe));
+    ASSERT_LT(exe.size(), static_cast<size_t>(MAX_PATH));
+    RunResult run = RunToEnd(exe, L"heap", END_TIME_LIMIT_MS);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(0xC0000005u, run.exitCode) << std::hex << run.exitCode;
+    EXPECT_GE(1, CountLines(ReadFileBytes(folder + L"\\crash_target_calls.log")));
+    std::string text = ReadFileBytes(folder + L"\\crash_target_Debug.txt");
+    EXPECT_EQ(0u, text.find("Access Violation [0xC0000005] at 0x")) << text;
+    EXPECT_TRUE(Contains(text, "Read from location 0x00000010.\r\n\r\nEAX=0x")) << text;
+    EXPECT_TRUE(Contains(text, "EDX=0x")) << text;
+    EXPECT_TRUE(Contains(text, " Unicode Wine\r\n")) << text;
+    if (!HasFailure())
+        testsupport::DeleteTree(DeepRunRoot(L"deep-heap"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderDepthsAndNames, CrashTargetDeepFolder, testing::ValuesIn(DEEP_FOLDER_CASES),
+                         [](const testing::TestParamInfo<DeepFolderCase>& info) { return std::string(info.param.label); });
 
 TEST(CrashTargetFiles, AProgramFolderThatTakesNoFilesSendsBothToTheTemporaryFolderWithADot)
 {

@@ -72,6 +72,8 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     EXPECT_EQ(0, memcmp(clear, out.pbData, sizeof(clear)));
     LocalFree(out.pbData);
     LocalFree(blob.pbData);
+    EXPECT_EQ(1, table.HasNtCreateFile());
+    EXPECT_EQ(1, table.HasWerRegisterFile());
 }
 
 // Each row: the libraries the table is told to use. A library that does not exist, and one that
@@ -142,6 +144,12 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_FALSE(table.CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
     EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), GetLastError());
     EXPECT_EQ(nullptr, out.pbData);
+    EXPECT_EQ(0, table.HasWerRegisterFile());
+    HANDLE file = nullptr;
+    EXPECT_EQ(static_cast<LONG>(0xC0000002), // STATUS_NOT_IMPLEMENTED
+              table.NtCreateFile(&file, GENERIC_WRITE, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0));
+    EXPECT_EQ(nullptr, file);
+    EXPECT_EQ(0, table.HasNtCreateFile());
     // A second call looks again and still falls back.
     EXPECT_EQ(9, table.GetUserDefaultUILanguage());
 }
