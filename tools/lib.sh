@@ -4,6 +4,9 @@
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TOP/build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR=$TOP/$BUILD_DIR ;; esac
+# Wine reads Unix file names, its command lines and the environment in the locale's character set:
+# a tree whose path goes beyond ASCII needs a UTF-8 one (a bare CI shell has none).
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then export LC_ALL=C.UTF-8; fi
 export WINEPREFIX=$BUILD_DIR/wineprefix
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}

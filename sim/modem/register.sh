@@ -11,13 +11,15 @@ set -euo pipefail
 : "${BUILD_DIR:?}" "${WINEPREFIX:?}"
 run_dir=${MODEM_RUN_DIR:-$BUILD_DIR/sim/modem/run}
 mkdir -p "$run_dir"
-# Beside the links (never one file for two prefixes prepared at once).
+# Beside the links (never one file for two prefixes prepared at once). In the Unicode form
+# (UTF-16 with its mark), so that a path beyond ASCII reaches the registry as it is: the older
+# REGEDIT4 form is read in the ANSI code page.
 reg_file="$run_dir/ports.reg"
 ports='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum'
 class='{4D36E978-E325-11CE-BFC1-08002BE10318}'
 esc() { printf '%s' "$1" | sed 's/\\/\\\\/g'; }
-cat > "$reg_file" <<REG
-REGEDIT4
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } > "$reg_file" <<REG
+Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]
 "COM7"="$(esc "$run_dir/port")"

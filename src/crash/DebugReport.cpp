@@ -154,15 +154,21 @@ void WriteModuleSection(ReportWriter& writer, ReportRecords& records)
     writer.Write("\r\nModuleList:\r\n");
     writer.Write("    Size TimeStamp                      CheckSum   ImageBase  Versions\r\n");
     char date[32], time[32];
+    // Two bytes a character at most in any ANSI code page.
+    char path[2 * (MAX_PATH + 1)];
     for (unsigned i = 0; i < records.ModuleCount(); ++i) {
         const ModuleRecord& module = records.Module(i);
         const VS_FIXEDFILEINFO& v = module.versionInfo;
         FormatLinkTime(module.timeDateStamp, date, time, sizeof(date));
-        writer.Write("%8u 0x%08X %10.10s %8.8s 0x%08X 0x%08I64X %4d.%04d.%05d.%06d %4d.%04d.%05d.%06d - %S\r\n",
+        // Converted here, where a letter the code page lacks becomes its default character: the
+        // formatting's own conversion would end the line at such a letter.
+        if (!WideToNarrow(module.path, path, sizeof(path)))
+            path[0] = 0;
+        writer.Write("%8u 0x%08X %10.10s %8.8s 0x%08X 0x%08I64X %4d.%04d.%05d.%06d %4d.%04d.%05d.%06d - %s\r\n",
                      module.imageSize, module.timeDateStamp, date, time, module.checkSum, module.imageBase,
                      HIWORD(v.dwFileVersionMS), LOWORD(v.dwFileVersionMS), HIWORD(v.dwFileVersionLS),
                      LOWORD(v.dwFileVersionLS), HIWORD(v.dwProductVersionMS), LOWORD(v.dwProductVersionMS),
-                     HIWORD(v.dwProductVersionLS), LOWORD(v.dwProductVersionLS), module.path);
+                     HIWORD(v.dwProductVersionLS), LOWORD(v.dwProductVersionLS), path);
     }
     records.ClearModules();
 }

@@ -138,6 +138,15 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+std::string Utf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(bytes > 0 ? bytes : 0, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, nullptr, nullptr);
+    return out;
+}
+
 std::string ReadDumpWithDebugger(const std::wstring& dumpPath)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
@@ -151,7 +160,11 @@ std::string ReadDumpWithDebugger(const std::wstring& dumpPath)
     WriteFile(inputWrite, commands, sizeof(commands) - 1, &written, nullptr);
     CloseHandle(inputWrite);
 
-    std::wstring commandLine = L"winedbg.exe \"" + dumpPath + L"\"";
+    // The reader takes its command line in the ANSI code page, which may lack letters of the
+    // dump's folder: it starts in that folder and is given the file's name alone.
+    size_t slash = dumpPath.find_last_of(L'\\');
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : dumpPath.substr(0, slash);
+    std::wstring commandLine = L"winedbg.exe \"" + dumpPath.substr(slash == std::wstring::npos ? 0 : slash + 1) + L"\"";
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(0);
     STARTUPINFOW startup = {sizeof(startup)};
@@ -160,7 +173,8 @@ std::string ReadDumpWithDebugger(const std::wstring& dumpPath)
     startup.hStdOutput = outputWrite;
     startup.hStdError = outputWrite;
     PROCESS_INFORMATION info = {};
-    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folder.empty() ? nullptr : folder.c_str(), &startup, &info);
     CloseHandle(inputRead);
     CloseHandle(outputWrite);
     std::string output;

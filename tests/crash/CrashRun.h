@@ -33,6 +33,7 @@ std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 int CountLines(const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
+std::string Utf8(const std::wstring& text);
 
 // winedbg's output for the dump after "info exception" and "bt".
 std::string ReadDumpWithDebugger(const std::wstring& dumpPath);

@@ -163,8 +163,8 @@ TEST(CrashTargetFiles, AProgramFolderThatTakesNoFilesSendsBothToTheTemporaryFold
     std::string text = ReadFileBytes(temp + L"\\crash_target_Debug.txt");
     EXPECT_EQ(0u, text.find("Access Violation [0xC0000005]")) << "no report in the temporary folder";
     EXPECT_TRUE(FileExists(temp + L"\\crash_target_Debug.dmp"));
-    // The problem report is handed the files where they are.
-    std::string narrowTemp(temp.begin(), temp.end());
+    // The problem report is handed the files where they are (logged in UTF-8).
+    std::string narrowTemp = Utf8(temp);
     EXPECT_EQ("report " + narrowTemp + "\\crash_target_Debug.dmp|" + narrowTemp + "\\crash_target_Debug.txt\r\n",
               ReadFileBytes(folder + L"\\crash_target_calls.log"));
 }

@@ -1,6 +1,7 @@
 // The debug report's sections for known values, the exception names, the report file names, the
 // guarded read of thread names, and the symbol engine on this test program's own code.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 
 #include "crash/CrashHandler.h"
@@ -181,6 +182,25 @@ TEST(ReportText, ModuleLinesWithVersionsAndASignExtendedBase)
                            "C:\\windows\\system32\\kernel32.dll\r\n";
     EXPECT_EQ(expected, capture.Text());
     EXPECT_EQ(0u, records.ModuleCount()) << "records are freed once written";
+}
+
+TEST(ReportText, AModulePathBeyondTheAnsiCodePageKeepsItsLine)
+{
+    static ReportRecords records;
+    records.Clear();
+    VS_FIXEDFILEINFO version = {};
+    const wchar_t* paths[] = {L"C:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool.exe", L"C:\\windows\\system32\\ntdll.dll"};
+    for (const wchar_t* path : paths)
+        ASSERT_TRUE(records.AddModule(path, 0x400000, 0x1000, 0, 0, version));
+    TextCapture capture;
+    WriteModuleSection(capture.writer, records);
+    std::string text = capture.Text();
+    // Letters the code page lacks become its default character; the rest of the line stays.
+    char narrow[MAX_PATH * 2];
+    ASSERT_NE(0, WideCharToMultiByte(CP_ACP, 0, paths[0], -1, narrow, sizeof(narrow), nullptr, nullptr));
+    EXPECT_NE(std::string::npos, text.find(std::string(" - ") + narrow + "\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" - C:\\windows\\system32\\ntdll.dll\r\n")) << text;
+    EXPECT_EQ(5, static_cast<int>(std::count(text.begin(), text.end(), '\n'))) << text;
 }
 
 TEST(ReportText, ThreadLinesNtAndOtherwise)

@@ -78,12 +78,16 @@ DWORD WINAPI SecondCrash(void*)
     return 0;
 }
 
-// Runs in place of the problem report dialog; logs the paths it is given.
+// Runs in place of the problem report dialog; logs the paths it is given, in UTF-8, so that every
+// letter of a path reaches the test.
 int CountingProblemReport(CrashHandler&, const wchar_t* dumpPath, const wchar_t* textPath)
 {
-    char line[2 * MAX_PATH * 3 + 32];
-    _snprintf(line, sizeof(line) - 1, "report %S|%S\r\n", dumpPath, textPath);
-    line[sizeof(line) - 1] = 0;
+    wchar_t wide[2 * REPORT_PATH_LENGTH + 32];
+    _snwprintf(wide, sizeof(wide) / sizeof(wide[0]) - 1, L"report %s|%s\r\n", dumpPath, textPath);
+    wide[sizeof(wide) / sizeof(wide[0]) - 1] = 0;
+    char line[3 * (2 * REPORT_PATH_LENGTH + 32)];
+    if (!WideCharToMultiByte(CP_UTF8, 0, wide, -1, line, sizeof(line), nullptr, nullptr))
+        strcpy(line, "report ?\r\n");
     AppendCallLine(line);
     if (wcscmp(mode, L"nested") == 0)
         WriteToBadAddress();
