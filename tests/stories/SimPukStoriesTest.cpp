@@ -43,11 +43,17 @@ HWND WaitForUnblockPrompt(DWORD programProcess, DWORD withinMs = 10000)
     return prompt;
 }
 
-// The message box of the elevated copy (the process of `prompt`); its text, after OK.
-std::wstring AnswerCopysMessage(HWND prompt, const wchar_t* screenshot)
+// The process of the elevated copy, read while its prompt is there (a window gone names none).
+DWORD CopyOf(HWND prompt)
 {
     DWORD copy = 0;
     GetWindowThreadProcessId(prompt, &copy);
+    return copy;
+}
+
+// The message box of the elevated copy `copy`; its text, after OK.
+std::wstring AnswerCopysMessage(DWORD copy, const wchar_t* screenshot)
+{
     HWND box = nullptr;
     if (!WaitUntil([&] { return (box = producttest::MessageBoxOf(copy)) != nullptr; }, 15000))
         return L"(no message)";
@@ -148,17 +154,20 @@ TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
     EXPECT_EQ(L"10 attempts left", ControlText(unblock, IDC_UNBLOCK_ATTEMPTS));
     EXPECT_FALSE(IsWindowEnabled(program.Window())) << "the window waits for the copy";
     // A wrong PUK: the copy says so and asks again, with one attempt less.
+    DWORD copy = CopyOf(unblock);
+    ASSERT_NE(0u, copy);
     TypeUnblock(unblock, L"11112222", L"2468");
     Screenshot(nullptr, L"story-puk-4-unblock-prompt");
     ASSERT_TRUE(ConfirmUnblock(unblock));
-    EXPECT_EQ(L"The PUK is not correct...", AnswerCopysMessage(unblock, nullptr));
+    EXPECT_EQ(L"The PUK is not correct...", AnswerCopysMessage(copy, nullptr));
     ASSERT_NE(nullptr, unblock = WaitForUnblockPrompt(program.Id()));
     EXPECT_EQ(L"9 attempts left", ControlText(unblock, IDC_UNBLOCK_ATTEMPTS));
     EXPECT_EQ(9, scenario.GetInt(MODEM, L"PukAttempts", -1));
     // The right one, with the new PIN.
+    EXPECT_EQ(copy, CopyOf(unblock)) << "the same copy asks again";
     TypeUnblock(unblock, L"87654321", L"2468");
     ASSERT_TRUE(ConfirmUnblock(unblock));
-    EXPECT_EQ(L"Your SIM is unblocked and has its new PIN.", AnswerCopysMessage(unblock, L"story-puk-5-unblocked"));
+    EXPECT_EQ(L"Your SIM is unblocked and has its new PIN.", AnswerCopysMessage(copy, L"story-puk-5-unblocked"));
     ASSERT_TRUE(program.Shows(L"Connected, Home Network", 15000)) << testing::PrintToString(program.Line());
     EXPECT_EQ(L"2468", scenario.Get(MODEM, L"Pin"));
     EXPECT_EQ(1, scenario.GetInt(MODEM, L"ReadyState", -1));
