@@ -37,12 +37,9 @@ int PinDialog::OnInitDialog()
     SetItemText(IDC_PIN_OK, strings.Load(IDS_OK));
     SetItemText(IDC_PIN_CANCEL, strings.Load(IDS_CANCEL));
 
-    WString line;
-    UINT attemptsText = AttemptsLeftTextId(attemptsLeft);
-    if (attemptsText)
-        line.Format(strings.Load(attemptsText), static_cast<unsigned>(attemptsLeft));
+    WString line = AttemptsLeftLine(strings, attemptsLeft);
     SetItemText(IDC_PIN_ATTEMPTS, line);
-    ShowItem(IDC_PIN_ATTEMPTS, attemptsText != 0);
+    ShowItem(IDC_PIN_ATTEMPTS, !line.IsEmpty());
     SetItemText(IDC_PIN_WARNING, IsLastAttempt(attemptsLeft) ? strings.Load(IDS_PIN_LAST_ATTEMPT) : L"");
     ShowItem(IDC_PIN_WARNING, IsLastAttempt(attemptsLeft));
 

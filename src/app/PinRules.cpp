@@ -1,6 +1,7 @@
 #include "app/PinRules.h"
 
 #include "mbn/MbnApi.h"
+#include "ui/StringLoader.h"
 #include "resource.h"
 
 #include <wchar.h>
@@ -89,4 +90,14 @@ int CanConfirmUnblock(const wchar_t* puk, const wchar_t* newPin, const wchar_t* 
                    wcscmp(newPin, confirmation) == 0 && AttemptsAllowEntry(attempts)
                ? 1
                : 0;
+}
+
+WString AttemptsLeftLine(StringLoader& strings, ULONG attempts)
+{
+    WString line;
+    line = L"";
+    UINT textId = AttemptsLeftTextId(attempts);
+    if (textId)
+        line.Format(strings.Load(textId), static_cast<unsigned>(attempts));
+    return line;
 }

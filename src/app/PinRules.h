@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include "text/WString.h"
+
+class StringLoader;
+
 // The PIN lengths of the SIM standard, taken when the service gives none.
 const ULONG PIN_DEFAULT_MINIMUM_LENGTH = 4;
 const ULONG PIN_DEFAULT_MAXIMUM_LENGTH = 8;
@@ -38,6 +42,8 @@ int AttemptsAllowEntry(ULONG attempts);
 // The text of the line that tells the attempts left: IDS_ONE_ATTEMPT_LEFT for one,
 // IDS_ATTEMPTS_LEFT (which takes the count) for any other count, 0 (no line) when not known.
 UINT AttemptsLeftTextId(ULONG attempts);
+// The prompts' line of the attempts left ("2 attempts left"); empty when the count is unknown.
+WString AttemptsLeftLine(StringLoader& strings, ULONG attempts);
 // Whether a wrong try now is the SIM's last one: the prompt warns then.
 int IsLastAttempt(ULONG attempts);
 

@@ -47,12 +47,9 @@ int UnblockDialog::OnInitDialog()
     SetItemText(IDC_UNBLOCK_OK, strings.Load(IDS_OK));
     SetItemText(IDC_UNBLOCK_CANCEL, strings.Load(IDS_CANCEL));
 
-    WString line;
-    UINT attemptsText = AttemptsLeftTextId(attemptsLeft);
-    if (attemptsText)
-        line.Format(strings.Load(attemptsText), static_cast<unsigned>(attemptsLeft));
+    WString line = AttemptsLeftLine(strings, attemptsLeft);
     SetItemText(IDC_UNBLOCK_ATTEMPTS, line);
-    ShowItem(IDC_UNBLOCK_ATTEMPTS, attemptsText != 0);
+    ShowItem(IDC_UNBLOCK_ATTEMPTS, !line.IsEmpty());
     SetItemText(IDC_UNBLOCK_WARNING, IsLastAttempt(attemptsLeft) ? strings.Load(IDS_PUK_LAST_ATTEMPT) : L"");
     ShowItem(IDC_UNBLOCK_WARNING, IsLastAttempt(attemptsLeft));
 
