@@ -7,6 +7,10 @@
 #                                                  release's name: the debug information the
 #                                                  shipped program lacks
 #   dist/Veromark4GUtility-<version>.sha256        SHA-256 sums of the three, as sha256sum -c reads them
+# When the build signs (cmake/signing.cmake), the shipped program is signed before it is packed,
+# makensis signs the uninstaller before it goes into the installer (!uninstfinalize; a copy is
+# left as release/uninstall.exe) and the installer itself (!finalize), and the sums are of the
+# signed files.
 
 if(NOT TARGET release_files)
   return()
@@ -35,13 +39,27 @@ add_custom_command(OUTPUT ${DEBUG_FILE}
 
 configure_file(${CMAKE_SOURCE_DIR}/package/portable.txt ${PORTABLE_STAGE}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
-add_custom_command(OUTPUT ${INSTALLER}
+set(installer_signing "")
+set(SIGNED_UNINSTALLER "")
+if(RELEASE_SIGN_COMMAND)
+  # !uninstfinalize came with NSIS 3.08.
+  execute_process(COMMAND ${MAKENSIS_EXECUTABLE} -VERSION OUTPUT_VARIABLE makensis_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "^v" "" makensis_version "${makensis_version}")
+  if(makensis_version VERSION_LESS 3.08)
+    message(FATAL_ERROR "Signing the uninstaller needs makensis 3.08 or later (this is ${makensis_version})")
+  endif()
+  set(SIGNED_UNINSTALLER ${RELEASE_DIR}/uninstall.exe)
+  set(installer_signing -DSIGN=${RELEASE_SIGN_COMMAND} -DSIGNED_UNINSTALLER=${SIGNED_UNINSTALLER})
+endif()
+
+add_custom_command(OUTPUT ${INSTALLER} ${SIGNED_UNINSTALLER}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
   COMMAND ${MAKENSIS_EXECUTABLE} -V2 -INPUTCHARSET UTF8
           -DVERSION_TEXT=${PRODUCT_VERSION_TEXT} -DFILE_VERSION=${PRODUCT_FILE_VERSION}
           -DPROGRAM=${SHIPPED_PROGRAM} -DICON=${CMAKE_SOURCE_DIR}/res/pictures/app.ico
-          -DOUTFILE=${INSTALLER} ${CMAKE_SOURCE_DIR}/package/installer.nsi
+          -DOUTFILE=${INSTALLER} ${installer_signing} ${CMAKE_SOURCE_DIR}/package/installer.nsi
   DEPENDS ${SHIPPED_PROGRAM} ${CMAKE_SOURCE_DIR}/package/installer.nsi ${CMAKE_SOURCE_DIR}/res/pictures/app.ico
+          ${RELEASE_SIGN_DEPENDS}
   COMMENT "Making the installer ${RELEASE_NAME}-setup.exe"
   VERBATIM)
 

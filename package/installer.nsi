@@ -1,6 +1,8 @@
 ; Installer of Veromark 4G Utility: a per-user installation into the user's programs folder,
 ; without administrator rights. The build (cmake/release.cmake) defines VERSION_TEXT,
-; FILE_VERSION, PROGRAM (the stripped program), ICON and OUTFILE.
+; FILE_VERSION, PROGRAM (the stripped program), ICON and OUTFILE; when it signs, also SIGN (a
+; command that signs the file it is given in place) and SIGNED_UNINSTALLER (where a copy of the
+; signed uninstaller goes).
 ; Silent use: setup.exe /S [/D=folder]; uninstall.exe /S [/REMOVESETTINGS].
 Unicode true
 ManifestDPIAware true
@@ -22,6 +24,11 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT} ${VERSION_TEXT}"
 OutFile "${OUTFILE}"
+!ifdef SIGN
+  ; The uninstaller that WriteUninstaller writes is the one signed here, byte for byte.
+  !uninstfinalize '"${SIGN}" "%1" "${SIGNED_UNINSTALLER}"'
+  !finalize '"${SIGN}" "%1"'
+!endif
 BrandingText "${PRODUCT} ${VERSION_TEXT}"
 ; FOLDERID_UserProgramFiles; an earlier installation's folder wins, so that an update replaces it.
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
