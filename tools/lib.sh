@@ -16,7 +16,7 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=
 
 APT_PACKAGES="cmake ninja-build nsis g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 openssl file
-  clang lld"
+  clang lld osslsigncode"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 
@@ -39,10 +39,12 @@ ensure_packages() {
     --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# configure_and_build [ninja arguments]: a new tree is configured with CONFIGURE_OPTIONS (an array
+# of cmake arguments) as well.
 configure_and_build() {
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOP/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFIGURE_OPTIONS[@]+"${CONFIGURE_OPTIONS[@]}"} >/dev/null
   fi
   cmake --build "$BUILD_DIR" -- -k 0 "$@"
 }
