@@ -140,6 +140,8 @@ FAKE
       continue
     fi
     args=$(tr '\n' ' ' <"$record.args")
+    # What this prints goes to ctest's log in the build tree: never the password itself.
+    args=${args//"$password"/<the password>}
     words "$expected"
     for want in "${WORDS[@]}"; do
       case " $args" in *" $want "*) ;; *) fail "$label: '$want' not among the arguments: $args" ;; esac
