@@ -31,9 +31,11 @@ unsigned DaysInMonth(unsigned year, unsigned month)
     return lengths[month - 1];
 }
 
-DWORD Checksum(const wchar_t* text, size_t length)
+}  // namespace
+
+DWORD RecordChecksum(const wchar_t* text, size_t length)
 {
-    // FNV-1a over the code units: a changed or cut record does not pass for a whole one.
+    // A changed or cut record does not pass for a whole one.
     DWORD hash = 2166136261u;
     for (size_t i = 0; i < length; ++i)
     {
@@ -44,6 +46,8 @@ DWORD Checksum(const wchar_t* text, size_t length)
     }
     return hash;
 }
+
+namespace {
 
 // One decimal number of at most `maximum` and the single space after it (none at the end when
 // `last`); digits only, no sign and no leading zero before another digit.
@@ -206,7 +210,7 @@ void UsageHistory::Serialize(WString& out) const
         text.Append(day);
     }
     WString sum;
-    sum.Format(L" %08lX", static_cast<unsigned long>(Checksum(text, text.Length())));
+    sum.Format(L" %08lX", static_cast<unsigned long>(RecordChecksum(text, text.Length())));
     text.Append(sum);
     out = text;
 }
@@ -238,7 +242,7 @@ int UsageHistory::Parse(const wchar_t* text)
         stored = (stored << 4) | digit;
     }
     size_t body = length - 9;
-    if (Checksum(text, body) != stored)
+    if (RecordChecksum(text, body) != stored)
         return 0;
     if (wcsncmp(text, RECORD_TAG, 4) != 0)
         return 0;

@@ -20,6 +20,9 @@ LONG DayNumber(const SYSTEMTIME& date);
 // The calendar date of a day number (midnight), its day of the week included.
 SYSTEMTIME DateOfDay(LONG day);
 
+// The record's checksum over its first `length` code units (FNV-1a over their bytes).
+DWORD RecordChecksum(const wchar_t* text, size_t length);
+
 struct DayUsage
 {
     ULONGLONG download;
