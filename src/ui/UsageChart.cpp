@@ -340,7 +340,7 @@ void UsageChart::Render(HDC dc, int width, int height, HBRUSH background, int fo
     Geometry geometry = Measure(width, height, scale);
     const RECT& plot = geometry.plot;
     COLORREF downloadColor = GetSysColor(COLOR_HIGHLIGHT);
-    COLORREF uploadColor = GetSysColor(COLOR_HOTLIGHT);
+    COLORREF uploadColor = GetSysColor(COLOR_3DDKSHADOW);
     COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
     COLORREF shareColor = GetSysColor(COLOR_GRAYTEXT);
     for (int i = 0; i < count && geometry.slotWidth > 0; ++i)

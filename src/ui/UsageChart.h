@@ -1,8 +1,10 @@
 // The daily usage chart: a static control (made with WS_TABSTOP and SS_NOTIFY) taken over to draw
 // one day per slot, the download bar and the upload bar beside it, rising from a base line, with
 // the limit's daily share as a line across when there is one, and a mark under the selected day.
-// Drawn with GDI in the system's colours on the page's own background (what the parent answers to
-// WM_CTLCOLORSTATIC), every length scaled with the window's resolution. The user selects a day with
+// Drawn with GDI in the system's colours (the selection colour for downloads, the dark shadow
+// colour for uploads, the text colour for the base line and the grey text colour for the share)
+// on the page's own background (what the parent answers to WM_CTLCOLORSTATIC), every length
+// scaled with the window's resolution. The user selects a day with
 // Left, Right, Home and End or a click; the parent is told with WM_COMMAND (CHART_SELECTION_CHANGED).
 // For screen readers the control is a graphic whose value is the selected day's text.
 #pragma once

@@ -2,8 +2,14 @@
 // that tab's page (or none while the tab has no page) inside the tab control, with every other
 // page hidden. The window on each tab that shows a page is saved as the screenshot
 // tab-<n>-<title>.png under <build>\screenshots, the pictures of the README (tools/readme-pictures).
+// A monthly limit and the days of its period so far are there before the program starts, so that
+// the History tab shows a real chart: the simulated modem adds today's.
 #include <gtest/gtest.h>
 
+#include "app/UsageForecast.h"
+#include "app/UsageHistory.h"
+#include "support/SimulatedModem.h"
+#include "support/TestRegistry.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/ScenarioFile.h"
@@ -12,6 +18,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +64,65 @@ std::wstring FileNamePart(const std::wstring& title)
     return part;
 }
 
+const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
+const ULONGLONG MIB = 1048576;
+
+// The settings of a user who has had a 3 GB monthly limit for twelve days, put back afterwards.
+class HistorySettings
+{
+public:
+    HistorySettings()
+    {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        const LONG today = DayNumber(now);
+        SYSTEMTIME started = DateOfDay(today - 12);
+        DataLimitValues limits = {LIMIT_MONTHLY, started.wDay > LIMIT_RESET_DAY_LAST ? LIMIT_RESET_DAY_LAST : started.wDay,
+                                  1, 3, LIMIT_UNIT_GB};
+        UsageHistory history;
+        UsagePeriod period = CurrentPeriod(limits, history, today);
+        // A steady use with a busy weekend: 60 to 180 MB a day.
+        const ULONGLONG downloads[] = {95, 60, 120, 180, 150, 70, 85, 110, 65, 140, 100, 75, 90, 130, 105};
+        ULONGLONG total = 0;
+        for (LONG day = period.first, i = 0; day < today; ++day, ++i)
+        {
+            ULONGLONG download = downloads[i % 15] * MIB;
+            history.Add(day, download, download / 8);
+            total += download;
+        }
+        history.StartPeriod(period.first, 2650 * MIB, 310 * MIB);
+        WString record;
+        history.Serialize(record);
+        // The next reset is this month's reset day while it is still to come.
+        DWORD monthKey = now.wYear * 12u + now.wMonth;
+        DWORD nextReset = now.wDay >= limits.resetDate ? monthKey + 1 : monthKey;
+        Number(L"DataLimitType", LIMIT_MONTHLY);
+        Number(L"DataLimitResetDate", limits.resetDate);
+        Number(L"DataLimit", 3);
+        Number(L"DataLimitUnit", LIMIT_UNIT_GB);
+        Number(L"DataLimitLastTick", nextReset);
+        Quad(L"PeriodDownload", total);
+        Quad(L"PeriodUpload", total / 8);
+        Quad(L"CounterDownload", 0);
+        Quad(L"CounterUpload", 0);
+        values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, L"UsageHistory"));
+        values.back()->SetText(static_cast<const wchar_t*>(record));
+    }
+
+private:
+    void Number(const wchar_t* name, DWORD value)
+    {
+        values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, name));
+        values.back()->SetDword(value);
+    }
+    void Quad(const wchar_t* name, ULONGLONG value)
+    {
+        values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, name));
+        values.back()->Set(REG_QWORD, &value, sizeof(value));
+    }
+    std::vector<std::unique_ptr<testsupport::ChangedValue>> values;
+};
+
 void PaintNow(HWND window)
 {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -68,6 +134,10 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
 {
     ScenarioFile scenario(L"main-tabs");
     scenario.AddHomeNetworkModem();
+    HistorySettings history;
+    // Today's use so far, read at the program's start.
+    testsupport::SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(9 * MIB, 72 * MIB));
 
     ChildProcess product;
     ASSERT_TRUE(product.StartProduct());
@@ -76,7 +146,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
     HWND tabs = GetDlgItem(window, IDC_PAGE_TABS);
     ASSERT_NE(nullptr, tabs);
     const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-    ASSERT_EQ(4, count);
+    ASSERT_EQ(5, count);
     // The Status page has read the modem before the pictures are taken.
     EXPECT_TRUE(testsupport::WaitUntil([&] {
         std::vector<HWND> visible = VisiblePagesOf(window);
@@ -96,6 +166,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         {L"Data Limit", IDC_LIMIT_TYPE_LABEL, L"Limit type"},
         {L"Profile", IDC_PROFILE_USE, L"Use this profile"},
         {L"Options", IDC_OPTIONS_TOGGLE_PIN, L"Use SIM PIN"},
+        {L"History", IDC_HISTORY_PREVIOUS, L"Previous period: 2650 MB down, 310 MB up"},
     };
     ASSERT_EQ(sizeof(expectedTabs) / sizeof(expectedTabs[0]), static_cast<size_t>(count));
     std::vector<HWND> seenPages;
@@ -131,7 +202,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         const std::wstring name = L"tab-" + std::to_wstring(index + 1) + L"-" + FileNamePart(title);
         EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty()) << testing::PrintToString(name);
     }
-    EXPECT_EQ(4u, seenPages.size());
+    EXPECT_EQ(5u, seenPages.size());
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, product.WaitForExit(15000));
