@@ -6,10 +6,8 @@
 // the History tab shows a real chart: the simulated modem adds today's.
 #include <gtest/gtest.h>
 
-#include "app/UsageForecast.h"
-#include "app/UsageHistory.h"
 #include "support/SimulatedModem.h"
-#include "support/TestRegistry.h"
+#include "support/HistorySettings.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/ScenarioFile.h"
@@ -18,7 +16,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +25,7 @@ using testsupport::ScenarioFile;
 namespace {
 
 const std::wstring TITLE = testsupport::ProductWindowTitle();
+const unsigned long long MIB = 1048576;
 
 std::vector<HWND> PagesOf(HWND mainWindow)
 {
@@ -64,65 +62,6 @@ std::wstring FileNamePart(const std::wstring& title)
     return part;
 }
 
-const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
-const ULONGLONG MIB = 1048576;
-
-// The settings of a user who has had a 3 GB monthly limit for twelve days, put back afterwards.
-class HistorySettings
-{
-public:
-    HistorySettings()
-    {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        const LONG today = DayNumber(now);
-        SYSTEMTIME started = DateOfDay(today - 12);
-        DataLimitValues limits = {LIMIT_MONTHLY, started.wDay > LIMIT_RESET_DAY_LAST ? LIMIT_RESET_DAY_LAST : started.wDay,
-                                  1, 3, LIMIT_UNIT_GB};
-        UsageHistory history;
-        UsagePeriod period = CurrentPeriod(limits, history, today);
-        // A steady use with a busy weekend: 60 to 180 MB a day.
-        const ULONGLONG downloads[] = {95, 60, 120, 180, 150, 70, 85, 110, 65, 140, 100, 75, 90, 130, 105};
-        ULONGLONG total = 0;
-        for (LONG day = period.first, i = 0; day < today; ++day, ++i)
-        {
-            ULONGLONG download = downloads[i % 15] * MIB;
-            history.Add(day, download, download / 8);
-            total += download;
-        }
-        history.StartPeriod(period.first, 2650 * MIB, 310 * MIB);
-        WString record;
-        history.Serialize(record);
-        // The next reset is this month's reset day while it is still to come.
-        DWORD monthKey = now.wYear * 12u + now.wMonth;
-        DWORD nextReset = now.wDay >= limits.resetDate ? monthKey + 1 : monthKey;
-        Number(L"DataLimitType", LIMIT_MONTHLY);
-        Number(L"DataLimitResetDate", limits.resetDate);
-        Number(L"DataLimit", 3);
-        Number(L"DataLimitUnit", LIMIT_UNIT_GB);
-        Number(L"DataLimitLastTick", nextReset);
-        Quad(L"PeriodDownload", total);
-        Quad(L"PeriodUpload", total / 8);
-        Quad(L"CounterDownload", 0);
-        Quad(L"CounterUpload", 0);
-        values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, L"UsageHistory"));
-        values.back()->SetText(static_cast<const wchar_t*>(record));
-    }
-
-private:
-    void Number(const wchar_t* name, DWORD value)
-    {
-        values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, name));
-        values.back()->SetDword(value);
-    }
-    void Quad(const wchar_t* name, ULONGLONG value)
-    {
-        values.emplace_back(new testsupport::ChangedValue(HKEY_CURRENT_USER, SETTINGS_KEY, name));
-        values.back()->Set(REG_QWORD, &value, sizeof(value));
-    }
-    std::vector<std::unique_ptr<testsupport::ChangedValue>> values;
-};
-
 void PaintNow(HWND window)
 {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -134,7 +73,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
 {
     ScenarioFile scenario(L"main-tabs");
     scenario.AddHomeNetworkModem();
-    HistorySettings history;
+    testsupport::HistorySettings history;
     // Today's use so far, read at the program's start.
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(9 * MIB, 72 * MIB));
