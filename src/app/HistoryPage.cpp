@@ -60,7 +60,7 @@ WString DayFiguresText(StringLoader& strings, LONG day, const ChartDay& figures)
     return text;
 }
 
-HistoryPage::HistoryPage(HistoryPageHost& host) : host(host)
+HistoryPage::HistoryPage(HistoryPageHost& host) : host(host), shownToday(NO_DAY)
 {
     view.count = 0;
     view.todayIndex = 0;
@@ -100,10 +100,12 @@ void HistoryPage::Refresh()
     HistoryReading reading;
     host.ReadHistory(reading);
     MakeHistoryView(reading, view);
-    // The day the user chose stays chosen while it is in the period; else today.
+    // A day the user chose stays chosen while it is in the period; today, the first choice, moves
+    // on with the calendar.
     int selected = view.todayIndex;
-    if (before != NO_DAY && before >= view.firstDay && before < view.firstDay + view.count)
+    if (before != NO_DAY && before != shownToday && before >= view.firstDay && before < view.firstDay + view.count)
         selected = static_cast<int>(before - view.firstDay);
+    shownToday = reading.today;
     chart.SetDays(view.days, view.count, view.dailyShare, selected);
 
     StringLoader& strings = host.Strings();

@@ -78,4 +78,5 @@ private:
     HistoryPageHost& host;
     UsageChart chart;
     HistoryView view;
+    LONG shownToday;  // the day that was today at the last refresh
 };
