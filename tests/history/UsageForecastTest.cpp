@@ -115,6 +115,16 @@ TEST(UsageForecast, TheDayTheLimitIsReachedAtThePeriodsPace)
         EXPECT_EQ(c.day, forecast.day) << "the day as a date: " << DateOfDay(forecast.day).wMonth << "-"
                                        << DateOfDay(forecast.day).wDay;
     }
+    // Today counts as a whole day although nothing was downloaded on it yet: 6 MB over the 1st to
+    // the 3rd is 2 MB a day, so the 4 MB left of 10 last two more days.
+    UsageHistory quietToday;
+    quietToday.Add(Day(2027, 1, 1), 3 * MIB, 0);
+    quietToday.Add(Day(2027, 1, 2), 3 * MIB, 0);
+    quietToday.Add(Day(2027, 1, 3), 0, 0);
+    DataLimitValues ten = {LIMIT_MONTHLY, 1, 0, 10, LIMIT_UNIT_MB};
+    UsageForecast quiet = ForecastLimit(ten, quietToday, 6 * MIB, Day(2027, 1, 3));
+    EXPECT_EQ(FORECAST_LIMIT_REACHED_ON, quiet.kind);
+    EXPECT_EQ(Day(2027, 1, 5), quiet.day);
     // No history at all: nothing to forecast from.
     DataLimitValues monthly = {LIMIT_MONTHLY, 1, 0, 24, LIMIT_UNIT_MB};
     EXPECT_EQ(FORECAST_NONE, ForecastLimit(monthly, UsageHistory(), 0, Day(2027, 1, 10)).kind);
