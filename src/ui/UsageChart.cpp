@@ -392,7 +392,8 @@ void UsageChart::Paint()
                                                                        reinterpret_cast<WPARAM>(paintDc),
                                                                        reinterpret_cast<LPARAM>(window)))
                                : nullptr;
-    int focused = GetFocus() == window;
+    // The focus mark shows once the keyboard is in use, as the system's own controls do.
+    int focused = GetFocus() == window && !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
     // Drawn off the screen first, so that a repaint does not flicker.
     HDC memory = CreateCompatibleDC(paintDc);
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(paintDc, width > 0 ? width : 1, height > 0 ? height : 1) : nullptr;
@@ -463,6 +464,7 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE:
     case WM_ENABLE:
     case WM_SIZE:
         InvalidateRect(window, nullptr, FALSE);
