@@ -16,6 +16,7 @@
 #define IDD_PIN_DIALOG 119
 #define IDD_DATA_LIMIT_PAGE 120
 #define IDD_UNBLOCK_DIALOG 123
+#define IDD_HISTORY_PAGE 130
 
 // Icon groups and the cursor.
 #define IDI_APPLICATION_ICON 101  // window, notification area, balloon and problem report
@@ -108,6 +109,13 @@
 #define IDC_LIMIT_AMOUNT 1039
 #define IDC_LIMIT_AMOUNT_LABEL 1040
 
+// History page (IDD_HISTORY_PAGE).
+#define IDC_HISTORY_CHART 1100
+#define IDC_HISTORY_DAY 1101
+#define IDC_HISTORY_PERIOD 1102
+#define IDC_HISTORY_PREVIOUS 1103
+#define IDC_HISTORY_FORECAST 1104
+
 // String table (ids 10 and 23 are not used).
 #define IDS_TAB_STATUS 1
 #define IDS_TAB_PROFILE 2
@@ -188,3 +196,14 @@
 #define IDS_CONNECT_SIM_UNUSABLE 79  // takes the SIM's state
 #define IDS_SIM_UNBLOCKED 80
 #define IDS_SIM_DEAD 81
+#define IDS_TAB_HISTORY 140
+#define IDS_FORECAST_REACHED_ON 141          // takes the date
+#define IDS_FORECAST_LASTS_UNTIL_RESET 142   // takes the date
+#define IDS_FORECAST_LASTS_UNTIL_EXPIRY 143  // takes the date
+#define IDS_FORECAST_DATE_PICTURE 144        // GetDateFormatEx picture of the forecast's date
+#define IDS_HISTORY_DAY 145                  // takes the date, the download and the upload
+#define IDS_HISTORY_DAY_PICTURE 146          // GetDateFormatEx picture of the selected day
+#define IDS_HISTORY_PERIOD_TOTAL 147         // takes the download and the upload
+#define IDS_HISTORY_PREVIOUS_TOTAL 148       // takes the download and the upload
+#define IDS_HISTORY_NO_PREVIOUS 149
+#define IDS_HISTORY_CHART_NAME 150

@@ -31,14 +31,17 @@ const int CONNECTION_ICONS[] = {IDI_BUTTON_CONNECT, IDI_BUTTON_DISCONNECT, IDI_B
 const int SIGNAL_ICONS[] = {IDI_SIGNAL_0, IDI_SIGNAL_1, IDI_SIGNAL_2, IDI_SIGNAL_3,
                             IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
 
-// The four tabs: string table entries of their titles.
-const UINT TAB_TITLES[] = {IDS_TAB_STATUS, IDS_TAB_DATA_LIMIT, IDS_TAB_PROFILE, IDS_TAB_OPTIONS};
+// The tabs: string table entries of their titles.
+const UINT TAB_TITLES[] = {IDS_TAB_STATUS, IDS_TAB_DATA_LIMIT, IDS_TAB_PROFILE, IDS_TAB_OPTIONS, IDS_TAB_HISTORY};
+
+// The tip of the tray icon holds this many code units with its terminator (NOTIFYICONDATAW).
+const unsigned TRAY_TIP_CAPACITY = 128;
 
 } // namespace
 
 MainDialog::MainDialog()
     : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr),
-      strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog),
+      strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), historyPage(*this),
       pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
       shownDevice(0), shownConnectionState(0), lastClickTime(0), clickClock(TickCount64),
       nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
@@ -46,7 +49,7 @@ MainDialog::MainDialog()
       dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
                 SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
                 SETTING_DATA_LIMIT_UNIT.defaultValue},
-      busyDepth(0), refreshPending(0), focusBeforeBusy(nullptr), pinAttemptsLeft(MBN_ATTEMPTS_REMAINING_UNKNOWN),
+      calendar(LocalCalendarTime), busyDepth(0), refreshPending(0), focusBeforeBusy(nullptr), pinAttemptsLeft(MBN_ATTEMPTS_REMAINING_UNKNOWN),
       pinMinimumLength(MBN_PIN_LENGTH_UNKNOWN), pinMaximumLength(MBN_PIN_LENGTH_UNKNOWN)
 {
     controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &usageWorker);
@@ -58,6 +61,7 @@ void MainDialog::SetCalendar(CalendarClock clock)
 {
     usageWorker.SetClock(clock);
     dataLimitPage.SetClock(clock);
+    calendar = clock ? clock : LocalCalendarTime;
 }
 
 int MainDialog::OnInitDialog()
@@ -142,6 +146,8 @@ HWND MainDialog::CreatePage(int request, int index, HWND tabControl, LPARAM data
         return self->profilePage.CreateModeless(self->instance, IDD_PROFILE_PAGE, DLG_MODELESS, self->window);
     if (index == 3)
         return self->optionsPage.CreateModeless(self->instance, IDD_OPTIONS_PAGE, DLG_MODELESS, self->window);
+    if (index == 4)
+        return self->historyPage.CreateModeless(self->instance, IDD_HISTORY_PAGE, DLG_MODELESS, self->window);
     return nullptr;
 }
 
@@ -197,6 +203,8 @@ void MainDialog::Refresh()
     int changing = statusPage.Window() ? statusPage.Refresh() : IsConnectionChanging(controller.GetConnectionState());
     profilePage.Refresh();
     optionsPage.Refresh();
+    // A new day begins in the chart without a reading.
+    historyPage.Refresh();
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
 }
@@ -312,8 +320,19 @@ void MainDialog::ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& 
 {
     if (!throttle.Accept(warningClock()))
         return;
+    // While the 80 % warning stands, the tip's second line says when the limit will be reached at
+    // this pace.
+    WString tip;
+    if (&warning == &LIMIT_NEARLY_REACHED_WARNING)
+    {
+        WString forecast = ForecastNow();
+        tip = ComposeTip(APPLICATION_NAME, forecast, TRAY_TIP_CAPACITY);
+    }
+    else
+        tip = APPLICATION_NAME;
     // While a balloon is up the icon is there already, and the new balloon replaces the old.
-    tray.AddFromResource(window, IDI_APPLICATION_ICON, MSG_TRAY_NOTIFY, APPLICATION_NAME, instance);
+    if (!tray.AddFromResource(window, IDI_APPLICATION_ICON, MSG_TRAY_NOTIFY, tip, instance))
+        tray.SetTip(tip);
     tray.ShowBalloon(APPLICATION_NAME, strings.Load(warning.textId), LIMIT_BALLOON_TIMEOUT_MS, warning.infoFlags,
                      IDI_APPLICATION_ICON, nullptr);
 }
@@ -338,6 +357,27 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.readyState = device->readyState;
 }
 
+void MainDialog::ReadHistory(HistoryReading& reading)
+{
+    SYSTEMTIME now = {};
+    reading.today = calendar(&now) ? DayNumber(now) : NO_DAY;
+    ModemController::Shared shared(controller);
+    reading.history = shared.History();
+    reading.downloadBytes = shared.DownloadBytes();
+    reading.uploadBytes = shared.UploadBytes();
+    reading.countsKnown = shared.Download().IsKnown();
+    // One consistent set: the Data limit page writes them under the same lock.
+    reading.limits = dataLimit;
+}
+
+WString MainDialog::ForecastNow()
+{
+    HistoryReading reading;
+    ReadHistory(reading);
+    UsageForecast forecast = ForecastLimit(reading.limits, reading.history, reading.downloadBytes, reading.today);
+    return ForecastSentence(strings, forecast);
+}
+
 void MainDialog::ResetCounters()
 {
     controller.ResetCounters();
@@ -353,6 +393,9 @@ void MainDialog::LimitSaved()
     reachedBalloons.Clear();
     if (HWND status = statusPage.Window())
         PostMessageW(status, MSG_USAGE_CHANGED, 0, 0);
+    // The chart's period, its limit line and the forecast follow the new limit.
+    if (HWND history = historyPage.Window())
+        PostMessageW(history, MSG_USAGE_CHANGED, 0, 0);
     ShowLimitLevelNow();
     controller.WakeWorker();
 }

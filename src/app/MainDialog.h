@@ -3,6 +3,7 @@
 
 #include "app/DataLimit.h"
 #include "app/DataLimitPage.h"
+#include "app/HistoryPage.h"
 #include "app/LimitWarnings.h"
 #include "app/ModemController.h"
 #include "app/OptionsPage.h"
@@ -24,7 +25,7 @@
 #include "resource.h"
 
 class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt,
-                   public DataLimitPageHost, public UsageMessageTargets
+                   public DataLimitPageHost, public UsageMessageTargets, public HistoryPageHost
 {
 public:
     MainDialog();
@@ -50,6 +51,7 @@ public:
     TabStrip& Tabs() { return tabStrip; }
     StatusPage& Status() { return statusPage; }
     DataLimitPage& DataLimitTab() { return dataLimitPage; }
+    HistoryPage& HistoryTab() { return historyPage; }
     UsageCounterWorker& UsageWorker() { return usageWorker; }
 
     // The calendar of the data limit's period (the worker's and the Data limit page's); tests set
@@ -95,6 +97,12 @@ public:
     HWND MainWindow() const override { return window; }
     HWND StatusWindow() const override { return statusPage.Window(); }
     HWND DataLimitWindow() const override { return dataLimitPage.Window(); }
+    HWND HistoryWindow() const override { return historyPage.Window(); }
+
+    // What the History page shows (HistoryPageHost).
+    void ReadHistory(HistoryReading& reading) override;
+    // The forecast's sentence for the counts and the history as they are now; empty without one.
+    WString ForecastNow();
 
 protected:
     int OnInitDialog() override;
@@ -134,6 +142,7 @@ private:
     DataLimitPage dataLimitPage;
     ProfilePage profilePage;
     OptionsPage optionsPage;
+    HistoryPage historyPage;
     PinDialog pinDialog;
     SettingsStore settings;
     UsageCounterWorker usageWorker;
@@ -145,6 +154,7 @@ private:
     BalloonThrottle reachedBalloons;
     TickClock warningClock;
     DataLimitValues dataLimit;
+    CalendarClock calendar;  // the days of the history and its forecast
     int busyDepth;
     int refreshPending;   // a refresh asked for while busy
     HWND focusBeforeBusy;

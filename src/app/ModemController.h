@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/PeriodCount.h"
+#include "app/UsageHistory.h"
 #include "core/Clock.h"
 #include "core/CriticalSection.h"
 #include "core/SyncEvent.h"
@@ -129,6 +130,8 @@ public:
         ULONGLONG DownloadBytes() const { return controller.download.Total(); }
         PeriodCount& Upload() { return controller.upload; }
         PeriodCount& Download() { return controller.download; }
+        // The days the counts grew on: the same readings, under the same lock.
+        UsageHistory& History() { return controller.history; }
         int ResetRequested() const { return controller.resetRequested; }
         void SetUploadBytes(ULONGLONG bytes) { controller.upload.Set(bytes); }
         void SetDownloadBytes(ULONGLONG bytes) { controller.download.Set(bytes); }
@@ -231,11 +234,12 @@ private:
 
     MbnManager manager;
 
-    // Shared with the worker: `upload`, `download` and `resetRequested` always under `lock`
+    // Shared with the worker: `upload`, `download`, `history` and `resetRequested` always under `lock`
     // (through Shared).
     SyncEvent wakeEvent;
     PeriodCount upload;
     PeriodCount download;
+    UsageHistory history;
     int resetRequested;
     WorkerThread worker;
     CriticalSection lock;

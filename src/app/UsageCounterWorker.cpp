@@ -166,6 +166,8 @@ void UsageCounterWorker::ApplyPeriod()
         settings.Write(SETTING_DATA_LIMIT_LAST_TICK, step.lastTick);
     if (step.resetCounters)
     {
+        // The period's totals are kept as the previous period's before they go.
+        shared.History().StartPeriod(DayNumber(now), shared.Download().Total(), shared.Upload().Total());
         // The new period counts from 0 at once, whether or not the modem takes its reset.
         shared.Upload().StartPeriod();
         shared.Download().StartPeriod();
@@ -178,7 +180,12 @@ void UsageCounterWorker::ApplyPeriod()
 
 void UsageCounterWorker::RestoreCounts()
 {
+    WString record;
+    settings.Read(SETTING_USAGE_HISTORY, record);
     ModemController::Shared shared(controller);
+    // A damaged or foreign record leaves the history empty: it starts afresh.
+    if (shared.History().Count() == 0 && !shared.History().HasPrevious())
+        shared.History().Parse(record);
     // A reset the user asked for before this ran is newer than anything stored.
     if (shared.Upload().IsKnown() || shared.Download().IsKnown())
         return;
@@ -193,6 +200,9 @@ void UsageCounterWorker::StoreCounts()
     settings.Write(SETTING_COUNTER_UPLOAD, shared.Upload().LastReading());
     settings.Write(SETTING_PERIOD_DOWNLOAD, shared.Download().Total());
     settings.Write(SETTING_COUNTER_DOWNLOAD, shared.Download().LastReading());
+    WString record;
+    shared.History().Serialize(record);
+    settings.Write(SETTING_USAGE_HISTORY, record);
 }
 
 void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
@@ -203,12 +213,21 @@ void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
     ULONGLONG download = 0;
     int downloadKnown = 0;
     DataLimitValues values;
+    // The local calendar day the reading's growth belongs to.
+    SYSTEMTIME now = {};
+    LONG today = calendar(&now) ? DayNumber(now) : NO_DAY;
     {
         ModemController::Shared shared(controller);
+        ULONGLONG uploadBefore = shared.Upload().Total();
+        ULONGLONG downloadBefore = shared.Download().Total();
         if (parsed.numbers >= 1)
             shared.Upload().Take(parsed.sent);
         if (parsed.numbers >= 2)
             shared.Download().Take(parsed.received);
+        // What the count grew by is what today grew by; a count only grows.
+        if (today != NO_DAY)
+            shared.History().Add(today, shared.Download().Total() - downloadBefore,
+                                 shared.Upload().Total() - uploadBefore);
         if (parsed.numbers >= 1)
             StoreCounts();
         download = shared.DownloadBytes();
@@ -217,6 +236,7 @@ void UsageCounterWorker::TakeCounterReply(const char* reply, size_t count)
         values = limits;
     }
     Post(targets.StatusWindow(), MSG_USAGE_CHANGED, 0);
+    Post(targets.HistoryWindow(), MSG_USAGE_CHANGED, 0);
     // No warning about a count that was never read.
     if (!downloadKnown)
         return;

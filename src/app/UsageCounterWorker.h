@@ -27,6 +27,8 @@ public:
     virtual HWND MainWindow() const = 0;
     virtual HWND StatusWindow() const = 0;
     virtual HWND DataLimitWindow() const = 0;
+    // The History page, told of every reading as the Status page is.
+    virtual HWND HistoryWindow() const { return nullptr; }
 };
 
 // 1 when the friendly name is that of the modem's AT port.
@@ -60,10 +62,11 @@ public:
     // Takes a counter reply into the period's counts and evaluates the limit; the messages follow.
     void TakeCounterReply(const char* reply, size_t count);
     // The period's counts and the modem's last readings as an earlier run stored them, unless
-    // this run has counted already; the thread does this first.
+    // this run has counted already, and the days' history; the thread does this first.
     void RestoreCounts();
-    // Stores the period's counts and the last readings, so that they survive a restart of the
-    // program while the modem's counters start again. Any thread; takes the controller's lock.
+    // Stores the period's counts, the last readings and the days' history, so that they survive
+    // a restart of the program while the modem's counters start again. Any thread; takes the
+    // controller's lock.
     void StoreCounts();
 
 private:

@@ -53,3 +53,6 @@ const Int64Setting SETTING_PERIOD_DOWNLOAD = {L"PeriodDownload", 0};
 const Int64Setting SETTING_PERIOD_UPLOAD = {L"PeriodUpload", 0};
 const Int64Setting SETTING_COUNTER_DOWNLOAD = {L"CounterDownload", 0};
 const Int64Setting SETTING_COUNTER_UPLOAD = {L"CounterUpload", 0};
+// The days' downloads and uploads of the last two months, the day the period began and the
+// previous period's totals, as one text record of the program's own (app/UsageHistory.h).
+const TextSetting SETTING_USAGE_HISTORY = {L"UsageHistory", L"", 0};

@@ -201,6 +201,23 @@ int TrayIcon::HideBalloon()
     return Notify(NIM_MODIFY, &request);
 }
 
+int TrayIcon::SetTip(const wchar_t* tip)
+{
+    if (!owner)
+        return 0;
+    wchar_t cut[sizeof(iconData.szTip) / sizeof(iconData.szTip[0])];
+    CopyCut(cut, sizeof(cut) / sizeof(cut[0]), tip, TRAY_TIP_MAX);
+    // The same tip again asks nothing of the shell.
+    if (lstrcmpW(cut, iconData.szTip) == 0)
+        return 1;
+    CopyCut(iconData.szTip, sizeof(iconData.szTip) / sizeof(iconData.szTip[0]), tip, TRAY_TIP_MAX);
+    NOTIFYICONDATAW request;
+    StartRequest(request);
+    request.uFlags = NIF_TIP;
+    CopyCut(request.szTip, sizeof(request.szTip) / sizeof(request.szTip[0]), tip, TRAY_TIP_MAX);
+    return Notify(NIM_MODIFY, &request);
+}
+
 int TrayIcon::Remove()
 {
     if (!owner)

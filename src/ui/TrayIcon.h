@@ -48,6 +48,9 @@ public:
     int ShowBalloon(const wchar_t* title, const wchar_t* text, UINT timeoutMs, DWORD infoFlags, int iconId,
                     HICON iconHandle);
     int HideBalloon();
+    // The icon's tip for the icon shown now (cut as Add cuts it); 0 without an icon. A tip that
+    // is the same as before asks nothing of the shell.
+    int SetTip(const wchar_t* tip);
     // Deletes the icon; 0 when there is none or the shell kept it.
     int Remove();
 

@@ -14,6 +14,7 @@ enum : DWORD {
     SUBCLASS_TAG_SEPARATOR = 0x64697669,       // "divi"
     SUBCLASS_TAG_SYSLINK = 0x7379736C,         // "sysl"
     SUBCLASS_TAG_FITTED_TEXT = 0x73746178,     // "stax"
+    SUBCLASS_TAG_USAGE_CHART = 0x75636872,     // "uchr"
 };
 
 // Returns 1 when the message is handled: the window procedure then returns *result.

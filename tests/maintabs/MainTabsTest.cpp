@@ -2,8 +2,12 @@
 // that tab's page (or none while the tab has no page) inside the tab control, with every other
 // page hidden. The window on each tab that shows a page is saved as the screenshot
 // tab-<n>-<title>.png under <build>\screenshots, the pictures of the README (tools/readme-pictures).
+// A monthly limit and the days of its period so far are there before the program starts, so that
+// the History tab shows a real chart: the simulated modem adds today's.
 #include <gtest/gtest.h>
 
+#include "support/SimulatedModem.h"
+#include "support/HistorySettings.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
 #include "support/ScenarioFile.h"
@@ -21,6 +25,7 @@ using testsupport::ScenarioFile;
 namespace {
 
 const std::wstring TITLE = testsupport::ProductWindowTitle();
+const unsigned long long MIB = 1048576;
 
 std::vector<HWND> PagesOf(HWND mainWindow)
 {
@@ -68,6 +73,10 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
 {
     ScenarioFile scenario(L"main-tabs");
     scenario.AddHomeNetworkModem();
+    testsupport::HistorySettings history;
+    // Today's use so far, read at the program's start.
+    testsupport::SimulatedModem modem;
+    ASSERT_TRUE(modem.Start(9 * MIB, 72 * MIB));
 
     ChildProcess product;
     ASSERT_TRUE(product.StartProduct());
@@ -76,7 +85,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
     HWND tabs = GetDlgItem(window, IDC_PAGE_TABS);
     ASSERT_NE(nullptr, tabs);
     const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-    ASSERT_EQ(4, count);
+    ASSERT_EQ(5, count);
     // The Status page has read the modem before the pictures are taken.
     EXPECT_TRUE(testsupport::WaitUntil([&] {
         std::vector<HWND> visible = VisiblePagesOf(window);
@@ -96,6 +105,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         {L"Data Limit", IDC_LIMIT_TYPE_LABEL, L"Limit type"},
         {L"Profile", IDC_PROFILE_USE, L"Use this profile"},
         {L"Options", IDC_OPTIONS_TOGGLE_PIN, L"Use SIM PIN"},
+        {L"History", IDC_HISTORY_PREVIOUS, L"Previous period: 2650 MB down, 310 MB up"},
     };
     ASSERT_EQ(sizeof(expectedTabs) / sizeof(expectedTabs[0]), static_cast<size_t>(count));
     std::vector<HWND> seenPages;
@@ -131,7 +141,7 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         const std::wstring name = L"tab-" + std::to_wstring(index + 1) + L"-" + FileNamePart(title);
         EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty()) << testing::PrintToString(name);
     }
-    EXPECT_EQ(4u, seenPages.size());
+    EXPECT_EQ(5u, seenPages.size());
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, product.WaitForExit(15000));

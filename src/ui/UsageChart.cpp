@@ -1,0 +1,508 @@
+#include "ui/UsageChart.h"
+
+#include <oleacc.h>
+#include <new>
+#include <string.h>
+
+#include "platform/DynamicLibrary.h"
+#include "platform/Handles.h"
+#include "ui/BitmapSurface.h"
+
+namespace {
+
+// Logical pixels at 96 dots per inch.
+const int CHART_MARGIN = 4;
+const int CHART_MARK_HEIGHT = 5;
+const int CHART_LINE_WIDTH = 1;
+
+// {618736E0-3C3D-11CF-810C-00AA00389B71}
+const IID CHART_IID_IACCESSIBLE = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+typedef HRESULT(WINAPI* CreateStdAccessibleObjectFunction)(HWND, LONG, REFIID, void**);
+typedef LRESULT(WINAPI* LresultFromObjectFunction)(REFIID, WPARAM, LPUNKNOWN);
+
+// oleacc is bound when a screen reader first asks, and kept for the process.
+DynamicLibrary& Oleacc()
+{
+    static DynamicLibrary library;
+    if (!library.IsLoaded())
+        library.Load(L"oleacc.dll");
+    return library;
+}
+
+int Scaled(int logical, double scale)
+{
+    int pixels = static_cast<int>(logical * scale + 0.5);
+    return pixels < 1 ? 1 : pixels;
+}
+
+void FillSolid(HDC dc, int left, int top, int right, int bottom, COLORREF color)
+{
+    if (right <= left || bottom <= top)
+        return;
+    RECT area = {left, top, right, bottom};
+    SetBkColor(dc, color);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
+}
+
+BSTR CopyToBstr(const WString& text) { return SysAllocString(text.IsEmpty() ? L"" : static_cast<const wchar_t*>(text)); }
+
+int IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+
+}  // namespace
+
+// The chart for screen readers: the system's standard object of the window for everything but
+// the role (a graphic), the name and the value (the selected day's text).
+class ChartAccessible final : public IAccessible
+{
+public:
+    ChartAccessible(UsageChart* chart, IAccessible* standard) : references(1), chart(chart), standard(standard) {}
+    void Forget() { chart = nullptr; }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, CHART_IID_IACCESSIBLE))
+        {
+            *out = static_cast<IAccessible*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        LONG left = InterlockedDecrement(&references);
+        if (left == 0)
+        {
+            if (standard)
+                standard->Release();
+            delete this;
+        }
+        return static_cast<ULONG>(left);
+    }
+
+    // IDispatch: not offered.
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override
+    {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+
+    // IAccessible: the chart's own answers.
+    STDMETHODIMP get_accName(VARIANT child, BSTR* text) override
+    {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
+        if (!IsSelf(child))
+            return E_INVALIDARG;
+        if (!chart)
+            return RPC_E_DISCONNECTED;
+        *text = CopyToBstr(chart->AccessibleName());
+        return *text ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP get_accValue(VARIANT child, BSTR* text) override
+    {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
+        if (!IsSelf(child))
+            return E_INVALIDARG;
+        if (!chart)
+            return RPC_E_DISCONNECTED;
+        *text = CopyToBstr(chart->AccessibleValue());
+        return *text ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP get_accRole(VARIANT child, VARIANT* role) override
+    {
+        if (!role)
+            return E_POINTER;
+        VariantInit(role);
+        if (!IsSelf(child))
+            return E_INVALIDARG;
+        role->vt = VT_I4;
+        role->lVal = ROLE_SYSTEM_GRAPHIC;
+        return S_OK;
+    }
+
+    // The rest as the window's standard object answers.
+    STDMETHODIMP get_accParent(IDispatch** parent) override { return Std() ? standard->get_accParent(parent) : Gone(); }
+    STDMETHODIMP get_accChildCount(long* children) override
+    {
+        if (!children)
+            return E_POINTER;
+        *children = 0;
+        return S_OK;
+    }
+    STDMETHODIMP get_accChild(VARIANT, IDispatch** child) override
+    {
+        if (child)
+            *child = nullptr;
+        return S_FALSE;
+    }
+    STDMETHODIMP get_accDescription(VARIANT child, BSTR* text) override
+    {
+        return Std() ? standard->get_accDescription(child, text) : Gone();
+    }
+    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override
+    {
+        return Std() ? standard->get_accState(child, state) : Gone();
+    }
+    STDMETHODIMP get_accHelp(VARIANT child, BSTR* text) override { return Std() ? standard->get_accHelp(child, text) : Gone(); }
+    STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override
+    {
+        return Std() ? standard->get_accHelpTopic(file, child, topic) : Gone();
+    }
+    STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* text) override
+    {
+        return Std() ? standard->get_accKeyboardShortcut(child, text) : Gone();
+    }
+    STDMETHODIMP get_accFocus(VARIANT* focus) override { return Std() ? standard->get_accFocus(focus) : Gone(); }
+    STDMETHODIMP get_accSelection(VARIANT* selection) override
+    {
+        return Std() ? standard->get_accSelection(selection) : Gone();
+    }
+    STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* text) override
+    {
+        return Std() ? standard->get_accDefaultAction(child, text) : Gone();
+    }
+    STDMETHODIMP accSelect(long flags, VARIANT child) override { return Std() ? standard->accSelect(flags, child) : Gone(); }
+    STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override
+    {
+        return Std() ? standard->accLocation(left, top, width, height, child) : Gone();
+    }
+    STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override
+    {
+        return Std() ? standard->accNavigate(direction, start, end) : Gone();
+    }
+    STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override
+    {
+        return Std() ? standard->accHitTest(x, y, child) : Gone();
+    }
+    STDMETHODIMP accDoDefaultAction(VARIANT child) override
+    {
+        return Std() ? standard->accDoDefaultAction(child) : Gone();
+    }
+    STDMETHODIMP put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+private:
+    virtual ~ChartAccessible() {}
+    int Std() const { return chart && standard; }
+    HRESULT Gone() const { return chart ? E_NOTIMPL : RPC_E_DISCONNECTED; }
+
+    volatile LONG references;
+    UsageChart* chart;
+    IAccessible* standard;
+};
+
+UsageChart::UsageChart() : window(nullptr), count(0), dailyShare(0), selected(0), accessible(nullptr)
+{
+    memset(days, 0, sizeof(days));
+    name = L"";
+    value = L"";
+}
+
+UsageChart::~UsageChart() { Detach(); }
+
+void UsageChart::Attach(HWND control)
+{
+    Detach();
+    window = control;
+    subclass.Install(control, &UsageChart::Callback, this);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void UsageChart::Detach()
+{
+    subclass.Remove();
+    if (accessible)
+    {
+        // A screen reader may hold the object longer: it then answers that the chart is gone.
+        accessible->Forget();
+        accessible->Release();
+        accessible = nullptr;
+    }
+    window = nullptr;
+}
+
+void UsageChart::SetDays(const ChartDay* newDays, int newCount, ULONGLONG share, int newSelected)
+{
+    count = newCount < 0 ? 0 : (newCount > CHART_MAX_DAYS ? CHART_MAX_DAYS : newCount);
+    for (int i = 0; i < count; ++i)
+        days[i] = newDays[i];
+    dailyShare = share;
+    selected = newSelected < 0 ? 0 : (count > 0 && newSelected >= count ? count - 1 : newSelected);
+    if (window)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void UsageChart::Select(int index)
+{
+    if (count == 0)
+        return;
+    if (index < 0)
+        index = 0;
+    if (index >= count)
+        index = count - 1;
+    if (index == selected)
+        return;
+    selected = index;
+    if (window)
+        InvalidateRect(window, nullptr, TRUE);
+    Notify();
+}
+
+void UsageChart::SetAccessibleTexts(const wchar_t* newName, const wchar_t* newValue)
+{
+    int changed = value.Compare(newValue ? newValue : L"") != 0;
+    name = newName ? newName : L"";
+    value = newValue ? newValue : L"";
+    if (changed && window)
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void UsageChart::Notify()
+{
+    if (!window)
+        return;
+    HWND parent = GetParent(window);
+    if (parent)
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CHART_SELECTION_CHANGED),
+                     reinterpret_cast<LPARAM>(window));
+}
+
+double UsageChart::Scale() const { return window ? DpiScale(window, 2) : 1.0; }
+
+UsageChart::Geometry UsageChart::Measure(int width, int height, double scale) const
+{
+    Geometry geometry;
+    int margin = Scaled(CHART_MARGIN, scale);
+    geometry.lineWidth = Scaled(CHART_LINE_WIDTH, scale);
+    geometry.markHeight = Scaled(CHART_MARK_HEIGHT, scale);
+    geometry.plot.left = margin;
+    geometry.plot.right = width - margin;
+    geometry.plot.top = margin;
+    // Below the base line: the line itself, a gap and the selection mark.
+    geometry.plot.bottom = height - margin - geometry.markHeight - geometry.lineWidth - margin / 2;
+    int plotWidth = geometry.plot.right - geometry.plot.left;
+    geometry.slotWidth = count > 0 && plotWidth > 0 ? plotWidth / count : 0;
+    // A fifth of the slot apart from the next day; the two bars share the rest.
+    int gap = geometry.slotWidth / 5 > 0 ? geometry.slotWidth / 5 : (geometry.slotWidth > 2 ? 1 : 0);
+    geometry.barWidth = (geometry.slotWidth - gap) / 2;
+    ULONGLONG top = dailyShare;
+    for (int i = 0; i < count; ++i)
+    {
+        if (days[i].download > top)
+            top = days[i].download;
+        if (days[i].upload > top)
+            top = days[i].upload;
+    }
+    geometry.top = top;
+    return geometry;
+}
+
+int UsageChart::BarHeight(const Geometry& geometry, ULONGLONG amount)
+{
+    int plotHeight = geometry.plot.bottom - geometry.plot.top;
+    if (geometry.top == 0 || plotHeight <= 0)
+        return 0;
+    // In floating point: the amounts may be near 2^64, the product of two would not fit.
+    double share = static_cast<double>(amount) / static_cast<double>(geometry.top);
+    return static_cast<int>(share * plotHeight + 0.5);
+}
+
+int UsageChart::DayAt(const Geometry& geometry, int x) const
+{
+    if (geometry.slotWidth <= 0 || x < geometry.plot.left)
+        return -1;
+    int index = (x - geometry.plot.left) / geometry.slotWidth;
+    return index < count ? index : -1;
+}
+
+void UsageChart::Render(HDC dc, int width, int height, HBRUSH background, int focused) const
+{
+    RECT client = {0, 0, width, height};
+    FillRect(dc, &client, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+    double scale = window ? Scale() : 1.0;
+    Geometry geometry = Measure(width, height, scale);
+    const RECT& plot = geometry.plot;
+    COLORREF downloadColor = GetSysColor(COLOR_HIGHLIGHT);
+    COLORREF uploadColor = GetSysColor(COLOR_3DDKSHADOW);
+    COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
+    COLORREF shareColor = GetSysColor(COLOR_GRAYTEXT);
+    for (int i = 0; i < count && geometry.slotWidth > 0; ++i)
+    {
+        int slotLeft = plot.left + i * geometry.slotWidth;
+        int barLeft = slotLeft + (geometry.slotWidth - 2 * geometry.barWidth) / 2;
+        int downloadHeight = BarHeight(geometry, days[i].download);
+        int uploadHeight = BarHeight(geometry, days[i].upload);
+        FillSolid(dc, barLeft, plot.bottom - downloadHeight, barLeft + geometry.barWidth, plot.bottom, downloadColor);
+        FillSolid(dc, barLeft + geometry.barWidth, plot.bottom - uploadHeight, barLeft + 2 * geometry.barWidth,
+                  plot.bottom, uploadColor);
+    }
+    // The base line, and the selected day's mark under it: a small triangle pointing up.
+    FillSolid(dc, plot.left, plot.bottom, plot.right, plot.bottom + geometry.lineWidth, textColor);
+    if (count > 0 && geometry.slotWidth > 0)
+    {
+        int middle = plot.left + selected * geometry.slotWidth + geometry.slotWidth / 2;
+        int markTop = plot.bottom + geometry.lineWidth + (height - plot.bottom - geometry.lineWidth - geometry.markHeight) / 2;
+        for (int row = 0; row < geometry.markHeight; ++row)
+            FillSolid(dc, middle - row, markTop + row, middle + row + 1, markTop + row + 1, textColor);
+    }
+    if (dailyShare > 0)
+    {
+        int y = plot.bottom - BarHeight(geometry, dailyShare);
+        FillSolid(dc, plot.left, y, plot.right, y + geometry.lineWidth, shareColor);
+    }
+    if (focused)
+    {
+        RECT box = {0, 0, width, height};
+        SetBkColor(dc, RGB(255, 255, 255));
+        SetTextColor(dc, RGB(0, 0, 0));
+        DrawFocusRect(dc, &box);
+    }
+}
+
+void UsageChart::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC paintDc = BeginPaint(window, &paint);
+    if (!paintDc)
+        return;
+    RECT client;
+    GetClientRect(window, &client);
+    int width = client.right - client.left;
+    int height = client.bottom - client.top;
+    // The page's background, themed or not, is what it gives its static controls.
+    HWND parent = GetParent(window);
+    HBRUSH background = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                                       reinterpret_cast<WPARAM>(paintDc),
+                                                                       reinterpret_cast<LPARAM>(window)))
+                               : nullptr;
+    // The focus mark shows once the keyboard is in use, as the system's own controls do.
+    int focused = GetFocus() == window && !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+    // Drawn off the screen first, so that a repaint does not flicker.
+    HDC memory = CreateCompatibleDC(paintDc);
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(paintDc, width > 0 ? width : 1, height > 0 ? height : 1) : nullptr;
+    if (memory && bitmap)
+    {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        Render(memory, width, height, background, focused);
+        BitBlt(paintDc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, previous);
+    }
+    else
+        Render(paintDc, width, height, background, focused);
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
+    EndPaint(window, &paint);
+}
+
+int UsageChart::Callback(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, void* self)
+{
+    return static_cast<UsageChart*>(self)->Handle(message, wParam, lParam, result);
+}
+
+int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    switch (message)
+    {
+    case WM_GETDLGCODE:
+        // The arrows move the day; Tab and the dialog's keys stay with the dialog.
+        *result = DLGC_WANTARROWS;
+        return 1;
+    case WM_NCHITTEST:
+        *result = HTCLIENT;
+        return 1;
+    case WM_KEYDOWN:
+        if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)
+        {
+            int index = selected;
+            if (wParam == VK_LEFT)
+                index = selected - 1;
+            else if (wParam == VK_RIGHT)
+                index = selected + 1;
+            else if (wParam == VK_HOME)
+                index = 0;
+            else
+                index = count - 1;
+            Select(index);
+            *result = 0;
+            return 1;
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+    {
+        SetFocus(window);
+        RECT client;
+        GetClientRect(window, &client);
+        Geometry geometry = Measure(client.right, client.bottom, Scale());
+        int index = DayAt(geometry, static_cast<short>(LOWORD(lParam)));
+        if (index >= 0)
+            Select(index);
+        *result = 0;
+        return 1;
+    }
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        *result = 0;
+        return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE:
+    case WM_ENABLE:
+    case WM_SIZE:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return 1;
+    case WM_PAINT:
+        Paint();
+        *result = 0;
+        return 1;
+    case WM_GETOBJECT:
+        if (static_cast<LONG>(lParam) == static_cast<LONG>(OBJID_CLIENT))
+        {
+            DynamicLibrary& oleacc = Oleacc();
+            LresultFromObjectFunction fromObject = oleacc.GetFunction<LresultFromObjectFunction>("LresultFromObject");
+            if (!fromObject)
+                return 0;
+            if (!accessible)
+            {
+                CreateStdAccessibleObjectFunction create =
+                    oleacc.GetFunction<CreateStdAccessibleObjectFunction>("CreateStdAccessibleObject");
+                IAccessible* standard = nullptr;
+                if (create)
+                    create(window, OBJID_CLIENT, CHART_IID_IACCESSIBLE, reinterpret_cast<void**>(&standard));
+                accessible = new (std::nothrow) ChartAccessible(this, standard);
+                if (!accessible)
+                {
+                    if (standard)
+                        standard->Release();
+                    return 0;
+                }
+            }
+            *result = fromObject(CHART_IID_IACCESSIBLE, wParam, static_cast<IAccessible*>(accessible));
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
