@@ -16,7 +16,7 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=
 
 APT_PACKAGES="cmake ninja-build nsis g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   mingw-w64-i686-dev googletest wine wine32:i386 xvfb xauth x11-utils imagemagick socat python3 openssl file
-  clang lld osslsigncode"
+  clang lld osslsigncode clang-format-14 clang-tidy-14"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 

@@ -453,7 +453,9 @@ std::vector<StoredProfile> Profiles()
     for (const auto& name : names)
     {
         StoredProfile profile;
-        profile.file = folder + L"\\" + name;
+        profile.file = folder;
+        profile.file += L"\\";
+        profile.file += name;
         HANDLE file = CreateFileW(profile.file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)

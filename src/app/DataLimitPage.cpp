@@ -76,7 +76,7 @@ int DataLimitPage::OnInitDialog()
     for (DWORD day = LIMIT_RESET_DAY_FIRST; day <= LIMIT_RESET_DAY_LAST; ++day)
     {
         number.Format(L"%u", day);
-        resetDayList.AddItem(number, day);
+        resetDayList.AddItem(number, static_cast<LPARAM>(day));
     }
     resetDayList.EndUpdate();
     // Day 0 wraps to a large index, which selects nothing like any other day out of range.
@@ -87,7 +87,7 @@ int DataLimitPage::OnInitDialog()
     for (DWORD days = 0; days <= LIMIT_DAYS_UNTIL_LAST; ++days)
     {
         number.Format(L"%u", days);
-        daysUntilList.AddItem(number, days);
+        daysUntilList.AddItem(number, static_cast<LPARAM>(days));
     }
     daysUntilList.EndUpdate();
     SelectIfInRange(daysUntilList, limits.daysUntil, LIMIT_DAYS_UNTIL_LAST + 1);

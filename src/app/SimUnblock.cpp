@@ -52,7 +52,7 @@ int ParseUnblockSwitch(const wchar_t* commandLine, WString& interfaceId)
     at = NextArgument(at, argument);
     if (argument.CompareNoCase(UNBLOCK_SWITCH) != 0)
         return 0;
-    at = NextArgument(at, interfaceId);
+    NextArgument(at, interfaceId);
     return interfaceId.IsEmpty() ? 0 : 1;
 }
 

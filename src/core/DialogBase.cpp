@@ -25,10 +25,12 @@ DialogBase::DialogBase() : flags(0) {}
 
 DialogBase::~DialogBase()
 {
-    // The object is already going: closing must not delete it again.
+    // The object is already going: ending its window must not delete it again. A derived class's
+    // OnClosing cannot be asked here (its part of the object is gone), so the window is ended
+    // without asking, as every close the program makes has asked before.
     flags &= ~DLG_DELETE_ON_CLOSE;
     if (window)
-        Close(0);
+        EndWindow(0);
 }
 
 void DialogBase::PrepareRun()
@@ -97,6 +99,11 @@ void DialogBase::Close(INT_PTR result)
         return;
     if (!OnClosing(result))
         return;
+    EndWindow(result);
+}
+
+void DialogBase::EndWindow(INT_PTR result)
+{
     HWND closing = window;
     if (flags & DLG_MODELESS)
         DestroyWindow(closing);

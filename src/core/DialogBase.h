@@ -26,7 +26,9 @@ public:
     INT_PTR RunModalIndirect(HINSTANCE instance, const void* templateBytes, DWORD size, unsigned flags, HWND owner);
     // Creates the dialog as a modeless window; the window, or null.
     HWND CreateModeless(HINSTANCE instance, int templateId, unsigned flags, HWND parent);
-    // Ends the dialog with `result` unless OnClosing refuses.
+    // Ends the dialog with `result` unless OnClosing refuses. A window still open when the object
+    // is destroyed is ended without OnClosing: a class whose OnClosing must run closes its window
+    // in its own destructor.
     void Close(INT_PTR result);
 
     unsigned Flags() const { return flags; }
@@ -60,6 +62,8 @@ protected:
 private:
     // Process DPI awareness and the common controls, before each run.
     void PrepareRun();
+    // Destroys or ends the open window, without asking OnClosing.
+    void EndWindow(INT_PTR result);
 };
 
 // Formats the text (wide printf conventions, at most 1023 characters) and shows it; a type of 0

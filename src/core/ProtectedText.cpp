@@ -346,7 +346,7 @@ int ProtectText(const wchar_t* text, const TextProtection& protection, WString& 
 {
     if (!text)
         text = L"";
-    DWORD size = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
+    DWORD size = static_cast<DWORD>(wcslen(text) + 1) * static_cast<DWORD>(sizeof(wchar_t));
     BYTE* buffer = static_cast<BYTE*>(malloc(size));
     if (!buffer)
         return 0;

@@ -135,7 +135,7 @@ int RegistryKey::SetString(const wchar_t* name, const wchar_t* text)
         return 0;
     if (!text)
         text = L"";
-    DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
+    DWORD bytes = static_cast<DWORD>(wcslen(text) + 1) * static_cast<DWORD>(sizeof(wchar_t));
     return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS ? 1
                                                                                                                    : 0;
 }

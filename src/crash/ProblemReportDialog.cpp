@@ -78,7 +78,7 @@ public:
         if ((at - start) % 2)
             Word(0);
     }
-    DWORD Bytes() const { return static_cast<DWORD>((at - start) * sizeof(WORD)); }
+    DWORD Bytes() const { return static_cast<DWORD>(at - start) * static_cast<DWORD>(sizeof(WORD)); }
 
 private:
     WORD* start;

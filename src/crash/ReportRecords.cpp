@@ -21,7 +21,7 @@ const DWORD TIB_ARBITRARY_USER_POINTER = 0x14;
 const ULONG_PTR PAGE = 0x1000;
 } // namespace
 
-BOOL CALLBACK ReportRecords::DumpCallback(void* parameter, const PMINIDUMP_CALLBACK_INPUT input,
+BOOL CALLBACK ReportRecords::DumpCallback(void* parameter, MINIDUMP_CALLBACK_INPUT* const input,
                                           PMINIDUMP_CALLBACK_OUTPUT)
 {
     ReportRecords* records = static_cast<ReportRecords*>(parameter);

@@ -50,7 +50,7 @@ public:
     void SetThreadQuery(DebugHelp::QueryThreadFunction query) { queryThread = query; }
 
     // For MINIDUMP_CALLBACK_INFORMATION: TRUE for every call, so the dump holds everything offered.
-    static BOOL CALLBACK DumpCallback(void* parameter, const PMINIDUMP_CALLBACK_INPUT input,
+    static BOOL CALLBACK DumpCallback(void* parameter, MINIDUMP_CALLBACK_INPUT* const input,
                                       PMINIDUMP_CALLBACK_OUTPUT output);
 
     // Appends a record; 0 when the pool is used up (the record is skipped).

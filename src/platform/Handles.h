@@ -31,8 +31,8 @@ public:
     Owner() : Traits(), handle(Traits::None()) {}
     explicit Owner(Handle adopted) : Traits(), handle(adopted) {}
     Owner(Handle adopted, const Traits& with) : Traits(with), handle(adopted) {}
-    Owner(Owner&& other) : Traits(other.With()), handle(other.Release()) {}
-    Owner& operator=(Owner&& other)
+    Owner(Owner&& other) noexcept : Traits(other.With()), handle(other.Release()) {}
+    Owner& operator=(Owner&& other) noexcept
     {
         if (this != &other) {
             Traits with = other.With();
@@ -221,15 +221,16 @@ public:
         if (pointer)
             pointer->AddRef();
     }
-    ComRef& operator=(const ComRef& other)
+    // The new reference is taken before the old one goes, which keeps a self-assignment whole.
+    ComRef& operator=(const ComRef& other) // NOLINT(bugprone-unhandled-self-assignment)
     {
         if (other.pointer)
             other.pointer->AddRef();
         Reset(other.pointer);
         return *this;
     }
-    ComRef(ComRef&& other) : pointer(other.Detach()) {}
-    ComRef& operator=(ComRef&& other)
+    ComRef(ComRef&& other) noexcept : pointer(other.Detach()) {}
+    ComRef& operator=(ComRef&& other) noexcept
     {
         if (this != &other)
             Reset(other.Detach());

@@ -13,9 +13,10 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Handles.h"
 
-// The native records of NtCreateFile (<winternl.h>), declared here only by name.
-struct _OBJECT_ATTRIBUTES;
-struct _IO_STATUS_BLOCK;
+// The native records of NtCreateFile (<winternl.h>), declared here only by name: the system
+// headers' own tags, reserved names that only this declaration may use.
+struct _OBJECT_ATTRIBUTES; // NOLINT(bugprone-reserved-identifier)
+struct _IO_STATUS_BLOCK;   // NOLINT(bugprone-reserved-identifier)
 
 class SystemApiTable
 {

@@ -55,7 +55,8 @@ ComString::ComString(const ComString& other) : shared(other.shared)
         InterlockedIncrement(&shared->references);
 }
 
-ComString& ComString::operator=(const ComString& other)
+// The new reference is taken before the old one goes, which keeps a self-assignment whole.
+ComString& ComString::operator=(const ComString& other) // NOLINT(bugprone-unhandled-self-assignment)
 {
     if (other.shared)
         InterlockedIncrement(&other.shared->references);
@@ -435,6 +436,10 @@ int WString::Append(const wchar_t* text)
         return 1;
     if (!buffer)
         Reset();
+    // Without memory for even the terminator there is nothing to append to (an empty text would
+    // otherwise be written before the buffer).
+    if (!buffer)
+        return 0;
     unsigned length = TextLength(text);
     unsigned need = size + length;
     if (capacity < need) {
