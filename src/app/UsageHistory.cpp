@@ -236,7 +236,7 @@ int UsageHistory::Parse(const wchar_t* text)
         if (c >= L'0' && c <= L'9')
             digit = static_cast<DWORD>(c - L'0');
         else if (c >= L'A' && c <= L'F')
-            digit = static_cast<DWORD>(c - L'A' + 10);
+            digit = static_cast<DWORD>(c - L'A') + 10;
         else
             return 0;
         stored = (stored << 4) | digit;

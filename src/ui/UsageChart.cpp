@@ -1,6 +1,7 @@
 #include "ui/UsageChart.h"
 
 #include <oleacc.h>
+#include <cmath>
 #include <new>
 #include <string.h>
 
@@ -32,7 +33,7 @@ DynamicLibrary& Oleacc()
 
 int Scaled(int logical, double scale)
 {
-    int pixels = static_cast<int>(logical * scale + 0.5);
+    int pixels = static_cast<int>(std::lround(logical * scale));
     return pixels < 1 ? 1 : pixels;
 }
 
@@ -321,7 +322,7 @@ int UsageChart::BarHeight(const Geometry& geometry, ULONGLONG amount)
         return 0;
     // In floating point: the amounts may be near 2^64, the product of two would not fit.
     double share = static_cast<double>(amount) / static_cast<double>(geometry.top);
-    return static_cast<int>(share * plotHeight + 0.5);
+    return static_cast<int>(std::lround(share * plotHeight));
 }
 
 int UsageChart::DayAt(const Geometry& geometry, int x) const
@@ -422,7 +423,7 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
 {
     switch (message)
     {
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE:  // NOLINT(bugprone-branch-clone): DLGC_WANTARROWS and HTCLIENT only happen to be equal
         // The arrows move the day; Tab and the dialog's keys stay with the dialog.
         *result = DLGC_WANTARROWS;
         return 1;
@@ -432,15 +433,13 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
     case WM_KEYDOWN:
         if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)
         {
-            int index = selected;
+            int index = count - 1;  // End
             if (wParam == VK_LEFT)
                 index = selected - 1;
             else if (wParam == VK_RIGHT)
                 index = selected + 1;
             else if (wParam == VK_HOME)
                 index = 0;
-            else
-                index = count - 1;
             Select(index);
             *result = 0;
             return 1;
