@@ -188,3 +188,27 @@
 #define IDS_CONNECT_SIM_UNUSABLE 79  // takes the SIM's state
 #define IDS_SIM_UNBLOCKED 80
 #define IDS_SIM_DEAD 81
+
+// Screen reader names of the main window's pictures, the Mobile Broadband service's state, the
+// amounts, the profile fields' problems and the problem report (ids 90-139).
+#define IDS_BUTTON_CONNECT 90
+#define IDS_BUTTON_DISCONNECT 91
+#define IDS_BUTTON_CONNECTING 92
+#define IDS_BUTTON_DISCONNECTING 93
+#define IDS_SIGNAL_STRENGTH 94  // takes the level shown, 0-5
+#define IDS_NO_MODEM 95
+#define IDS_SERVICE_NOT_RUNNING 96
+#define IDS_SERVICE_MISSING 97
+#define IDS_AMOUNT_BELOW_ONE_MB 98
+#define IDS_AMOUNT_MB 99  // takes the whole mebibytes (64-bit)
+#define IDS_PROFILE_NAME_EMPTY 100
+#define IDS_PROFILE_NAME_TOO_LONG 101
+#define IDS_PROFILE_NAME_CHARACTERS 102
+#define IDS_PROFILE_APN_TOO_LONG 103
+#define IDS_PROFILE_APN_CHARACTERS 104
+#define IDS_PROFILE_USER_TOO_LONG 105
+#define IDS_PROFILE_USER_CHARACTERS 106
+#define IDS_PROFILE_PASSWORD_TOO_LONG 107
+#define IDS_PROFILE_PASSWORD_CHARACTERS 108
+#define IDS_PROFILE_TYPE_UNKNOWN 109
+#define IDS_PROFILE_SUBSCRIBER_INVALID 110

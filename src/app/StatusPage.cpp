@@ -1,5 +1,6 @@
 #include "app/StatusPage.h"
 
+#include "app/AccessibleNames.h"
 #include "app/AppMessages.h"
 #include "app/DataLimit.h"
 #include "app/PageContext.h"
@@ -181,6 +182,8 @@ int StatusPage::OnInitDialog()
     resetLink.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), strings.Load(IDS_RESET_COUNTERS), nullptr,
                      IDC_HAND_CURSOR, LINK_NOTIFY_PARENT | LINK_USE_CONTROL_FONT);
     gauge.Attach(GetItemWindow(IDC_STATUS_GAUGE));
+    gaugeAccess.Attach(GetItemWindow(IDC_STATUS_GAUGE), &StatusPage::DescribeGaugeControl, this);
+    resetAccess.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), &DescribeLink, nullptr);
     Refresh();
     return 1;
 }
@@ -189,6 +192,8 @@ int StatusPage::OnClosing(INT_PTR)
 {
     resetLink.Detach();
     gauge.Detach();
+    gaugeAccess.Detach();
+    resetAccess.Detach();
     ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, -1, &shownWarningItem);
     warningImages.Release();
     return 1;
@@ -235,6 +240,8 @@ int StatusPage::Refresh()
         gauge.SetText(L"");
         ShowItem(IDC_STATUS_GAUGE, FALSE);
         EnableItem(IDC_STATUS_RESET_COUNTERS, FALSE);
+        gaugeAccess.Changed();
+        resetAccess.Changed();
         return 0;
     }
     // A count not read yet is no count of 0.
@@ -252,7 +259,16 @@ int StatusPage::Refresh()
     }
     else
         ShowItem(IDC_STATUS_GAUGE, FALSE);
+    gaugeAccess.Changed();
+    resetAccess.Changed();
     return changing;
+}
+
+void StatusPage::DescribeGaugeControl(HWND control, AccessibleFacts& facts, void* self)
+{
+    WString text;
+    ReadWindowText(control, text);
+    DescribeGauge(static_cast<StatusPage*>(self)->strings, text, facts);
 }
 
 void StatusPage::ShowLimitLevel(WPARAM level)

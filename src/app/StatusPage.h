@@ -6,6 +6,7 @@
 
 #include "core/DialogBase.h"
 #include "text/WString.h"
+#include "ui/AccessibleControl.h"
 #include "ui/IconCache.h"
 #include "ui/LinkLabel.h"
 #include "ui/StringLoader.h"
@@ -90,4 +91,8 @@ private:
     IconCache warningImages;  // loaded when a warning first appears
     int shownWarningItem;     // -1 while no warning icon is shown
     UsageGauge gauge;
+    // What screen readers hear of the gauge and the "Reset Counters" link.
+    static void DescribeGaugeControl(HWND control, AccessibleFacts& facts, void* self);
+    AccessibleControl gaugeAccess;
+    AccessibleControl resetAccess;
 };
