@@ -266,8 +266,10 @@ int StatusPage::Refresh()
 
 void StatusPage::DescribeGaugeControl(HWND control, AccessibleFacts& facts, void* self)
 {
+    // A hidden gauge (no limit) keeps its last text, which is no share of anything now.
     WString text;
-    ReadWindowText(control, text);
+    if (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE)
+        ReadWindowText(control, text);
     DescribeGauge(static_cast<StatusPage*>(self)->strings, text, facts);
 }
 
