@@ -349,6 +349,7 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.limitUnit = dataLimit.unit;
     MbnDevice* device = controller.SelectedDevice();
     reading.hasDevice = device ? 1 : 0;
+    reading.serviceState = ClassifyServiceStatus(controller.Manager().LastRefreshStatus());
     if (!device)
         return;
     reading.providerName = device->providerName;

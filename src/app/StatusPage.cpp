@@ -5,6 +5,7 @@
 #include "app/DataLimit.h"
 #include "app/PageContext.h"
 #include "mbn/MbnApi.h"
+#include "mbn/MbnManager.h"
 #include "ui/BitmapSurface.h"
 #include "ui/SolidBrush.h"
 
@@ -59,7 +60,8 @@ StatusReading::StatusReading()
       uploadKnown(0),
       limitType(0),
       limit(0),
-      limitUnit(1)
+      limitUnit(1),
+      serviceState(MBN_SERVICE_ANSWERS)
 {
 }
 
@@ -84,6 +86,16 @@ UINT SimStateString(unsigned readyState)
     default:
         return 0;
     }
+}
+
+UINT NoDeviceString(unsigned serviceState)
+{
+    // A user cannot tell a stopped service from an unplugged modem by the window alone.
+    if (serviceState == MBN_SERVICE_NOT_RUNNING)
+        return IDS_SERVICE_NOT_RUNNING;
+    if (serviceState == MBN_SERVICE_MISSING)
+        return IDS_SERVICE_MISSING;
+    return IDS_NO_DEVICE;
 }
 
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
@@ -228,7 +240,7 @@ int StatusPage::Refresh()
     else
     {
         SetItemText(IDC_STATUS_CARRIER, L"");
-        SetItemText(IDC_STATUS_LINE, strings.Load(IDS_NO_DEVICE));
+        SetItemText(IDC_STATUS_LINE, strings.Load(NoDeviceString(reading.serviceState)));
         SetItemText(IDC_STATUS_IMSI, L"");
     }
     // Without a modem in the service's list the counts still show once the AT port gave them, so

@@ -33,6 +33,7 @@ struct StatusReading
     DWORD limitType;  // 0 unlimited, 1 monthly, 2 one time
     DWORD limit;
     DWORD limitUnit;  // 1 GB, 0 MB
+    unsigned serviceState;  // MbnServiceState of the service's last refresh
 };
 
 // Where the page gets its values; the main window provides them.
@@ -50,6 +51,9 @@ public:
 // The string of the SIM's state when it is not simply ready (locked, missing, blocked, not
 // ready); 0 for a ready SIM.
 UINT SimStateString(unsigned readyState);
+// The state line without a modem: what the service's state says (stopped, missing), else the
+// plain "No device detected...".
+UINT NoDeviceString(unsigned serviceState);
 // The state line: the connection text, then the registration and lock texts, each non-empty
 // one after ", ". `changing` (when given) becomes 1 while activating or deactivating.
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,

@@ -154,6 +154,7 @@ public:
         out.limitType = reading.limitType;
         out.limit = reading.limit;
         out.limitUnit = reading.limitUnit;
+        out.serviceState = reading.serviceState;
     }
     void ResetCounters() override
     {
