@@ -6,6 +6,17 @@
 #include "mbn/MbnApi.h"
 #include "resource.h"
 
+namespace {
+
+// Into a buffer of its own: the facts are asked for while the window may be using the loader's.
+void LoadInto(StringLoader& strings, UINT id, WString& out)
+{
+    wchar_t text[STRING_BUFFER_LENGTH];
+    out.Assign(strings.Load(id, text));
+}
+
+}  // namespace
+
 ConnectionButtonSpeech SpeakConnectionButton(int hasDevice, ULONG shownState, int pictureItem)
 {
     ConnectionButtonSpeech speech = {IDS_BUTTON_CONNECT, 1};
@@ -40,11 +51,11 @@ void SignalPictureName(StringLoader& strings, int signalItem, WString& name)
 {
     name.Assign(L"");
     if (signalItem == SIGNAL_ITEM_NO_DEVICE)
-        name.Assign(strings.Load(IDS_NO_MODEM));
+        LoadInto(strings, IDS_NO_MODEM, name);
     else if (signalItem >= 0 && signalItem < SIGNAL_LEVEL_COUNT)
     {
         WString format;
-        format = strings.Load(IDS_SIGNAL_STRENGTH);
+        LoadInto(strings, IDS_SIGNAL_STRENGTH, format);
         name.Format(format, static_cast<unsigned>(signalItem));
     }
 }
@@ -55,7 +66,7 @@ void DescribeConnectionButton(StringLoader& strings, int hasDevice, ULONG shownS
     ConnectionButtonSpeech speech = SpeakConnectionButton(hasDevice, shownState, pictureItem);
     facts.role = ROLE_SYSTEM_PUSHBUTTON;
     facts.hasName = 1;
-    facts.name.Assign(strings.Load(speech.nameId));
+    LoadInto(strings, speech.nameId, facts.name);
     if (speech.unavailable)
         facts.statesAdded |= STATE_SYSTEM_UNAVAILABLE;
 }
@@ -71,7 +82,7 @@ void DescribeGauge(StringLoader& strings, const wchar_t* gaugeText, AccessibleFa
 {
     facts.role = ROLE_SYSTEM_PROGRESSBAR;
     facts.hasName = 1;
-    facts.name.Assign(strings.Load(IDS_DATA_LIMIT));
+    LoadInto(strings, IDS_DATA_LIMIT, facts.name);
     facts.hasValue = 1;
     facts.value.Assign(gaugeText ? gaugeText : L"");
 }

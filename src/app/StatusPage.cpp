@@ -134,13 +134,18 @@ WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsig
     return line;
 }
 
-WString FormatAmount(ULONGLONG bytes)
+WString FormatAmount(StringLoader& strings, ULONGLONG bytes)
 {
     WString text;
     if (bytes > 0 && bytes < MEBIBYTE)
-        text = L"< 1 MB";
+        text = strings.Load(IDS_AMOUNT_BELOW_ONE_MB);
     else
-        text.Format(L"%I64u MB", bytes >> 20);
+    {
+        // The loader's buffer is reused by the next load: the format is copied first.
+        WString format;
+        format = strings.Load(IDS_AMOUNT_MB);
+        text.Format(format, bytes >> 20);
+    }
     return text;
 }
 
@@ -257,9 +262,10 @@ int StatusPage::Refresh()
         return 0;
     }
     // A count not read yet is no count of 0.
+    WString download = FormatAmount(strings, reading.downloadBytes);
+    WString upload = FormatAmount(strings, reading.uploadBytes);
+    // Loaded last: each load reuses the loader's buffer.
     const wchar_t* unknown = strings.Load(IDS_AMOUNT_UNKNOWN);
-    WString download = FormatAmount(reading.downloadBytes);
-    WString upload = FormatAmount(reading.uploadBytes);
     SetItemText(IDC_STATUS_DOWNLOAD, reading.downloadKnown ? static_cast<const wchar_t*>(download) : unknown);
     SetItemText(IDC_STATUS_UPLOAD, reading.uploadKnown ? static_cast<const wchar_t*>(upload) : unknown);
     EnableItem(IDC_STATUS_RESET_COUNTERS, TRUE);

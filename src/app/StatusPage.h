@@ -59,7 +59,7 @@ UINT NoDeviceString(unsigned serviceState);
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
                           unsigned readyState, int* changing);
 // "0 MB", "< 1 MB" below one mebibyte, else whole mebibytes ("4768 MB").
-WString FormatAmount(ULONGLONG bytes);
+WString FormatAmount(StringLoader& strings, ULONGLONG bytes);
 // The largest share the gauge text shows: a longer number would spill past the ring.
 const unsigned GAUGE_PERCENT_SHOWN_MAX = 999;
 

@@ -81,7 +81,7 @@ TEST(Amounts, MebibytesWithTheBelowOneCase)
         {0xFFFFFFFFFFFFFFFFULL, L"17592186044415 MB"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(c.text, FormatAmount(c.bytes)) << c.bytes;
+        EXPECT_STREQ(c.text, FormatAmount(Resources().strings, c.bytes)) << c.bytes;
 }
 
 TEST(GaugePercent, ShareOfTheLimit)
