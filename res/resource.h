@@ -212,3 +212,32 @@
 #define IDS_PROFILE_PASSWORD_CHARACTERS 108
 #define IDS_PROFILE_TYPE_UNKNOWN 109
 #define IDS_PROFILE_SUBSCRIBER_INVALID 110
+#define IDS_REPORT_SENDING 111
+#define IDS_REPORT_BAD_EMAIL 112
+#define IDS_REPORT_BAD_SERVER 113
+#define IDS_REPORT_SENT 114
+#define IDS_REPORT_SERVER_ERROR 115  // takes the HTTP status
+#define IDS_REPORT_UNREACHABLE 116
+#define IDS_REPORT_TIMED_OUT 117
+#define IDS_REPORT_CANCELLED 118
+#define IDS_REPORT_UNTRUSTED 119
+#define IDS_REPORT_NOT_PREPARED 120
+#define IDS_REPORT_CONNECTION_FAILED 121  // takes the error number
+#define IDS_REPORT_NOT_SENT 122           // takes the reason and the folder
+#define IDS_REPORT_THEIR_FOLDER 123
+#define IDS_REPORT_ALSO_SENT 124  // takes the program's name, its version and the identifier
+#define IDS_REPORT_STOPPED_WORKING 125  // takes the program's name
+#define IDS_REPORT_TELL 126             // takes the maker's name
+#define IDS_REPORT_TELL_SITE_LINK 127   // the maker, the site's address and its shown text
+#define IDS_REPORT_TELL_SITE 128        // the maker and the site's shown text
+#define IDS_REPORT_FILES_LINKS 129      // the report's path and name, the dump's path and name
+#define IDS_REPORT_FILE_LINK 130        // the report's path and name
+#define IDS_REPORT_FILES 131            // the report's name, the dump's name
+#define IDS_REPORT_FILE 132             // the report's name
+#define IDS_REPORT_DESCRIBE 133
+#define IDS_REPORT_OPTIONAL 134
+#define IDS_REPORT_EMAIL 135
+#define IDS_REPORT_SEND 136
+#define IDS_REPORT_DONT_SEND 137
+#define IDS_REPORT_CLOSE 138
+#define IDS_REPORT_US 139  // the maker when the version block names none
