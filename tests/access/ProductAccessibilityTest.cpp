@@ -13,6 +13,7 @@
 #include "support/WineApp.h"
 
 #include <string>
+#include <vector>
 
 using testsupport::AccessibleReading;
 using testsupport::ReadAccessible;
@@ -54,6 +55,30 @@ struct Heard
         name += *c < 0x7F ? static_cast<char>(*c) : '?';
     return ::testing::AssertionFailure() << "heard " << reading << ", not \"" << name << "\" role 0x" << std::hex
                                          << expected.role << (expected.unavailable ? " unavailable" : "");
+}
+
+// The events the program raises for its controls' client objects, as a screen reader hooks them.
+struct RaisedEvent
+{
+    DWORD event;
+    HWND window;
+};
+std::vector<RaisedEvent> raised;
+
+void CALLBACK Raised(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    if (object == OBJID_CLIENT && child == CHILDID_SELF)
+        raised.push_back({event, window});
+}
+
+bool WasRaised(DWORD event, HWND window)
+{
+    return testsupport::WaitUntil([&] {
+        for (const RaisedEvent& e : raised)
+            if (e.event == event && e.window == window)
+                return true;
+        return false;
+    }, 3000);
 }
 
 // The program reads the modem again now, as at its timer.
@@ -104,12 +129,29 @@ TEST(ProductAccessibility, ConnectionButtonAndSignalPictureInEveryState)
         {L"ReadyState", 3, {L"Connect", ROLE_SYSTEM_PUSHBUTTON, true}},  // a bad SIM: no connect offered
         {L"ReadyState", 1, {L"Connect", ROLE_SYSTEM_PUSHBUTTON, false}},
     };
+    // Screen readers are told of each change: a new name, or the same name now (un)available.
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &Raised,
+                                         program.Id(), 0, WINEVENT_OUTOFCONTEXT);
+    EXPECT_NE(nullptr, hook);
+    Heard before = {L"Connect", ROLE_SYSTEM_PUSHBUTTON, false};
     for (const auto& state : states)
     {
+        raised.clear();
         scenario.Set(MODEM, state.key, state.value);
         RefreshNow(program.Window());
         EXPECT_TRUE(Hears(button, state.button)) << testing::PrintToString(std::wstring(state.key)) << "=" << state.value;
+        if (wcscmp(before.name, state.button.name) != 0)
+        {
+            EXPECT_TRUE(WasRaised(EVENT_OBJECT_NAMECHANGE, button)) << state.value;
+        }
+        else if (before.unavailable != state.button.unavailable)
+        {
+            EXPECT_TRUE(WasRaised(EVENT_OBJECT_STATECHANGE, button)) << state.value;
+        }
+        before = state.button;
     }
+    if (hook)
+        UnhookWinEvent(hook);
 
     // The modem pulled out.
     scenario.Remove(MODEM);
