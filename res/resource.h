@@ -196,6 +196,61 @@
 #define IDS_CONNECT_SIM_UNUSABLE 79  // takes the SIM's state
 #define IDS_SIM_UNBLOCKED 80
 #define IDS_SIM_DEAD 81
+
+// Screen reader names of the main window's pictures, the Mobile Broadband service's state, the
+// amounts, the profile fields' problems and the problem report (ids 90-139).
+#define IDS_BUTTON_CONNECT 90
+#define IDS_BUTTON_DISCONNECT 91
+#define IDS_BUTTON_CONNECTING 92
+#define IDS_BUTTON_DISCONNECTING 93
+#define IDS_SIGNAL_STRENGTH 94  // takes the level shown, 0-5
+#define IDS_NO_MODEM 95
+#define IDS_SERVICE_NOT_RUNNING 96
+#define IDS_SERVICE_MISSING 97
+#define IDS_AMOUNT_BELOW_ONE_MB 98
+#define IDS_AMOUNT_MB 99  // takes the whole mebibytes (64-bit)
+#define IDS_PROFILE_NAME_EMPTY 100
+#define IDS_PROFILE_NAME_TOO_LONG 101
+#define IDS_PROFILE_NAME_CHARACTERS 102
+#define IDS_PROFILE_APN_TOO_LONG 103
+#define IDS_PROFILE_APN_CHARACTERS 104
+#define IDS_PROFILE_USER_TOO_LONG 105
+#define IDS_PROFILE_USER_CHARACTERS 106
+#define IDS_PROFILE_PASSWORD_TOO_LONG 107
+#define IDS_PROFILE_PASSWORD_CHARACTERS 108
+#define IDS_PROFILE_TYPE_UNKNOWN 109
+#define IDS_PROFILE_SUBSCRIBER_INVALID 110
+#define IDS_REPORT_SENDING 111
+#define IDS_REPORT_BAD_EMAIL 112
+#define IDS_REPORT_BAD_SERVER 113
+#define IDS_REPORT_SENT 114
+#define IDS_REPORT_SERVER_ERROR 115  // takes the HTTP status
+#define IDS_REPORT_UNREACHABLE 116
+#define IDS_REPORT_TIMED_OUT 117
+#define IDS_REPORT_CANCELLED 118
+#define IDS_REPORT_UNTRUSTED 119
+#define IDS_REPORT_NOT_PREPARED 120
+#define IDS_REPORT_CONNECTION_FAILED 121  // takes the error number
+#define IDS_REPORT_NOT_SENT 122           // takes the reason and the folder
+#define IDS_REPORT_THEIR_FOLDER 123
+#define IDS_REPORT_ALSO_SENT 124  // takes the program's name, its version and the identifier
+#define IDS_REPORT_STOPPED_WORKING 125  // takes the program's name
+#define IDS_REPORT_TELL 126             // takes the maker's name
+#define IDS_REPORT_TELL_SITE_LINK 127   // the maker, the site's address and its shown text
+#define IDS_REPORT_TELL_SITE 128        // the maker and the site's shown text
+#define IDS_REPORT_FILES_LINKS 129      // the report's path and name, the dump's path and name
+#define IDS_REPORT_FILE_LINK 130        // the report's path and name
+#define IDS_REPORT_FILES 131            // the report's name, the dump's name
+#define IDS_REPORT_FILE 132             // the report's name
+#define IDS_REPORT_DESCRIBE 133
+#define IDS_REPORT_OPTIONAL 134
+#define IDS_REPORT_EMAIL 135
+#define IDS_REPORT_SEND 136
+#define IDS_REPORT_DONT_SEND 137
+#define IDS_REPORT_CLOSE 138
+#define IDS_REPORT_US 139  // the maker when the version block names none
+
+// The History tab (ids 140-150).
 #define IDS_TAB_HISTORY 140
 #define IDS_FORECAST_REACHED_ON 141          // takes the date
 #define IDS_FORECAST_LASTS_UNTIL_RESET 142   // takes the date

@@ -49,6 +49,10 @@ public:
         // process for the class.)
         if (scenario::ClassUnavailable(name))
             return REGDB_E_CLASSNOTREG;
+        // A stopped service that Windows cannot start for the caller.
+        HRESULT stopped = scenario::ClassStoppedStatus(name);
+        if (FAILED(stopped))
+            return stopped;
         IUnknown* object = create();
         if (!object)
             return E_OUTOFMEMORY;

@@ -408,6 +408,13 @@ bool ClassUnavailable(const wchar_t* name)
     return ListContains(Read(L"Service", L"Unavailable", L""), name);
 }
 
+HRESULT ClassStoppedStatus(const wchar_t* name)
+{
+    if (!ListContains(Read(L"Service", L"Stopped", L""), name))
+        return S_OK;
+    return ParseResult(Read(L"Service", L"StoppedStatus", L""), HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED));
+}
+
 LONGLONG NowMs()
 {
     FILETIME now;

@@ -38,6 +38,9 @@ bool Injected(const std::wstring& modem, const wchar_t* call, HRESULT& result);
 // "Missing" list of a modem section, and [Service] Unavailable list of class names.
 bool Missing(const std::wstring& modem, const wchar_t* name);
 bool ClassUnavailable(const wchar_t* name);
+// S_OK, or how activating the class fails while the service is stopped ([Service] Stopped= lists
+// it; StoppedStatus=, by default HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED)).
+HRESULT ClassStoppedStatus(const wchar_t* name);
 HRESULT ParseResult(const std::wstring& text, HRESULT fallback);
 
 // Milliseconds of the system clock, comparable between processes.

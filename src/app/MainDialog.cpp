@@ -1,5 +1,6 @@
 #include "app/MainDialog.h"
 
+#include "app/AccessibleNames.h"
 #include "app/AppMessages.h"
 #include "app/ConnectFailureMessage.h"
 #include "app/MainPictures.h"
@@ -98,6 +99,9 @@ int MainDialog::OnInitDialog()
 
     PreparePictures();
     connectionButton = GetItemWindow(IDC_CONNECTION_BUTTON);
+    connectionAccess.Attach(connectionButton, &MainDialog::DescribePicture, this);
+    signalAccess.Attach(GetItemWindow(IDC_SIGNAL_PICTURE), &MainDialog::DescribePicture, this);
+    vendorAccess.Attach(GetItemWindow(IDC_VENDOR_LINK), &DescribeLink, nullptr);
 
     tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), MAIN_TAB_FLAGS, &MainDialog::CreatePage, this);
     for (int tab = 0; tab < static_cast<int>(sizeof(TAB_TITLES) / sizeof(TAB_TITLES[0])); ++tab)
@@ -118,6 +122,9 @@ int MainDialog::OnClosing(INT_PTR)
     controller.Stop();
     tabStrip.Detach();
     vendorLink.Detach();
+    connectionAccess.Detach();
+    signalAccess.Detach();
+    vendorAccess.Detach();
     // No warning icon stays behind in the notification area.
     tray.Remove();
     pageBrush.Delete();
@@ -186,6 +193,19 @@ void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activat
                    &shownSignalItem);
     ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages,
                    ConnectionPictureItem(hasDevice, activationState), &shownConnectionItem);
+    // Screen readers follow the pictures.
+    connectionAccess.Changed();
+    signalAccess.Changed();
+}
+
+void MainDialog::DescribePicture(HWND control, AccessibleFacts& facts, void* self)
+{
+    MainDialog* dialog = static_cast<MainDialog*>(self);
+    if (control == dialog->connectionAccess.Window())
+        DescribeConnectionButton(dialog->strings, dialog->shownDevice, dialog->shownConnectionState,
+                                 dialog->shownConnectionItem, facts);
+    else
+        DescribeSignalPicture(dialog->strings, dialog->shownSignalItem, facts);
 }
 
 void MainDialog::Refresh()
@@ -348,6 +368,7 @@ void MainDialog::ReadStatus(StatusReading& reading)
     reading.limitUnit = dataLimit.unit;
     MbnDevice* device = controller.SelectedDevice();
     reading.hasDevice = device ? 1 : 0;
+    reading.serviceState = ClassifyServiceStatus(controller.Manager().LastRefreshStatus());
     if (!device)
         return;
     reading.providerName = device->providerName;

@@ -15,6 +15,7 @@
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
 #include "core/TabStrip.h"
+#include "ui/AccessibleControl.h"
 #include "ui/IconCache.h"
 #include "ui/LinkLabel.h"
 #include "ui/SolidBrush.h"
@@ -161,4 +162,9 @@ private:
     ULONG pinAttemptsLeft;  // for the next PIN prompt
     ULONG pinMinimumLength;
     ULONG pinMaximumLength;
+    // What screen readers hear of the connection button, the signal picture and the vendor link.
+    static void DescribePicture(HWND control, AccessibleFacts& facts, void* self);
+    AccessibleControl connectionAccess;
+    AccessibleControl signalAccess;
+    AccessibleControl vendorAccess;
 };

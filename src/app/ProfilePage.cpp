@@ -85,6 +85,39 @@ void ProfilePage::Refresh()
         EnableItem(id, editable);
 }
 
+UINT ProfileFieldProblemString(ProfileFieldProblem problem)
+{
+    switch (problem)
+    {
+    case PROFILE_NAME_EMPTY:
+        return IDS_PROFILE_NAME_EMPTY;
+    case PROFILE_NAME_TOO_LONG:
+        return IDS_PROFILE_NAME_TOO_LONG;
+    case PROFILE_NAME_CHARACTERS:
+        return IDS_PROFILE_NAME_CHARACTERS;
+    case PROFILE_APN_BLANK:
+        return IDS_ENTER_APN;
+    case PROFILE_APN_TOO_LONG:
+        return IDS_PROFILE_APN_TOO_LONG;
+    case PROFILE_APN_CHARACTERS:
+        return IDS_PROFILE_APN_CHARACTERS;
+    case PROFILE_USER_TOO_LONG:
+        return IDS_PROFILE_USER_TOO_LONG;
+    case PROFILE_USER_CHARACTERS:
+        return IDS_PROFILE_USER_CHARACTERS;
+    case PROFILE_PASSWORD_TOO_LONG:
+        return IDS_PROFILE_PASSWORD_TOO_LONG;
+    case PROFILE_PASSWORD_CHARACTERS:
+        return IDS_PROFILE_PASSWORD_CHARACTERS;
+    case PROFILE_TYPE_UNKNOWN:
+        return IDS_PROFILE_TYPE_UNKNOWN;
+    case PROFILE_SUBSCRIBER_INVALID:
+        return IDS_PROFILE_SUBSCRIBER_INVALID;
+    default:
+        return 0;
+    }
+}
+
 void ProfilePage::Tell(UINT icon, const wchar_t* text)
 {
     MessageBoxF(window, icon, APPLICATION_NAME, L"%s", text);
@@ -136,7 +169,7 @@ void ProfilePage::Save()
             ProfileFieldProblem problem =
                 CheckProfileFields(name, accessString, userName, password, type, device->subscriberId);
             if (problem != PROFILE_FIELDS_VALID)
-                refusal = ProfileFieldProblemText(problem);
+                refusal = strings.Load(ProfileFieldProblemString(problem));
         }
         if (refusal)
         {

@@ -7,8 +7,12 @@
 
 #include "app/PageContext.h"
 #include "core/DialogBase.h"
+#include "mbn/MbnProfiles.h"
 #include "ui/ListControl.h"
 #include "resource.h"
+
+// The string that tells the user about a field problem; 0 for PROFILE_FIELDS_VALID.
+UINT ProfileFieldProblemString(ProfileFieldProblem problem);
 
 class ProfilePage : public DialogBase
 {

@@ -1,9 +1,11 @@
 #include "app/StatusPage.h"
 
+#include "app/AccessibleNames.h"
 #include "app/AppMessages.h"
 #include "app/DataLimit.h"
 #include "app/PageContext.h"
 #include "mbn/MbnApi.h"
+#include "mbn/MbnManager.h"
 #include "ui/BitmapSurface.h"
 #include "ui/SolidBrush.h"
 
@@ -58,7 +60,8 @@ StatusReading::StatusReading()
       uploadKnown(0),
       limitType(0),
       limit(0),
-      limitUnit(1)
+      limitUnit(1),
+      serviceState(MBN_SERVICE_ANSWERS)
 {
 }
 
@@ -83,6 +86,16 @@ UINT SimStateString(unsigned readyState)
     default:
         return 0;
     }
+}
+
+UINT NoDeviceString(unsigned serviceState)
+{
+    // A user cannot tell a stopped service from an unplugged modem by the window alone.
+    if (serviceState == MBN_SERVICE_NOT_RUNNING)
+        return IDS_SERVICE_NOT_RUNNING;
+    if (serviceState == MBN_SERVICE_MISSING)
+        return IDS_SERVICE_MISSING;
+    return IDS_NO_DEVICE;
 }
 
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
@@ -121,13 +134,18 @@ WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsig
     return line;
 }
 
-WString FormatAmount(ULONGLONG bytes)
+WString FormatAmount(StringLoader& strings, ULONGLONG bytes)
 {
     WString text;
     if (bytes > 0 && bytes < MEBIBYTE)
-        text = L"< 1 MB";
+        text = strings.Load(IDS_AMOUNT_BELOW_ONE_MB);
     else
-        text.Format(L"%I64u MB", bytes >> 20);
+    {
+        // The loader's buffer is reused by the next load: the format is copied first.
+        WString format;
+        format = strings.Load(IDS_AMOUNT_MB);
+        text.Format(format, bytes >> 20);
+    }
     return text;
 }
 
@@ -181,6 +199,8 @@ int StatusPage::OnInitDialog()
     resetLink.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), strings.Load(IDS_RESET_COUNTERS), nullptr,
                      IDC_HAND_CURSOR, LINK_NOTIFY_PARENT | LINK_USE_CONTROL_FONT);
     gauge.Attach(GetItemWindow(IDC_STATUS_GAUGE));
+    gaugeAccess.Attach(GetItemWindow(IDC_STATUS_GAUGE), &StatusPage::DescribeGaugeControl, this);
+    resetAccess.Attach(GetItemWindow(IDC_STATUS_RESET_COUNTERS), &DescribeLink, nullptr);
     Refresh();
     return 1;
 }
@@ -189,6 +209,8 @@ int StatusPage::OnClosing(INT_PTR)
 {
     resetLink.Detach();
     gauge.Detach();
+    gaugeAccess.Detach();
+    resetAccess.Detach();
     ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, -1, &shownWarningItem);
     warningImages.Release();
     return 1;
@@ -223,7 +245,7 @@ int StatusPage::Refresh()
     else
     {
         SetItemText(IDC_STATUS_CARRIER, L"");
-        SetItemText(IDC_STATUS_LINE, strings.Load(IDS_NO_DEVICE));
+        SetItemText(IDC_STATUS_LINE, strings.Load(NoDeviceString(reading.serviceState)));
         SetItemText(IDC_STATUS_IMSI, L"");
     }
     // Without a modem in the service's list the counts still show once the AT port gave them, so
@@ -235,12 +257,15 @@ int StatusPage::Refresh()
         gauge.SetText(L"");
         ShowItem(IDC_STATUS_GAUGE, FALSE);
         EnableItem(IDC_STATUS_RESET_COUNTERS, FALSE);
+        gaugeAccess.Changed();
+        resetAccess.Changed();
         return 0;
     }
     // A count not read yet is no count of 0.
+    WString download = FormatAmount(strings, reading.downloadBytes);
+    WString upload = FormatAmount(strings, reading.uploadBytes);
+    // Loaded last: each load reuses the loader's buffer.
     const wchar_t* unknown = strings.Load(IDS_AMOUNT_UNKNOWN);
-    WString download = FormatAmount(reading.downloadBytes);
-    WString upload = FormatAmount(reading.uploadBytes);
     SetItemText(IDC_STATUS_DOWNLOAD, reading.downloadKnown ? static_cast<const wchar_t*>(download) : unknown);
     SetItemText(IDC_STATUS_UPLOAD, reading.uploadKnown ? static_cast<const wchar_t*>(upload) : unknown);
     EnableItem(IDC_STATUS_RESET_COUNTERS, TRUE);
@@ -252,7 +277,18 @@ int StatusPage::Refresh()
     }
     else
         ShowItem(IDC_STATUS_GAUGE, FALSE);
+    gaugeAccess.Changed();
+    resetAccess.Changed();
     return changing;
+}
+
+void StatusPage::DescribeGaugeControl(HWND control, AccessibleFacts& facts, void* self)
+{
+    // A hidden gauge (no limit) keeps its last text, which is no share of anything now.
+    WString text;
+    if (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE)
+        ReadWindowText(control, text);
+    DescribeGauge(static_cast<StatusPage*>(self)->strings, text, facts);
 }
 
 void StatusPage::ShowLimitLevel(WPARAM level)

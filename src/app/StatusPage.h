@@ -6,6 +6,7 @@
 
 #include "core/DialogBase.h"
 #include "text/WString.h"
+#include "ui/AccessibleControl.h"
 #include "ui/IconCache.h"
 #include "ui/LinkLabel.h"
 #include "ui/StringLoader.h"
@@ -32,6 +33,7 @@ struct StatusReading
     DWORD limitType;  // 0 unlimited, 1 monthly, 2 one time
     DWORD limit;
     DWORD limitUnit;  // 1 GB, 0 MB
+    unsigned serviceState;  // MbnServiceState of the service's last refresh
 };
 
 // Where the page gets its values; the main window provides them.
@@ -49,12 +51,15 @@ public:
 // The string of the SIM's state when it is not simply ready (locked, missing, blocked, not
 // ready); 0 for a ready SIM.
 UINT SimStateString(unsigned readyState);
+// The state line without a modem: what the service's state says (stopped, missing), else the
+// plain "No device detected...".
+UINT NoDeviceString(unsigned serviceState);
 // The state line: the connection text, then the registration and lock texts, each non-empty
 // one after ", ". `changing` (when given) becomes 1 while activating or deactivating.
 WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
                           unsigned readyState, int* changing);
 // "0 MB", "< 1 MB" below one mebibyte, else whole mebibytes ("4768 MB").
-WString FormatAmount(ULONGLONG bytes);
+WString FormatAmount(StringLoader& strings, ULONGLONG bytes);
 // The largest share the gauge text shows: a longer number would spill past the ring.
 const unsigned GAUGE_PERCENT_SHOWN_MAX = 999;
 
@@ -90,4 +95,8 @@ private:
     IconCache warningImages;  // loaded when a warning first appears
     int shownWarningItem;     // -1 while no warning icon is shown
     UsageGauge gauge;
+    // What screen readers hear of the gauge and the "Reset Counters" link.
+    static void DescribeGaugeControl(HWND control, AccessibleFacts& facts, void* self);
+    AccessibleControl gaugeAccess;
+    AccessibleControl resetAccess;
 };

@@ -5,6 +5,7 @@
 
 #include "sysinfo/MachineIdentifier.h"
 #include "ui/VersionResources.h"
+#include "resource.h"
 
 namespace {
 
@@ -197,37 +198,44 @@ ReportUploadResult UploadProblemReport(FormUploader& uploader, const ProblemRepo
     return ClassifyUpload(posted, status, failure);
 }
 
-void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* folder, WString& message)
+void DescribeReportOutcome(StringLoader& strings, const ReportUploadResult& result, const wchar_t* folder,
+                           WString& message)
 {
+    // Each load reuses the loader's buffer: every text is copied before the next.
     WString reason;
+    WString format;
     switch (result.outcome) {
     case REPORT_SENT:
-        message.Assign(L"The problem report has been sent. Thank you!");
+        message.Assign(strings.Load(IDS_REPORT_SENT));
         return;
     case REPORT_SERVER_ERROR:
-        reason.Format(L"the report server answered with an error (HTTP %u)", result.status);
+        format.Assign(strings.Load(IDS_REPORT_SERVER_ERROR));
+        reason.Format(format, result.status);
         break;
     case REPORT_UNREACHABLE:
-        reason.Assign(L"the report server cannot be reached");
+        reason.Assign(strings.Load(IDS_REPORT_UNREACHABLE));
         break;
     case REPORT_TIMED_OUT:
-        reason.Assign(L"the report server did not answer in time");
+        reason.Assign(strings.Load(IDS_REPORT_TIMED_OUT));
         break;
     case REPORT_CANCELLED:
-        reason.Assign(L"sending was cancelled");
+        reason.Assign(strings.Load(IDS_REPORT_CANCELLED));
         break;
     case REPORT_UNTRUSTED:
-        reason.Assign(L"the report server's certificate is not trusted");
+        reason.Assign(strings.Load(IDS_REPORT_UNTRUSTED));
         break;
     case REPORT_NOT_SENT:
-        reason.Assign(L"the report could not be prepared");
+        reason.Assign(strings.Load(IDS_REPORT_NOT_PREPARED));
         break;
     default:
-        reason.Format(L"the connection failed (error %u)", result.failure);
+        format.Assign(strings.Load(IDS_REPORT_CONNECTION_FAILED));
+        reason.Format(format, result.failure);
         break;
     }
-    message.Format(L"The problem report was not sent: %s. The files stay in %s", reason.Text(),
-                   folder && *folder ? folder : L"their folder");
+    WString place;
+    place.Assign(folder && *folder ? folder : strings.Load(IDS_REPORT_THEIR_FOLDER));
+    format.Assign(strings.Load(IDS_REPORT_NOT_SENT));
+    message.Format(format, reason.Text(), place.Text());
 }
 
 MachineIdentifierJob::MachineIdentifierJob()

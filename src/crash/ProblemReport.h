@@ -10,6 +10,7 @@
 #include "platform/Handles.h"
 #include "sysinfo/MachineIdentifier.h"
 #include "text/WString.h"
+#include "ui/StringLoader.h"
 
 #define REPORT_SERVICE_PATH L"/services/vimble/report.php"
 
@@ -83,8 +84,9 @@ ReportUploadResult UploadProblemReport(FormUploader& uploader, const ProblemRepo
                                        const ReportTimeouts& timeouts, HWND owner);
 ReportUploadResult ClassifyUpload(int posted, DWORD status, DWORD failure);
 
-// What the user is told; `folder` is where the report files stay.
-void DescribeReportOutcome(const ReportUploadResult& result, const wchar_t* folder, WString& message);
+// What the user is told, in the texts of `strings`; `folder` is where the report files stay.
+void DescribeReportOutcome(StringLoader& strings, const ReportUploadResult& result, const wchar_t* folder,
+                           WString& message);
 
 // The machine identifier of the problem report made on a thread of its own, so that no window
 // waits for WMI. Shared by its users and the thread; the last Release deletes it.

@@ -7,6 +7,7 @@
 #include "sysinfo/MachineIdentifier.h"
 #include "sysinfo/Shell.h"
 #include "ui/VersionResources.h"
+#include "resource.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ const WORD CLASS_BUTTON = 0x0080;
 const WORD CLASS_EDIT = 0x0081;
 const WORD CLASS_STATIC = 0x0082;
 
-const wchar_t TEXT_SENDING[] = L"Sending the problem report...";
-const wchar_t TEXT_BAD_EMAIL[] = L"Please enter an e-mail address such as name@example.com, or leave the field empty.";
-const wchar_t TEXT_BAD_SERVER[] = L"The problem report cannot be sent: the report server setting is not valid.";
-
 struct ControlSpec
 {
     int id;
@@ -34,8 +31,9 @@ struct ControlSpec
 
 const ControlSpec CONTROLS[] = {
     {NO_ID, CLASS_STATIC, L"", SS_WHITERECT, 0, 0, 429, 167},
-    {IDC_REPORT_SEND, CLASS_BUTTON, L"Send Problem Report", BS_DEFPUSHBUTTON | WS_TABSTOP, 241, 177, 100, 14},
-    {IDC_REPORT_DONT_SEND, CLASS_BUTTON, L"Don't Send", BS_PUSHBUTTON | WS_TABSTOP, 351, 177, 60, 14},
+    // The buttons' texts come from the string table when the window opens.
+    {IDC_REPORT_SEND, CLASS_BUTTON, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 241, 177, 100, 14},
+    {IDC_REPORT_DONT_SEND, CLASS_BUTTON, L"", BS_PUSHBUTTON | WS_TABSTOP, 351, 177, 60, 14},
     {IDC_REPORT_DESCRIPTION, CLASS_EDIT, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 86, 370, 14},
     {IDC_REPORT_EMAIL, CLASS_EDIT, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 119, 370, 14},
     {IDC_REPORT_FILE_LIST, CLASS_STATIC, L"Static", WS_GROUP, 40, 144, 370, 18},
@@ -132,6 +130,17 @@ RECT AreaOf(int id)
 
 } // namespace
 
+void ProblemReportDialog::Format(WString& out, UINT formatId, ...)
+{
+    // The loader's buffer is reused by the next load: the format is copied first.
+    WString format;
+    format.Assign(strings.Load(formatId));
+    va_list arguments;
+    va_start(arguments, formatId);
+    out.FormatV(format, arguments);
+    va_end(arguments);
+}
+
 const BYTE* ProblemReportDialog::TemplateBytes(DWORD* size)
 {
     // Built once; every crash report of the process uses the same bytes.
@@ -147,7 +156,7 @@ const BYTE* ProblemReportDialog::TemplateBytes(DWORD* size)
 ProblemReportDialog::ProblemReportDialog(const ProblemReportSettings& reportSettings, const WString& dump,
                                          const WString& text, WString& descriptionOut, WString& emailOut)
     : settings(reportSettings), dumpPath(dump), textPath(text), description(descriptionOut), email(emailOut),
-      job(nullptr), jobSerial(0), identifierJob(nullptr), statusInUse(0), sent(0)
+      job(nullptr), jobSerial(0), identifierJob(nullptr), statusInUse(0), sent(0), strings(GetModuleHandleW(nullptr))
 {
     server.port = INTERNET_DEFAULT_HTTP_PORT;
     server.secure = 0;
@@ -176,7 +185,7 @@ void ProblemReportDialog::ReadVersionTexts()
     ReadVersionString(displayName, L"ProductName", nullptr);
     ReadVersionString(companyName, L"CompanyName", nullptr);
     if (companyName.IsEmpty())
-        companyName.Assign(L"us");
+        companyName.Assign(strings.Load(IDS_REPORT_US));
     const wchar_t* sources[] = {L"Comments", L"SpecialBuild"};
     siteUrl.Assign(L"", 0);
     for (const wchar_t* name : sources) {
@@ -226,20 +235,23 @@ int ProblemReportDialog::OnInitDialog()
     title.Attach(GetItemWindow(IDC_REPORT_TITLE), nullptr, TITLE_FONT_HEIGHT, TITLE_COLOR,
                  FTS_REFIT_ON_TEXT | FTS_FIT_FROM_HEIGHT);
     WString titleText;
-    titleText.Format(L"%s has stopped working.", displayName.Text());
+    Format(titleText, IDS_REPORT_STOPPED_WORKING, displayName.Text());
     title.SetText(titleText);
+    SetItemText(IDC_REPORT_SEND, strings.Load(IDS_REPORT_SEND));
+    SetItemText(IDC_REPORT_DONT_SEND, strings.Load(IDS_REPORT_DONT_SEND));
 
     ShowMessageText();
 
     descriptionLabel.Attach(GetItemWindow(IDC_REPORT_DESCRIPTION_LABEL), L"", 0, LABEL_COLOR, FTS_USE_CONTROL_FONT);
-    descriptionLabel.SetText(L"Can you please describe what you were doing when the problem occurred?");
+    descriptionLabel.SetText(strings.Load(IDS_REPORT_DESCRIBE));
     SendItemMessage(IDC_REPORT_DESCRIPTION, EM_LIMITTEXT, REPORT_DESCRIPTION_ROOM - 2, 0);
-    SendItemMessage(IDC_REPORT_DESCRIPTION, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(L" optional"));
+    // The edits keep a copy of their cue banner.
+    SendItemMessage(IDC_REPORT_DESCRIPTION, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(strings.Load(IDS_REPORT_OPTIONAL)));
 
     emailLabel.Attach(GetItemWindow(IDC_REPORT_EMAIL_LABEL), L"", 0, LABEL_COLOR, FTS_USE_CONTROL_FONT);
-    emailLabel.SetText(L"Your E-mail address. It will be kept private. Only used to contact you for more details.");
+    emailLabel.SetText(strings.Load(IDS_REPORT_EMAIL));
     SendItemMessage(IDC_REPORT_EMAIL, EM_LIMITTEXT, REPORT_EMAIL_ROOM - 2, 0);
-    SendItemMessage(IDC_REPORT_EMAIL, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(L" optional"));
+    SendItemMessage(IDC_REPORT_EMAIL, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(strings.Load(IDS_REPORT_OPTIONAL)));
 
     ShowFileList();
     separator.Attach(GetItemWindow(IDC_REPORT_SEPARATOR));
@@ -256,19 +268,16 @@ void ProblemReportDialog::ShowMessageText()
     VisibleSiteText(siteUrl, visible);
     WString text;
     if (!siteUrl.IsEmpty())
-        text.Format(L"Please tell %s about this problem.\n\nYou can check the website <a href=\"%s\">%s</a> for a "
-                    L"newer version.",
-                    companyName.Text(), siteUrl.Text(), visible.Text());
+        Format(text, IDS_REPORT_TELL_SITE_LINK, companyName.Text(), siteUrl.Text(), visible.Text());
     else
-        text.Format(L"Please tell %s about this problem.", companyName.Text());
+        Format(text, IDS_REPORT_TELL, companyName.Text());
     if (messageLink.Create(window, AreaOf(IDC_REPORT_MESSAGE), text, SYSLINK_DIALOG_UNITS | SYSLINK_NO_SUBCLASS,
                            nullptr, nullptr)) {
         ShowItem(IDC_REPORT_MESSAGE, 0);
         return;
     }
     if (!siteUrl.IsEmpty())
-        text.Format(L"Please tell %s about this problem.\n\nYou can check the website '%s' for a newer version.",
-                    companyName.Text(), visible.Text());
+        Format(text, IDS_REPORT_TELL_SITE, companyName.Text(), visible.Text());
     SetItemText(IDC_REPORT_MESSAGE, text);
 }
 
@@ -279,30 +288,26 @@ void ProblemReportDialog::ShowFileList()
     bool hasDump = !dumpPath.IsEmpty();
     WString text;
     if (hasDump)
-        text.Format(L"The files <a href=\"%s\">%s</a> and <a href=\"%s\">%s</a> will be send. They do not contain "
-                    L"any personal information.",
-                    textPath.Text(), textName, dumpPath.Text(), dumpName);
+        Format(text, IDS_REPORT_FILES_LINKS, textPath.Text(), textName, dumpPath.Text(), dumpName);
     else
-        text.Format(L"The file <a href=\"%s\">%s</a> will be send. It does not contain any personal information.",
-                    textPath.Text(), textName);
+        Format(text, IDS_REPORT_FILE_LINK, textPath.Text(), textName);
     if (fileLink.Create(window, AreaOf(IDC_REPORT_FILE_LIST), text, SYSLINK_DIALOG_UNITS | SYSLINK_NO_SUBCLASS,
                         nullptr, nullptr)) {
         ShowItem(IDC_REPORT_FILE_LIST, 0);
         return;
     }
     if (hasDump)
-        text.Format(L"The files %s and %s will be send. They do not contain any personal information.", textName,
-                    dumpName);
+        Format(text, IDS_REPORT_FILES, textName, dumpName);
     else
-        text.Format(L"The file %s will be send. It does not contain any personal information.", textName);
+        Format(text, IDS_REPORT_FILE, textName);
     SetItemText(IDC_REPORT_FILE_LIST, text);
 }
 
 void ProblemReportDialog::ShowSentFields()
 {
     WString text;
-    text.Format(L"Also sent: the program name and version (%s %s) and the computer identifier %s.",
-                settings.productName ? settings.productName : L"", fileVersion.Text(), machineId.Text());
+    Format(text, IDS_REPORT_ALSO_SENT, settings.productName ? settings.productName : L"", fileVersion.Text(),
+           machineId.Text());
     SetItemText(IDC_REPORT_STATUS, text);
 }
 
@@ -353,14 +358,14 @@ void ProblemReportDialog::Send()
     email.TrimLeft();
     email.TrimRight();
     if (!email.IsEmpty() && !IsPlausibleEmail(email)) {
-        SetStatus(TEXT_BAD_EMAIL);
+        SetStatus(strings.Load(IDS_REPORT_BAD_EMAIL));
         HWND edit = GetItemWindow(IDC_REPORT_EMAIL);
         SetFocus(edit);
         SendMessageW(edit, EM_SETSEL, 0, -1);
         return;
     }
     if (server.host.IsEmpty()) {
-        SetStatus(TEXT_BAD_SERVER);
+        SetStatus(strings.Load(IDS_REPORT_BAD_SERVER));
         return;
     }
     ProblemReportContent content;
@@ -382,7 +387,7 @@ void ProblemReportDialog::Send()
         return;
     }
     ShowPhase(1);
-    SetStatus(TEXT_SENDING);
+    SetStatus(strings.Load(IDS_REPORT_SENDING));
 }
 
 void ProblemReportDialog::CancelOrClose()
@@ -411,7 +416,7 @@ void ProblemReportDialog::ShowOutcome(const ReportUploadResult& result)
     WString folder, message;
     folder.Assign(textPath.IsEmpty() ? dumpPath.Text() : textPath.Text());
     CutAfterLastBackslash(folder);
-    DescribeReportOutcome(result, folder, message);
+    DescribeReportOutcome(strings, result, folder, message);
     sent = result.outcome == REPORT_SENT ? 1 : 0;
     ShowPhase(sent ? 2 : 0);
     SetStatus(message);
@@ -426,7 +431,8 @@ void ProblemReportDialog::SetStatus(const wchar_t* text)
 void ProblemReportDialog::ShowPhase(int phase)
 {
     EnableItem(IDC_REPORT_SEND, phase == 0);
-    SetItemText(IDC_REPORT_DONT_SEND, phase == 1 ? L"Cancel" : (phase == 2 ? L"Close" : L"Don't Send"));
+    SetItemText(IDC_REPORT_DONT_SEND,
+                strings.Load(phase == 1 ? IDS_CANCEL : (phase == 2 ? IDS_REPORT_CLOSE : IDS_REPORT_DONT_SEND)));
     SendItemMessage(IDC_REPORT_DESCRIPTION, EM_SETREADONLY, phase != 0, 0);
     SendItemMessage(IDC_REPORT_EMAIL, EM_SETREADONLY, phase != 0, 0);
     if (phase != 0)

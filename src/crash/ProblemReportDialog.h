@@ -113,6 +113,10 @@ private:
     MachineIdentifierJob* identifierJob;
     int statusInUse; // the status line says more than the fields sent
     int sent;
+    // The window's texts: the string table of the program it runs in.
+    StringLoader strings;
+    // `out` formatted from string `formatId` and the arguments.
+    void Format(WString& out, UINT formatId, ...);
 };
 
 // The dialog with the program's version texts; 1 when the report was sent.

@@ -22,7 +22,7 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription(), interfaceSubscription() {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription(), interfaceSubscription(), lastRefreshStatus(S_OK) {}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -31,13 +31,18 @@ void MbnManager::Clear() { devices.Clear(); }
 int MbnManager::Refresh()
 {
     Clear();
-    ComRef<IMbnInterfaceManager> manager(
-        static_cast<IMbnInterfaceManager*>(CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+    HRESULT status = E_FAIL;
+    ComRef<IMbnInterfaceManager> manager(static_cast<IMbnInterfaceManager*>(
+        CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager, &status)));
+    lastRefreshStatus = FAILED(status) ? status : E_FAIL;
     if (!manager)
         return 0;
     SafeArrayOwner interfaces;
-    if (FAILED(manager->GetInterfaces(interfaces.Address())) || !interfaces.Get())
+    status = manager->GetInterfaces(interfaces.Address());
+    lastRefreshStatus = FAILED(status) ? status : E_FAIL;
+    if (FAILED(status) || !interfaces.Get())
         return 0;
+    lastRefreshStatus = S_OK;
     LONG lower = 0;
     LONG upper = -1;
     if (FAILED(SafeArrayGetLBound(interfaces.Get(), 1, &lower)) ||
@@ -56,6 +61,38 @@ int MbnManager::Refresh()
             devices.Append(device);
     }
     return 1;
+}
+
+MbnServiceState ClassifyServiceStatus(HRESULT status)
+{
+    if (SUCCEEDED(status))
+        return MBN_SERVICE_ANSWERS;
+    switch (status)
+    {
+    // Windows without the service: its classes, its program file or the service itself are not
+    // there.
+    case REGDB_E_CLASSNOTREG:
+    case CO_E_APPNOTFOUND:
+    case HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_SERVICE_DOES_NOT_EXIST):
+        return MBN_SERVICE_MISSING;
+    // Stopped and not startable (disabled), not started, starting failed, or stopped while the
+    // program held its objects.
+    case HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED):
+    case HRESULT_FROM_WIN32(ERROR_SERVICE_NOT_ACTIVE):
+    case HRESULT_FROM_WIN32(ERROR_SERVICE_REQUEST_TIMEOUT):
+    case CO_E_SERVER_EXEC_FAILURE:
+    case CO_E_SERVER_STOPPING:
+    case HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE):
+    case HRESULT_FROM_WIN32(RPC_S_CALL_FAILED):
+    case RPC_E_DISCONNECTED:
+    case RPC_E_SERVER_DIED:
+    case RPC_E_SERVER_DIED_DNE:
+        return MBN_SERVICE_NOT_RUNNING;
+    default:
+        return MBN_SERVICE_FAILING;
+    }
 }
 
 MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)

@@ -22,6 +22,9 @@ public:
     int Refresh();
     // Deletes every record.
     void Clear();
+    // How the last Refresh reached the service: S_OK when it read the interface list, else the
+    // failure of making the interface manager or of asking it for the list (S_OK before any).
+    HRESULT LastRefreshStatus() const { return lastRefreshStatus; }
     // Registers a connection event sink with the connection manager; on failure nothing is kept.
     // The sink posts the events to the target set before (none: it ignores them). With a target,
     // an interface event sink is registered with the interface manager too, for the modems'
@@ -47,4 +50,15 @@ private:
     Advice subscription;           // the connection point and the cookie of the connection events
     Advice interfaceSubscription;  // the same of the modems' interface events
     LockedListOf<MbnDevice> devices;
+    HRESULT lastRefreshStatus;
 };
+
+// What a refresh's status says of the service.
+enum MbnServiceState
+{
+    MBN_SERVICE_ANSWERS = 0,      // it gave its list of modems
+    MBN_SERVICE_NOT_RUNNING = 1,  // stopped, disabled or gone away between two calls
+    MBN_SERVICE_MISSING = 2,      // not installed: its classes are not registered
+    MBN_SERVICE_FAILING = 3,      // there, but it failed the request otherwise
+};
+MbnServiceState ClassifyServiceStatus(HRESULT status);

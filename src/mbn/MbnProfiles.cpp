@@ -187,39 +187,6 @@ ProfileFieldProblem CheckProfileFields(const wchar_t* name, const wchar_t* acces
     return PROFILE_FIELDS_VALID;
 }
 
-const wchar_t* ProfileFieldProblemText(ProfileFieldProblem problem)
-{
-    switch (problem)
-    {
-    case PROFILE_NAME_EMPTY:
-        return L"Please enter a profile name.";
-    case PROFILE_NAME_TOO_LONG:
-        return L"The profile name is too long. It can have at most 255 characters.";
-    case PROFILE_NAME_CHARACTERS:
-        return L"The profile name contains control characters, tabs or line breaks. Please remove them.";
-    case PROFILE_APN_BLANK:
-        return L"Please enter a APN name.";
-    case PROFILE_APN_TOO_LONG:
-        return L"The APN is too long. It can have at most 100 characters.";
-    case PROFILE_APN_CHARACTERS:
-        return L"The APN contains control characters, tabs or line breaks. Please remove them.";
-    case PROFILE_USER_TOO_LONG:
-        return L"The user name is too long. It can have at most 255 characters.";
-    case PROFILE_USER_CHARACTERS:
-        return L"The user name contains control characters, tabs or line breaks. Please remove them.";
-    case PROFILE_PASSWORD_TOO_LONG:
-        return L"The password is too long. It can have at most 255 characters.";
-    case PROFILE_PASSWORD_CHARACTERS:
-        return L"The password contains control characters, tabs or line breaks. Please remove them.";
-    case PROFILE_TYPE_UNKNOWN:
-        return L"Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2.";
-    case PROFILE_SUBSCRIBER_INVALID:
-        return L"The modem reports a subscriber ID that a profile cannot hold, so the profile can't be saved.";
-    default:
-        return L"";
-    }
-}
-
 void AppendXmlEscaped(WString& out, const wchar_t* text)
 {
     for (const wchar_t* p = text; p && *p; ++p)

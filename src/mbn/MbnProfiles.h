@@ -88,5 +88,3 @@ enum ProfileFieldProblem
 ProfileFieldProblem CheckProfileFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
                                        const wchar_t* password, const wchar_t* authProtocol,
                                        const wchar_t* subscriberId);
-// What to tell the user about a problem (a fixed English text); empty for PROFILE_FIELDS_VALID.
-const wchar_t* ProfileFieldProblemText(ProfileFieldProblem problem);

@@ -1,9 +1,14 @@
 #include "platform/ComObject.h"
 
-void* CreateComObject(REFCLSID clsid, REFIID iid)
+void* CreateComObject(REFCLSID clsid, REFIID iid, HRESULT* status)
 {
     void* object = nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, &object)))
+    HRESULT result = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, &object);
+    if (SUCCEEDED(result) && !object)
+        result = E_NOINTERFACE;
+    if (status)
+        *status = result;
+    if (FAILED(result))
         return nullptr;
     return object;
 }

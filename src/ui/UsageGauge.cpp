@@ -14,9 +14,24 @@ const int TEXT_POINTS = 96;          // at four-times size: 24 points on screen
 const double START_ANGLE = 90.0;     // twelve o'clock
 const double DEGREES_PER_PERCENT = 3.6;
 
+// The colour of the brush `control`'s parent paints static controls with; the dialog face colour
+// when that brush is not a plain colour.
+COLORREF ParentBackgroundColor(HWND control, HDC dc)
+{
+    HWND parent = GetParent(control);
+    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                                  reinterpret_cast<LPARAM>(control)))
+                          : nullptr;
+    LOGBRUSH description;
+    if (brush && GetObjectW(brush, sizeof(description), &description) == sizeof(description) &&
+        description.lbStyle == BS_SOLID)
+        return description.lbColor;
+    return GetSysColor(COLOR_BTNFACE);
+}
+
 } // namespace
 
-UsageGauge::UsageGauge() : penWidth(RING_WIDTH), window(nullptr)
+UsageGauge::UsageGauge() : penWidth(RING_WIDTH), background(GAUGE_BACKGROUND), window(nullptr)
 {
     text.Assign(L"");
 }
@@ -38,8 +53,10 @@ void UsageGauge::Attach(HWND control)
     int pixelsPerInch = 96;
     {
         WindowDC dc(control);
-        if (dc)
+        if (dc) {
             pixelsPerInch = GetDeviceCaps(dc.Get(), LOGPIXELSY);
+            background = ParentBackgroundColor(control, dc.Get());
+        }
     }
     MakeFont(font, face, -MulDiv(TEXT_POINTS, pixelsPerInch, 72), 1);
     {
@@ -77,7 +94,7 @@ int UsageGauge::Render(BitmapSurface& surface, int width, int height)
     int bigHeight = GAUGE_SUPERSAMPLING * height;
     if (width <= 0 || height <= 0 || !surface.Create(bigWidth, bigHeight))
         return 0;
-    surface.Fill(GAUGE_BACKGROUND, 0, 0, 0, 0);
+    surface.Fill(background, 0, 0, 0, 0);
     int r0 = bigWidth / 2 < bigHeight / 2 ? bigWidth / 2 : bigHeight / 2;
     HDC dc = surface.Dc();
     SetTextColor(dc, GAUGE_VALUE_COLOR);
@@ -108,6 +125,7 @@ void UsageGauge::Paint()
     GetClientRect(window, &client);
     int width = client.right - client.left;
     int height = client.bottom - client.top;
+    background = ParentBackgroundColor(window, paintDc);
     {
         BitmapSurface offscreen;
         if (Render(offscreen, width, height)) {

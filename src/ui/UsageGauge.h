@@ -13,7 +13,7 @@
 
 extern const COLORREF GAUGE_TRACK_COLOR;  // RGB(220, 220, 220)
 extern const COLORREF GAUGE_VALUE_COLOR;  // RGB(92, 134, 195), also the text colour
-extern const COLORREF GAUGE_BACKGROUND;   // white
+extern const COLORREF GAUGE_BACKGROUND;   // white, until the page gives its own
 const int GAUGE_SUPERSAMPLING = 4;
 
 class UsageGauge
@@ -34,6 +34,9 @@ public:
     int Render(BitmapSurface& surface, int width, int height);
 
     unsigned PenWidth() const { return penWidth; }
+    // What the ring is drawn on: the colour of the brush the parent gives for static controls at
+    // the last paint (the page's white with visual styles, its grey without).
+    COLORREF Background() const { return background; }
     HFONT Font() const { return font.Get(); }
     HWND Window() const { return window; }
     bool IsAttached() const { return subclass.IsInstalled(); }
@@ -48,5 +51,6 @@ private:
     CriticalSection lock;
     GdiObject<HFONT> font;
     unsigned penWidth;
+    COLORREF background;
     HWND window;
 };

@@ -60,6 +60,55 @@ TEST_F(MbnManagerTest, MissingServiceGivesZeroAndAnEmptyList)
     EXPECT_EQ(0u, manager.DeviceCount());
 }
 
+// The status of a refresh, as the stand-in plays the service stopped, missing or failing, and
+// what it says of the service.
+TEST_F(MbnManagerTest, RefreshStatusTellsAStoppedServiceFromAMissingOne)
+{
+    struct
+    {
+        const char* scenario;
+        HRESULT status;
+        MbnServiceState state;
+    } const cases[] = {
+        {"", S_OK, MBN_SERVICE_ANSWERS},
+        {"[Service]\r\nStopped=MbnInterfaceManager\r\n", HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED),
+         MBN_SERVICE_NOT_RUNNING},
+        {"[Service]\r\nStopped=MbnInterfaceManager\r\nStoppedStatus=0x80080005\r\n", CO_E_SERVER_EXEC_FAILURE,
+         MBN_SERVICE_NOT_RUNNING},
+        // Stopped while the program held its objects: every call fails as its clients then see it.
+        {"[Fail]\r\n*=0x800706BA\r\n", HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), MBN_SERVICE_NOT_RUNNING},
+        {"[Service]\r\nUnavailable=MbnInterfaceManager\r\n", REGDB_E_CLASSNOTREG, MBN_SERVICE_MISSING},
+        {"[Fail]\r\nIMbnInterfaceManager.GetInterfaces=E_FAIL\r\n", E_FAIL, MBN_SERVICE_FAILING},
+    };
+    for (const auto& c : cases)
+    {
+        scenario.Write(std::string(c.scenario) + "[Modem1]\r\nInterfaceId={A1}\r\nManufacturer=QUALCOMM INCORPORATED\r\n");
+        MbnManager manager;
+        EXPECT_EQ(SUCCEEDED(c.status) ? 1 : 0, manager.Refresh()) << c.scenario;
+        EXPECT_EQ(c.status, manager.LastRefreshStatus()) << c.scenario;
+        EXPECT_EQ(c.state, ClassifyServiceStatus(manager.LastRefreshStatus())) << c.scenario;
+        EXPECT_EQ(SUCCEEDED(c.status) ? 1u : 0u, manager.DeviceCount()) << c.scenario;
+    }
+}
+
+TEST(ServiceStatus, EachFailureSaysWhatItMeans)
+{
+    const HRESULT missing[] = {REGDB_E_CLASSNOTREG, CO_E_APPNOTFOUND, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+                               HRESULT_FROM_WIN32(ERROR_SERVICE_DOES_NOT_EXIST)};
+    const HRESULT stopped[] = {HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED), HRESULT_FROM_WIN32(ERROR_SERVICE_NOT_ACTIVE),
+                               CO_E_SERVER_EXEC_FAILURE, HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE),
+                               RPC_E_DISCONNECTED, RPC_E_SERVER_DIED_DNE};
+    const HRESULT failing[] = {E_FAIL, E_ACCESSDENIED, E_OUTOFMEMORY, E_NOINTERFACE};
+    for (HRESULT status : missing)
+        EXPECT_EQ(MBN_SERVICE_MISSING, ClassifyServiceStatus(status)) << std::hex << status;
+    for (HRESULT status : stopped)
+        EXPECT_EQ(MBN_SERVICE_NOT_RUNNING, ClassifyServiceStatus(status)) << std::hex << status;
+    for (HRESULT status : failing)
+        EXPECT_EQ(MBN_SERVICE_FAILING, ClassifyServiceStatus(status)) << std::hex << status;
+    EXPECT_EQ(MBN_SERVICE_ANSWERS, ClassifyServiceStatus(S_OK));
+    EXPECT_EQ(MBN_SERVICE_ANSWERS, ClassifyServiceStatus(S_FALSE));
+}
+
 TEST_F(MbnManagerTest, RecordsFollowTheServiceOrderWithEveryValue)
 {
     scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"Other Vendor",

@@ -312,5 +312,33 @@ TEST_F(ProfilePageTest, AServiceThatRefusesGivesCantSaveProfile)
     EXPECT_EQ(0xFFFFFFFFu, RegistryInt(L"UseProfile"));
 }
 
+// Every field problem has its text in the string table, spelled out here as the user reads it.
+TEST(ProfileFieldProblems, EachHasItsTextInTheStringTable)
+{
+    StringLoader strings(ProductModule());
+    struct
+    {
+        ProfileFieldProblem problem;
+        const wchar_t* text;
+    } const cases[] = {
+        {PROFILE_NAME_EMPTY, L"Please enter a profile name."},
+        {PROFILE_NAME_TOO_LONG, L"The profile name is too long. It can have at most 255 characters."},
+        {PROFILE_NAME_CHARACTERS, L"The profile name contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_APN_BLANK, L"Please enter a APN name."},
+        {PROFILE_APN_TOO_LONG, L"The APN is too long. It can have at most 100 characters."},
+        {PROFILE_APN_CHARACTERS, L"The APN contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_USER_TOO_LONG, L"The user name is too long. It can have at most 255 characters."},
+        {PROFILE_USER_CHARACTERS, L"The user name contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_PASSWORD_TOO_LONG, L"The password is too long. It can have at most 255 characters."},
+        {PROFILE_PASSWORD_CHARACTERS, L"The password contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_TYPE_UNKNOWN, L"Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2."},
+        {PROFILE_SUBSCRIBER_INVALID,
+         L"The modem reports a subscriber ID that a profile cannot hold, so the profile can't be saved."},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.text, strings.Load(ProfileFieldProblemString(c.problem))) << c.problem;
+    EXPECT_EQ(0u, ProfileFieldProblemString(PROFILE_FIELDS_VALID));
+}
+
 } // namespace
 } // namespace pagetest

@@ -234,7 +234,6 @@ TEST_F(ProfilesTest, FieldCheckAgreesWithTheServicesSchema)
         SCOPED_TRACE(index++);
         EXPECT_EQ(c.problem, CheckProfileFields(c.name.c_str(), c.apn.c_str(), c.user.c_str(), c.password.c_str(),
                                                 c.type.c_str(), c.subscriber.c_str()));
-        EXPECT_EQ(c.problem == PROFILE_FIELDS_VALID, *ProfileFieldProblemText(c.problem) == 0);
         if (c.serviceAccepts < 0)
             continue;
         int before = scenario.ProfileCount();

@@ -152,7 +152,7 @@ TEST_F(ReportWindow, ShowsTheProgramItsSiteAndTheFilesAsLinks)
     ASSERT_EQ(2u, links.size());
     EXPECT_EQ(L"HTTP://www.maker.example/downloads", LinkUrl(links[0], 0));
     std::wstring message = WindowText(links[0]);
-    EXPECT_NE(std::wstring::npos, message.find(L"Please tell Test Maker about this problem.")) << message;
+    EXPECT_NE(std::wstring::npos, message.find(L"Please tell Test Maker about this problem.\n\nYou can check the website <a href=")) << message;
     EXPECT_NE(std::wstring::npos, message.find(L"www.maker.example/downloads")) << message;
     size_t shown = message.find(L"\">") + 2;
     EXPECT_EQ(L"www.maker.example/downloads</a>", message.substr(shown, message.find(L"</a>") + 4 - shown))

@@ -125,16 +125,30 @@ TEST(ProblemReportModel, OutcomesAndWhatTheUserIsTold)
         {0, 0, ERROR_INTERNET_SEC_CERT_CN_INVALID, REPORT_UNTRUSTED, L"certificate is not trusted"},
         {0, 0, 12158, REPORT_FAILED, L"the connection failed (error 12158)"},
     };
+    // The texts of the string table this test program carries, as the program carries them.
+    StringLoader strings(GetModuleHandleW(nullptr));
     for (const auto& c : cases) {
         ReportUploadResult result = ClassifyUpload(c.posted, c.status, c.failure);
         EXPECT_EQ(c.outcome, result.outcome) << c.says;
         WString message;
-        DescribeReportOutcome(result, L"C:\\Reports\\", message);
+        DescribeReportOutcome(strings, result, L"C:\\Reports\\", message);
         EXPECT_NE(nullptr, wcsstr(message.Text(), c.says)) << message.Text();
         if (c.outcome != REPORT_SENT) {
             EXPECT_NE(nullptr, wcsstr(message.Text(), L"The files stay in C:\\Reports\\")) << message.Text();
         }
     }
+    // Whole lines, as the user reads them.
+    WString message;
+    DescribeReportOutcome(strings, ClassifyUpload(0, 0, ERROR_INTERNET_TIMEOUT), L"C:\\Reports\\", message);
+    EXPECT_STREQ(L"The problem report was not sent: the report server did not answer in time. The files stay in "
+                 L"C:\\Reports\\",
+                 message.Text());
+    DescribeReportOutcome(strings, ClassifyUpload(1, 503, 0), L"", message);
+    EXPECT_STREQ(L"The problem report was not sent: the report server answered with an error (HTTP 503). The files "
+                 L"stay in their folder",
+                 message.Text());
+    DescribeReportOutcome(strings, ClassifyUpload(1, 200, 0), L"C:\\Reports\\", message);
+    EXPECT_STREQ(L"The problem report has been sent. Thank you!", message.Text());
 }
 
 } // namespace

@@ -4,13 +4,18 @@
 
 #include "app/AppMessages.h"
 #include "app/StatusPage.h"
+#include "support/AccessibleReading.h"
+#include "support/Pixels.h"
 #include "support/ProductResources.h"
 #include "support/TestRegistry.h"
 #include "support/TestWindows.h"
 #include "support/WineApp.h"
 #include "ui/SolidBrush.h"
 
+#include <oleacc.h>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,7 +81,7 @@ TEST(Amounts, MebibytesWithTheBelowOneCase)
         {0xFFFFFFFFFFFFFFFFULL, L"17592186044415 MB"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(c.text, FormatAmount(c.bytes)) << c.bytes;
+        EXPECT_STREQ(c.text, FormatAmount(Resources().strings, c.bytes)) << c.bytes;
 }
 
 TEST(GaugePercent, ShareOfTheLimit)
@@ -149,6 +154,7 @@ public:
         out.limitType = reading.limitType;
         out.limit = reading.limit;
         out.limitUnit = reading.limitUnit;
+        out.serviceState = reading.serviceState;
     }
     void ResetCounters() override
     {
@@ -156,9 +162,10 @@ public:
         reading.downloadBytes = reading.uploadBytes = 0;
         reading.downloadKnown = reading.uploadKnown = 1;
     }
-    SolidBrush* ThemedPageBrush() override { return nullptr; }
+    SolidBrush* ThemedPageBrush() override { return pageBrush; }
 
     StatusReading reading;
+    SolidBrush* pageBrush = nullptr;  // null: the classic look
     int resets;
 };
 
@@ -446,5 +453,145 @@ TEST_P(AmountFields, ShowTheWholeFigureOfTheLargestCount)
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, AmountFields, ::testing::Values(96u, 144u),
                          [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
+
+}  // namespace
+
+namespace {
+
+// What a screen reader reads of the gauge and the "Reset Counters" link (through WM_GETOBJECT, as
+// AccessibleObjectFromWindow asks it), in each state of the counts, the limit and the device.
+TEST_F(StatusPageWindow, ScreenReadersHearTheGaugeAsAProgressBarOfTheShareAndTheLinkAsALink)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    struct
+    {
+        int hasDevice, downloadKnown;
+        DWORD limitType;
+        bool hasValue;
+        const wchar_t* value;
+        bool shown, linkEnabled;
+    } const cases[] = {
+        {1, 1, 1, true, L"50%", true, true},      // the share of the limit
+        {1, 0, 1, true, L"\x2014", true, true},   // a count not read yet: the dash, no figure
+        {1, 1, 0, false, L"", false, true},       // unlimited: no gauge, no value
+        {0, 0, 1, false, L"", false, false},      // no device and nothing read
+        {0, 1, 2, true, L"50%", true, true},      // no device, the count read from the AT port
+    };
+    host.reading.downloadBytes = 2684354560ULL;
+    host.reading.limit = 5;
+    host.reading.limitUnit = 1;
+    Create();
+    for (const auto& c : cases)
+    {
+        host.reading.hasDevice = c.hasDevice;
+        host.reading.downloadKnown = host.reading.uploadKnown = c.downloadKnown;
+        host.reading.limitType = c.limitType;
+        page.Refresh();
+        testsupport::AccessibleReading gauge = testsupport::ReadAccessible(GetDlgItem(page.Window(), IDC_STATUS_GAUGE));
+        EXPECT_EQ(S_OK, gauge.status);
+        EXPECT_EQ(L"Data limit", gauge.name) << gauge;
+        EXPECT_EQ(ROLE_SYSTEM_PROGRESSBAR, gauge.role) << gauge;
+        EXPECT_EQ(c.hasValue, gauge.hasValue) << gauge;
+        EXPECT_EQ(c.value, gauge.value) << gauge;
+        EXPECT_EQ(!c.shown, (gauge.state & STATE_SYSTEM_INVISIBLE) != 0) << gauge;
+        testsupport::AccessibleReading link =
+            testsupport::ReadAccessible(GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS));
+        EXPECT_EQ(L"Reset Counters", link.name) << link;
+        EXPECT_EQ(ROLE_SYSTEM_LINK, link.role) << link;
+        EXPECT_NE(0u, link.state & STATE_SYSTEM_LINKED) << link;
+        EXPECT_EQ(!c.linkEnabled, (link.state & STATE_SYSTEM_UNAVAILABLE) != 0) << link;
+    }
+    CoUninitialize();
+}
+
+// Screen readers follow the gauge: a new share is a value change of its client object, the same
+// share again none.
+std::vector<HWND> valueChanges;
+
+void CALLBACK ValueChanged(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    if (event == EVENT_OBJECT_VALUECHANGE && object == OBJID_CLIENT && child == CHILDID_SELF)
+        valueChanges.push_back(window);
+}
+
+TEST_F(StatusPageWindow, ANewShareTellsScreenReadersOfTheNewValue)
+{
+    host.reading.hasDevice = 1;
+    host.reading.downloadKnown = host.reading.uploadKnown = 1;
+    host.reading.downloadBytes = 2684354560ULL;
+    host.reading.limitType = 1;
+    host.reading.limit = 5;
+    Create();
+    HWND gauge = GetDlgItem(page.Window(), IDC_STATUS_GAUGE);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, &ValueChanged,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(nullptr, hook);
+    auto changesAfter = [&](ULONGLONG download) {
+        valueChanges.clear();
+        host.reading.downloadBytes = download;
+        page.Refresh();
+        testsupport::WaitUntil([] { return false; }, 200);  // the hook's messages arrive
+        size_t count = 0;
+        for (HWND window : valueChanges)
+            count += window == gauge ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(1u, changesAfter(3221225472ULL));  // 60 %
+    EXPECT_EQ(0u, changesAfter(3221225472ULL));
+    EXPECT_EQ(1u, changesAfter(2684354560ULL));  // 50 %
+    UnhookWinEvent(hook);
+}
+
+// The gauge sits on the page's own background: the page's grey in the classic look (no themed
+// brush), the themed page's white otherwise. Each picture is kept.
+TEST_F(StatusPageWindow, GaugeDrawsOnThePageBackgroundInTheClassicAndTheThemedLook)
+{
+    SolidBrush white;
+    white.Create(RGB(255, 255, 255));
+    struct
+    {
+        SolidBrush* brush;
+        const wchar_t* picture;
+    } const looks[] = {{nullptr, L"status-gauge-classic"}, {&white, L"status-gauge-themed"}};
+    host.reading.hasDevice = 1;
+    host.reading.downloadKnown = host.reading.uploadKnown = 1;
+    host.reading.downloadBytes = 2684354560ULL;
+    host.reading.limitType = 1;
+    host.reading.limit = 5;
+    for (const auto& look : looks)
+    {
+        host.pageBrush = look.brush;
+        Create();
+        ShowWindow(page.Window(), SW_SHOWNOACTIVATE);
+        RedrawWindow(page.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        testsupport::WaitUntil([] { return false; }, 300);
+        EXPECT_FALSE(testsupport::SaveScreenshot(parent, look.picture).empty());
+        // The page beside the gauge, left of it and above the warning line.
+        COLORREF pageColor = testsupport::ClientPixel(page.Window(), 3, 3);
+        HWND gauge = GetDlgItem(page.Window(), IDC_STATUS_GAUGE);
+        RECT area;
+        GetClientRect(gauge, &area);
+        int white = 0, pageCorners = 0;
+        for (int y = 0; y < area.bottom; y += 2)
+            for (int x = 0; x < area.right; x += 2)
+                white += testsupport::ClientPixel(gauge, x, y) == RGB(255, 255, 255) ? 1 : 0;
+        for (POINT corner : {POINT{1, 1}, POINT{area.right - 2, 1}, POINT{1, area.bottom - 2},
+                             POINT{area.right - 2, area.bottom - 2}})
+            pageCorners += testsupport::ClientPixel(gauge, corner.x, corner.y) == pageColor ? 1 : 0;
+        EXPECT_EQ(4, pageCorners) << testing::PrintToString(std::wstring(look.picture)) << " page 0x" << std::hex
+                                  << pageColor;
+        if (!look.brush)
+        {
+            EXPECT_NE(RGB(255, 255, 255), pageColor) << "the classic page is grey";
+            EXPECT_EQ(0, white) << "no white box on the grey page";
+        }
+        else
+        {
+            EXPECT_EQ(RGB(255, 255, 255), pageColor);
+            EXPECT_GT(white, 100);
+        }
+        DestroyWindow(page.Window());
+    }
+}
 
 }  // namespace

@@ -97,9 +97,9 @@ TEST_F(UsageGaugeTest, ColouredArcGrowsWithThePercentage)
                 << "text " << testing::PrintToString(std::wstring(c.text)) << " at " << degrees << " degrees";
         }
         // Outside the ring (inner area apart from the text, the corner, the space on the right): white.
-        EXPECT_EQ(GAUGE_BACKGROUND, GetPixel(surface.Dc(), 300, 300 - 272 + 80)) << "inside the ring";
-        EXPECT_EQ(GAUGE_BACKGROUND, GetPixel(surface.Dc(), 5, 5));
-        EXPECT_EQ(GAUGE_BACKGROUND, GetPixel(surface.Dc(), 680, 300)) << "a wider control leaves space right";
+        EXPECT_EQ(gauge.Background(), GetPixel(surface.Dc(), 300, 300 - 272 + 80)) << "inside the ring";
+        EXPECT_EQ(gauge.Background(), GetPixel(surface.Dc(), 5, 5));
+        EXPECT_EQ(gauge.Background(), GetPixel(surface.Dc(), 680, 300)) << "a wider control leaves space right";
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(UsageGaugeTest, PaintsTheShrunkRingOnScreen)
     COLORREF right = ClientPixel(host.Control(), 170, 75);
     EXPECT_TRUE(NearColor(blue, GAUGE_VALUE_COLOR, 24)) << std::hex << blue;
     EXPECT_TRUE(NearColor(grey, GAUGE_TRACK_COLOR, 24)) << std::hex << grey;
-    EXPECT_TRUE(NearColor(right, GAUGE_BACKGROUND, 8)) << std::hex << right;
+    EXPECT_TRUE(NearColor(right, gauge.Background(), 8)) << std::hex << right;
 }
 
 // How many GDI objects `times` repaints of the control leave behind.
