@@ -223,7 +223,9 @@ void LinkLabel::Paint()
     SetTextColor(dc, color);
     RECT area = client;
     DrawTextW(dc, text, -1, &area, textFormat);
-    if (!(flags & LINK_DISABLED) && (flags & LINK_FOCUSED) && !(flags & LINK_NO_FOCUS_MARK)) {
+    // As on a button: the mark shows only while the window shows keyboard cues.
+    bool cuesHidden = (SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+    if (!(flags & LINK_DISABLED) && (flags & LINK_FOCUSED) && !(flags & LINK_NO_FOCUS_MARK) && !cuesHidden) {
         RECT mark = FocusMarkRect(client, textFormat, textSize);
         DrawFocusRect(dc, &mark);
     }
@@ -352,7 +354,15 @@ int LinkLabel::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resul
         return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        // A link in the tab order takes the focus on a click, as a button does.
+        if (!(flags & LINK_NO_FOCUS_MARK) && !(flags & LINK_DISABLED) && GetFocus() != window)
+            SetFocus(window);
         return 1;
+    case WM_UPDATEUISTATE:
+        // The cues changed: the focus mark may come or go.
+        if (flags & LINK_FOCUSED)
+            Invalidate();
+        return 0;
     case WM_LBUTTONUP:
         if (flags & LINK_HOVERING)
             Activate();
