@@ -1,6 +1,6 @@
 #include "ui/ConnectionButton.h"
 
-ConnectionButton::ConnectionButton() : window(nullptr), spaceDown(0), focusHandedTo(nullptr) {}
+ConnectionButton::ConnectionButton() : window(nullptr), spaceDown(0), focusHandedTo(nullptr), cuesHidden(0) {}
 
 ConnectionButton::~ConnectionButton() { Detach(); }
 
@@ -10,6 +10,7 @@ void ConnectionButton::Attach(HWND control)
     window = control;
     spaceDown = 0;
     focusHandedTo = nullptr;
+    cuesHidden = control && (SendMessageW(control, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) ? 1 : 0;
     if (control)
         subclass.Install(control, &ConnectionButton::Callback, this);
 }
@@ -61,8 +62,9 @@ int ConnectionButton::ShowsFocusMark() const
 {
     if (!window || GetFocus() != window)
         return 0;
+    // The system's state where it keeps one, else the last the window was told.
     LRESULT uiState = SendMessageW(window, WM_QUERYUISTATE, 0, 0);
-    return (uiState & UISF_HIDEFOCUS) ? 0 : 1;
+    return (uiState & UISF_HIDEFOCUS) || cuesHidden ? 0 : 1;
 }
 
 void ConnectionButton::Press()
@@ -139,6 +141,7 @@ int ConnectionButton::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return 0;
     case WM_UPDATEUISTATE:
         *result = CallWindowProcW(subclass.PreviousProcedure(), window, message, wParam, lParam);
+        cuesHidden = FocusCuesHiddenAfter(cuesHidden, wParam, SendMessageW(window, WM_QUERYUISTATE, 0, 0));
         InvalidateRect(window, nullptr, TRUE);
         return 1;
     case WM_PAINT:

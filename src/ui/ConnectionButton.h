@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "ui/FocusCues.h"
 #include "ui/WindowSubclass.h"
 
 const DWORD SUBCLASS_TAG_CONNECTION_BUTTON = 0x636F6E62;  // "conb"
@@ -42,4 +43,5 @@ private:
     HWND window;
     int spaceDown;        // Space went down on the control; its release presses
     HWND focusHandedTo;   // where the focus went when the control became unavailable
+    int cuesHidden;       // UISF_HIDEFOCUS as WM_UPDATEUISTATE last set it
 };
