@@ -278,4 +278,45 @@ TEST_F(Keyboard, AnUnavailableButtonIsPassedOverAndAClickStillSaysWhy)
     EXPECT_TRUE(WaitUntil([&] { return FocusUsable(main); }, 3000)) << Describe(FocusOf(main));
 }
 
+TEST_F(Keyboard, AfterAMessageTheFocusIsUsableThoughItsButtonWentAwayMeanwhile)
+{
+    // No profile for the SIM: the connect fails with a message.
+    WriteModem(scenario, 100, L"300", L"300");
+    StartWith(DISCONNECTED);
+    ASSERT_TRUE(WaitForFocus(main, button));
+    PressKey(VK_SPACE);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = program.MessageShown()) != nullptr; }, 8000));
+    // While the message is up the modem is pulled out: the button the focus goes back to is
+    // unavailable by the time the message is answered.
+    scenario.Remove(MODEM);
+    ASSERT_TRUE(program.Shows(L"No device detected...", 3000)) << testing::PrintToString(program.Line());
+    EXPECT_FALSE(IsWindowEnabled(button));
+    ASSERT_TRUE(BringToFront(box));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return program.MessageShown() == nullptr; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return FocusUsable(main); }, 3000)) << Describe(FocusOf(main));
+    EXPECT_TRUE(WaitForFocus(main, link)) << Describe(FocusOf(main));
+}
+
+TEST_F(Keyboard, AClickGivesTheButtonAndTheLinkTheFocus)
+{
+    WriteModem(scenario, 100, L"300", L"300");
+    scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
+    StartWith(DISCONNECTED);
+    SendMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Tabs(main)), TRUE);
+    ASSERT_TRUE(WaitForFocus(main, Tabs(main)));
+    // The button down and up as the pointer gives them (a click the system routes to an enabled
+    // control arrives so).
+    program.ClickConnection();
+    ASSERT_TRUE(program.Shows(CONNECTED, 6000)) << testing::PrintToString(program.Line());
+    // As a push button: the click took the focus (which waited on the link while connecting).
+    EXPECT_TRUE(WaitForFocus(main, button)) << Describe(FocusOf(main));
+
+    // The link's text takes the focus on a click too (the address goes to the desktop's opener).
+    PostMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(WaitForFocus(main, link)) << Describe(FocusOf(main));
+}
+
 }  // namespace

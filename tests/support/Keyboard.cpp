@@ -100,13 +100,19 @@ void TypeText(const std::wstring& text)
 
 void ClickScreenPoint(POINT point)
 {
-    SetCursorPos(point.x, point.y);
-    INPUT inputs[2] = {};
+    // The move goes in the same input as the click, so that the click lands where it was moved.
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT inputs[3] = {};
     inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[0].mi.dx = static_cast<LONG>((point.x * 65535LL + width / 2) / (width - 1));
+    inputs[0].mi.dy = static_cast<LONG>((point.y * 65535LL + height / 2) / (height - 1));
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     inputs[1].type = INPUT_MOUSE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[2].type = INPUT_MOUSE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, inputs, sizeof(INPUT));
 }
 
 std::vector<HWND> TabStopsOf(HWND dialog)
