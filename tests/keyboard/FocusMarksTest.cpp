@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "connect/ConnectModem.h"
+#include "crash/ProblemReportDialog.h"
 #include "connect/ProductWindow.h"
 #include "mainpictures/ScreenResolution.h"
 #include "support/Keyboard.h"
 #include "support/Pixels.h"
+#include "support/ReportServer.h"
+#include "support/TestRegistry.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -150,6 +153,57 @@ TEST(WindowFit, AtTwiceTheResolutionTheTitleBarAndCloseBoxStayOnTheScreen)
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     WaitUntil([] { return false; }, 300);  // let it paint
     EXPECT_FALSE(SaveScreenshot(nullptr, L"window-fit-192dpi").empty());
+}
+
+TEST(WindowFit, TheProblemReportAtTwiceTheResolutionKeepsItsTitleBarAndCloseBoxOnTheScreen)
+{
+    unsigned short port = ReportServerPort(L"normal");
+    ASSERT_NE(0, port) << "the report server stand-in is not running (tools/test starts it)";
+    ChangedValue server(HKEY_CURRENT_USER, L"Software\\VeromarkNetwork\\Corvina", L"ReportServer");
+    server.SetText(L"http://127.0.0.1:" + std::to_wstring(port));
+    // A copy of the program in a folder of its own, where its crash leaves its files.
+    std::wstring folder = TempFolder() + L"veromark-keys-report";
+    DeleteTree(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring exe = folder + L"\\Veromark4GUtility.exe";
+    ASSERT_TRUE(CopyFileW(ProductExePath().c_str(), exe.c_str(), FALSE));
+
+    ChildProcess product;
+    HWND main = nullptr;
+    {
+        ScreenResolution resolution(192);
+        ASSERT_TRUE(product.Start(exe));
+        main = product.WaitForWindow(TITLE, 20000);
+    }
+    ASSERT_NE(nullptr, main);
+    // Made to fail from outside: a thread of the program starts where there is no code.
+    HANDLE fault = CreateRemoteThread(product.Handle(), nullptr, 0,
+                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
+                                      0, nullptr);
+    ASSERT_NE(nullptr, fault);
+    CloseHandle(fault);
+    HWND report = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND w : TopLevelWindowsOf(product.Id()))
+            if (IsWindowVisible(w) && ClassName(GetDlgItem(w, IDC_REPORT_DESCRIPTION)) == L"Edit")
+                report = w;
+        return report != nullptr;
+    }, 30000));
+    RECT work = {};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    RECT placed = {};
+    GetWindowRect(report, &placed);
+    printf("problem report %ld x %ld at %ld, %ld on %ld x %ld\n", placed.right - placed.left, placed.bottom - placed.top,
+           placed.left, placed.top, work.right - work.left, work.bottom - work.top);
+    // Wider than the screen at this resolution too: the close box at the right edge.
+    ASSERT_GT(placed.right - placed.left, work.right - work.left);
+    EXPECT_EQ(work.right, placed.right);
+    EXPECT_GE(placed.top, work.top);
+    WaitUntil([] { return false; }, 300);  // let it paint
+    EXPECT_FALSE(SaveScreenshot(nullptr, L"window-fit-problem-report-192dpi").empty());
+    PostMessageW(GetDlgItem(report, IDC_REPORT_DONT_SEND), BM_CLICK, 0, 0);
+    product.WaitForExit(10000);
+    DeleteTree(folder);
 }
 
 }  // namespace
