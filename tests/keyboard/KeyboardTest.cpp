@@ -156,6 +156,9 @@ struct PressCase
     WORD key;
 };
 
+// Test names carry the key's name, not the case's bytes.
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
+
 class PressKeys : public Keyboard, public ::testing::WithParamInterface<PressCase>
 {
 };
@@ -196,6 +199,8 @@ struct SwitchCase
     unsigned backwardModifiers;
     WORD backwardKey;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
 
 class SwitchKeys : public Keyboard, public ::testing::WithParamInterface<SwitchCase>
 {
