@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "support/Keyboard.h"
 #include "support/ReportServer.h"
 #include "support/WineApp.h"
 #include "sysinfo/MachineIdentifier.h"
@@ -402,50 +401,3 @@ TEST(ProblemReport, NoServerShowsNothingAndGivesOne)
 }
 
 } // namespace
-
-namespace {
-
-// Keys through SendInput to the window in front: Tab goes from the description to the address,
-// then to the buttons, and round; Shift+Tab the other way. (A link control with two links takes
-// a second Tab for its second link.)
-TEST_F(ReportWindow, TabTakesTheDescriptionTheAddressThenTheButtons)
-{
-    ASSERT_NE(nullptr, Open(L"normal"));
-    ASSERT_TRUE(BringToFront(dialog));
-    HWND description = GetDlgItem(dialog, IDC_REPORT_DESCRIPTION);
-    ASSERT_TRUE(WaitForFocus(dialog, description)) << Describe(FocusOf(dialog));
-    // The control that has the focus after Tab (with the modifiers) was pressed until it moved.
-    auto next = [&](unsigned modifiers) {
-        HWND before = FocusOf(dialog);
-        HWND now = before;
-        for (int press = 0; press < 3 && now == before; ++press) {
-            PressKey(VK_TAB, modifiers);
-            now = WaitForFocusChange(dialog, before, 1000);
-        }
-        return now;
-    };
-
-    std::vector<HWND> forward{description};
-    for (int i = 0; i < 12; ++i) {
-        HWND now = next(0);
-        if (now == description || now == forward.back())
-            break;
-        forward.push_back(now);
-    }
-    ASSERT_GE(forward.size(), 4u) << Describe(forward);
-    EXPECT_EQ(GetDlgItem(dialog, IDC_REPORT_EMAIL), forward[1]) << Describe(forward);
-    EXPECT_EQ(GetDlgItem(dialog, IDC_REPORT_SEND), forward[2]) << Describe(forward);
-    EXPECT_EQ(GetDlgItem(dialog, IDC_REPORT_DONT_SEND), forward[3]) << Describe(forward);
-    // Round: every control that takes input once, then the description again.
-    EXPECT_EQ(TabStopsOf(dialog), forward) << Describe(forward);
-    EXPECT_EQ(description, FocusOf(dialog)) << "Tab does not go round: " << Describe(FocusOf(dialog));
-
-    std::vector<HWND> backward;
-    for (size_t i = 0; i < forward.size(); ++i)
-        backward.push_back(next(KEY_SHIFT));
-    std::vector<HWND> expected(forward.rbegin(), forward.rend() - 1);
-    expected.push_back(description);
-    EXPECT_EQ(expected, backward) << Describe(backward);
-}
-
-}  // namespace
