@@ -1,10 +1,11 @@
 // The user's story with the keyboard alone, on the real program from outside: keys through
 // SendInput to the window in front, the focus read with GetGUIThreadInfo. Tab to the connection
 // button and Space connects; Ctrl+Tab to the Profile tab, the profile typed in, Tab to Save and
-// Space saves it. Each step's picture: <build>\screenshots\story-keys-*.png.
+// Space saves it. Each step's picture: <build>\screenshots\story-keys-*.png. (It runs with the
+// keyboard tests, where no other test's window takes the keys.)
 #include <gtest/gtest.h>
 
-#include "Story.h"
+#include "stories/Story.h"
 #include "connect/ConnectModem.h"
 #include "support/Keyboard.h"
 #include "support/ScenarioFile.h"
