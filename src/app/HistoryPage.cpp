@@ -50,8 +50,8 @@ WString DayFiguresText(StringLoader& strings, LONG day, const ChartDay& figures)
     WString picture;
     picture = strings.Load(IDS_HISTORY_DAY_PICTURE);
     WString date = FormatDay(day, picture);
-    WString download = FormatAmount(figures.download);
-    WString upload = FormatAmount(figures.upload);
+    WString download = FormatAmount(strings, figures.download);
+    WString upload = FormatAmount(strings, figures.upload);
     WString format;
     format = strings.Load(IDS_HISTORY_DAY);
     WString text;
@@ -115,8 +115,8 @@ void HistoryPage::Refresh()
     WString download, upload;
     if (reading.countsKnown)
     {
-        download = FormatAmount(reading.downloadBytes);
-        upload = FormatAmount(reading.uploadBytes);
+        download = FormatAmount(strings, reading.downloadBytes);
+        upload = FormatAmount(strings, reading.uploadBytes);
     }
     else
     {
@@ -128,8 +128,8 @@ void HistoryPage::Refresh()
     if (reading.history.HasPrevious())
     {
         format = strings.Load(IDS_HISTORY_PREVIOUS_TOTAL);
-        download = FormatAmount(reading.history.Previous().download);
-        upload = FormatAmount(reading.history.Previous().upload);
+        download = FormatAmount(strings, reading.history.Previous().download);
+        upload = FormatAmount(strings, reading.history.Previous().upload);
         text.Format(format, static_cast<const wchar_t*>(download), static_cast<const wchar_t*>(upload));
     }
     else

@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "app/Vendor.h"
 #include "core/SettingsStore.h"
+#include "core/WindowFit.h"
 #include "crash/CrashHandler.h"
 #include "crash/ProblemReportDialog.h"
 #include "platform/PhaseMarks.h"
@@ -31,6 +32,10 @@ const int CONNECTION_ICONS[] = {IDI_BUTTON_CONNECT, IDI_BUTTON_DISCONNECT, IDI_B
                                 IDI_BUTTON_DISCONNECTING};
 const int SIGNAL_ICONS[] = {IDI_SIGNAL_0, IDI_SIGNAL_1, IDI_SIGNAL_2, IDI_SIGNAL_3,
                             IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
+
+// Posted when the window is activated: the focus it gets back may be on a control that can no
+// longer take it.
+const UINT MSG_KEEP_FOCUS = WM_APP + 0x3A1;
 
 // The tabs: string table entries of their titles.
 const UINT TAB_TITLES[] = {IDS_TAB_STATUS, IDS_TAB_DATA_LIMIT, IDS_TAB_PROFILE, IDS_TAB_OPTIONS, IDS_TAB_HISTORY};
@@ -102,6 +107,7 @@ int MainDialog::OnInitDialog()
     connectionAccess.Attach(connectionButton, &MainDialog::DescribePicture, this);
     signalAccess.Attach(GetItemWindow(IDC_SIGNAL_PICTURE), &MainDialog::DescribePicture, this);
     vendorAccess.Attach(GetItemWindow(IDC_VENDOR_LINK), &DescribeLink, nullptr);
+    connectionControl.Attach(connectionButton);
 
     tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), MAIN_TAB_FLAGS, &MainDialog::CreatePage, this);
     for (int tab = 0; tab < static_cast<int>(sizeof(TAB_TITLES) / sizeof(TAB_TITLES[0])); ++tab)
@@ -111,6 +117,10 @@ int MainDialog::OnInitDialog()
 
     UpdateIcons();
     SetTimer(window, REFRESH_TIMER_ID, REFRESH_PERIOD_MS, nullptr);
+    // Ctrl+Tab and its companions switch the tabs from anywhere in the window.
+    tabKeys.Start(window, &MainDialog::OnTabKey, this);
+    // Centred at a high resolution it may stand out of the screen: its title bar and close box stay on it.
+    FitWindowToWorkArea(window);
     MarkPhase("pictures");
     return 1;
 }
@@ -119,6 +129,7 @@ int MainDialog::OnClosing(INT_PTR)
 {
     SingleInstance::UnmarkMainWindow(window);
     KillTimer(window, REFRESH_TIMER_ID);
+    tabKeys.Stop();
     controller.Stop();
     tabStrip.Detach();
     vendorLink.Detach();
@@ -133,6 +144,7 @@ int MainDialog::OnClosing(INT_PTR)
     ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, -1, &shownConnectionItem);
     signalImages.Release();
     connectionImages.Release();
+    connectionControl.Detach();
     connectionButton = nullptr;
     settings.Close();
     visualStyles.Unload();
@@ -191,8 +203,10 @@ void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activat
         activationState = MBN_ACTIVATION_STATE_NONE;
     ShowCachedIcon(GetItemWindow(IDC_SIGNAL_PICTURE), signalImages, SignalPictureItem(hasDevice, signalStrength),
                    &shownSignalItem);
-    ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages,
-                   ConnectionPictureItem(hasDevice, activationState), &shownConnectionItem);
+    int connectionItem = ConnectionPictureItem(hasDevice, activationState);
+    ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, connectionItem, &shownConnectionItem);
+    // Unavailable, the button is disabled: Tab passes it over, as it passes a disabled button.
+    connectionControl.SetAvailable(connectionItem != CONNECTION_ITEM_UNAVAILABLE);
     // Screen readers follow the pictures.
     connectionAccess.Changed();
     signalAccess.Changed();
@@ -206,6 +220,57 @@ void MainDialog::DescribePicture(HWND control, AccessibleFacts& facts, void* sel
                                  dialog->shownConnectionItem, facts);
     else
         DescribeSignalPicture(dialog->strings, dialog->shownSignalItem, facts);
+}
+
+void MainDialog::OnTabKey(int step, void* self) { static_cast<MainDialog*>(self)->StepTab(step); }
+
+void MainDialog::StepTab(int step)
+{
+    int current = static_cast<int>(SendMessageW(tabStrip.TabControl(), TCM_GETCURSEL, 0, 0));
+    int next = SteppedTabIndex(current, tabStrip.Count(), step);
+    if (next < 0 || !tabStrip.Select(next))
+        return;
+    // Keys were used: the focus is shown from now on, as Tab would show it.
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    HWND page = tabStrip.CurrentPage();
+    HWND first = page ? GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
+    if (!first || !IsChild(page, first))
+        first = tabStrip.TabControl();
+    SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+}
+
+void MainDialog::KeepFocus()
+{
+    if (!window || busyDepth > 0 || GetActiveWindow() != window)
+        return;
+    HWND focus = GetFocus();
+    if (focus && focus != window && IsChild(window, focus) && IsWindowVisible(focus) && IsWindowEnabled(focus))
+        return;
+    HWND first = GetNextDlgTabItem(window, nullptr, FALSE);
+    if (first)
+        SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+}
+
+int MainDialog::OnDisabledButtonMouse(UINT message, LPARAM lParam)
+{
+    if (!connectionButton || connectionControl.IsAvailable())
+        return 0;
+    POINT point;
+    if (message == WM_SETCURSOR) {
+        if (LOWORD(lParam) != HTCLIENT || !GetCursorPos(&point) || !connectionControl.IsUnder(point))
+            return 0;
+        SetCursor(LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_CURSOR)));
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+        return 1;
+    }
+    point.x = static_cast<short>(LOWORD(lParam));
+    point.y = static_cast<short>(HIWORD(lParam));
+    ClientToScreen(window, &point);
+    if (!connectionControl.IsUnder(point))
+        return 0;
+    // The picture still says why on a click, as it did before it was disabled.
+    OnCommand(IDC_CONNECTION_BUTTON, MAKEWPARAM(IDC_CONNECTION_BUTTON, STN_CLICKED), reinterpret_cast<LPARAM>(connectionButton));
+    return 1;
 }
 
 void MainDialog::Refresh()
@@ -241,10 +306,23 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
         return 1;
     }
+    if ((message == WM_SETCURSOR && reinterpret_cast<HWND>(wParam) == window) || message == WM_LBUTTONDOWN) {
+        if (OnDisabledButtonMouse(message, lParam))
+            return 1;
+    }
     if (message == WM_DRAWITEM)
         tabStrip.OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-    else if (message == WM_NOTIFY)
+    else if (message == WM_NOTIFY) {
         tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+        // A page that went away with the focus in it leaves the focus nowhere.
+        KeepFocus();
+    }
+    else if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
+        PostMessageW(window, MSG_KEEP_FOCUS, 0, 0);
+    else if (message == MSG_KEEP_FOCUS) {
+        KeepFocus();
+        return 1;
+    }
     else if (message == WM_TIMER)
         Refresh();
     else if (message == MSG_LIMIT_REACHED) {
@@ -290,6 +368,9 @@ int MainDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
     if (id != IDC_CONNECTION_BUTTON)
         return DialogBase::OnCommand(id, wParam, lParam);
+    // The static also tells when it is enabled or disabled: only clicks press it.
+    if (HIWORD(wParam) != STN_CLICKED && HIWORD(wParam) != STN_DBLCLK)
+        return 1;
     if (AcceptConnectionClick(clickClock(), &lastClickTime))
         OnConnectionClick();
     return 1;
@@ -327,6 +408,8 @@ void MainDialog::OnConnectionClick()
     }
     else if (outcome == TOGGLE_CONNECT_FAILED)
         ReportConnectFailure();
+    // A message box hands the focus back to where it was, which may since have been disabled.
+    KeepFocus();
 }
 
 void MainDialog::ReportConnectFailure()
@@ -334,6 +417,7 @@ void MainDialog::ReportConnectFailure()
     WString text;
     FormatConnectFailure(controller.LastConnectFailure(), strings, text);
     MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", static_cast<const wchar_t*>(text));
+    KeepFocus();
 }
 
 void MainDialog::ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& throttle)
@@ -479,6 +563,7 @@ void MainDialog::ShowBusy(int busy)
     else
         SetFocus(window);
     focusBeforeBusy = nullptr;
+    KeepFocus();
     POINT cursor;
     if (GetCursorPos(&cursor))
         SetCursorPos(cursor.x, cursor.y);  // the pointer shows what it points at again

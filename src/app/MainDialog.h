@@ -14,8 +14,10 @@
 #include "app/UsageCounterWorker.h"
 #include "core/DialogBase.h"
 #include "core/SettingsStore.h"
+#include "core/TabKeys.h"
 #include "core/TabStrip.h"
 #include "ui/AccessibleControl.h"
+#include "ui/ConnectionButton.h"
 #include "ui/IconCache.h"
 #include "ui/LinkLabel.h"
 #include "ui/SolidBrush.h"
@@ -66,6 +68,12 @@ public:
     // it was drawn for. The button acts only on this state.
     int ShownDevice() const { return shownDevice; }
     ULONG ShownConnectionState() const { return shownConnectionState; }
+
+    // The connection button's keyboard and focus behaviour.
+    ConnectionButton& ConnectionControl() { return connectionControl; }
+    // Selects the tab `step` tabs away (round at both ends) and gives the focus to the first
+    // control of its page, as Ctrl+Tab and Ctrl+Shift+Tab do.
+    void StepTab(int step);
 
     // The time source of the connection button's once-per-second guard; tests set their own.
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
@@ -120,6 +128,13 @@ private:
     void ShowLimitLevelNow();
     // The connection button: acts on the state shown, or shows the state that changed since.
     void OnConnectionClick();
+    static void OnTabKey(int step, void* self);
+    // While this window is the active one, a focus that is nowhere (on the window itself, on a
+    // hidden or disabled control) goes to the first control Tab reaches.
+    void KeepFocus();
+    // A click on the connection picture while it is disabled reaches the window: 1 when it was
+    // there and was handled as a click on the control is.
+    int OnDisabledButtonMouse(UINT message, LPARAM lParam);
     // A connect failed: the window shows the real state first, then one message says why.
     void ReportConnectFailure();
     // The balloon of a data-limit warning in the notification area, unless its throttle holds
@@ -134,6 +149,8 @@ private:
     int shownConnectionItem;
     TrayIcon tray;  // shown only while a warning balloon is up
     HWND connectionButton;
+    ConnectionButton connectionControl;
+    TabKeyWatch tabKeys;
     VersionReader versionReader;
     StringLoader strings;
     VisualStyles visualStyles;

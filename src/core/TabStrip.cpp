@@ -174,6 +174,22 @@ void TabStrip::ShowCurrentPage()
     }
 }
 
+int TabStrip::Count() const
+{
+    return tabControl ? static_cast<int>(SendMessageW(tabControl, TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+int TabStrip::Select(int index)
+{
+    if (index < 0 || index >= Count())
+        return 0;
+    if (static_cast<int>(SendMessageW(tabControl, TCM_GETCURSEL, 0, 0)) != index) {
+        SendMessageW(tabControl, TCM_SETCURSEL, index, 0);
+        ShowCurrentPage();
+    }
+    return 1;
+}
+
 void TabStrip::OnNotify(const NMHDR* header)
 {
     if (!header || !tabControl)

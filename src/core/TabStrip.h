@@ -40,6 +40,10 @@ public:
     // 1/0; `text` may be null.
     int GetTab(int index, LPARAM* parameter, WString* text);
     void ShowCurrentPage();
+    // The number of tabs the control holds.
+    int Count() const;
+    // Selects tab `index` and shows its page, as a click on the tab does; 0 for no such tab.
+    int Select(int index);
     // For every WM_NOTIFY of the owner; the owner continues with its own handling.
     void OnNotify(const NMHDR* header);
     // 1 when the item was this control's tab and was drawn.

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <string.h>
 
+#include "core/WindowFit.h"
 #include "crash/CrashHandler.h"
 #include "sysinfo/MachineIdentifier.h"
 #include "sysinfo/Shell.h"
@@ -31,11 +32,12 @@ struct ControlSpec
 
 const ControlSpec CONTROLS[] = {
     {NO_ID, CLASS_STATIC, L"", SS_WHITERECT, 0, 0, 429, 167},
-    // The buttons' texts come from the string table when the window opens.
-    {IDC_REPORT_SEND, CLASS_BUTTON, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 241, 177, 100, 14},
-    {IDC_REPORT_DONT_SEND, CLASS_BUTTON, L"", BS_PUSHBUTTON | WS_TABSTOP, 351, 177, 60, 14},
+    // Tab takes the description, the address, then the buttons (the links come last). The buttons'
+    // texts come from the string table when the window opens.
     {IDC_REPORT_DESCRIPTION, CLASS_EDIT, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 86, 370, 14},
     {IDC_REPORT_EMAIL, CLASS_EDIT, L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 119, 370, 14},
+    {IDC_REPORT_SEND, CLASS_BUTTON, L"", BS_DEFPUSHBUTTON | WS_TABSTOP, 241, 177, 100, 14},
+    {IDC_REPORT_DONT_SEND, CLASS_BUTTON, L"", BS_PUSHBUTTON | WS_TABSTOP, 351, 177, 60, 14},
     {IDC_REPORT_FILE_LIST, CLASS_STATIC, L"Static", WS_GROUP, 40, 144, 370, 18},
     {IDC_REPORT_MESSAGE, CLASS_STATIC, L"Static", WS_GROUP, 40, 35, 370, 26},
     {IDC_REPORT_ICON, CLASS_STATIC, L"", SS_ICON, 10, 10, 20, 20},
@@ -259,6 +261,8 @@ int ProblemReportDialog::OnInitDialog()
         identifierJob->NotifyWhenDone(window, MSG_IDENTIFIER_KNOWN);
     else
         ShowSentFields();
+    // Centred at a high resolution it may stand out of the screen: its title bar and close box stay on it.
+    FitWindowToWorkArea(window);
     return 1;
 }
 

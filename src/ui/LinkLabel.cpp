@@ -4,6 +4,7 @@
 #include "sysinfo/Shell.h"
 #include "sysinfo/SystemVersion.h"
 #include "ui/ControlText.h"
+#include "ui/FocusCues.h"
 
 namespace {
 
@@ -123,6 +124,8 @@ void LinkLabel::Attach(HWND control, const wchar_t* newText, const wchar_t* newT
     LONG controlStyle = GetWindowLongW(control, GWL_STYLE);
     if (!(controlStyle & WS_TABSTOP))
         flags |= LINK_NO_FOCUS_MARK;
+    if (SendMessageW(control, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)
+        flags |= LINK_CUES_HIDDEN;
     if (!IsWindowEnabled(control))
         flags |= LINK_DISABLED;
     text.Assign(newText ? newText : L"");
@@ -223,7 +226,9 @@ void LinkLabel::Paint()
     SetTextColor(dc, color);
     RECT area = client;
     DrawTextW(dc, text, -1, &area, textFormat);
-    if (!(flags & LINK_DISABLED) && (flags & LINK_FOCUSED) && !(flags & LINK_NO_FOCUS_MARK)) {
+    // As on a button: the mark shows only while the window shows keyboard cues.
+    bool cuesHidden = (SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0 || (flags & LINK_CUES_HIDDEN);
+    if (!(flags & LINK_DISABLED) && (flags & LINK_FOCUSED) && !(flags & LINK_NO_FOCUS_MARK) && !cuesHidden) {
         RECT mark = FocusMarkRect(client, textFormat, textSize);
         DrawFocusRect(dc, &mark);
     }
@@ -352,7 +357,20 @@ int LinkLabel::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resul
         return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        // A link in the tab order takes the focus on a click, as a button does.
+        if (!(flags & LINK_NO_FOCUS_MARK) && !(flags & LINK_DISABLED) && GetFocus() != window)
+            SetFocus(window);
         return 1;
+    case WM_UPDATEUISTATE: {
+        // The cues changed: the focus mark may come or go.
+        *result = CallWindowProcW(subclass.PreviousProcedure(), window, message, wParam, lParam);
+        int hidden = FocusCuesHiddenAfter((flags & LINK_CUES_HIDDEN) ? 1 : 0, wParam,
+                                          SendMessageW(window, WM_QUERYUISTATE, 0, 0));
+        flags = hidden ? (flags | LINK_CUES_HIDDEN) : (flags & ~static_cast<DWORD>(LINK_CUES_HIDDEN));
+        if (flags & LINK_FOCUSED)
+            Invalidate();
+        return 1;
+    }
     case WM_LBUTTONUP:
         if (flags & LINK_HOVERING)
             Activate();

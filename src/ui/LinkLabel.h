@@ -19,6 +19,7 @@ enum : DWORD {
     LINK_TRANSPARENT = 0x10,      // WS_EX_TRANSPARENT: no background, the parent repaints
     LINK_FOCUSED = 0x40,
     LINK_NO_FOCUS_MARK = 0x80,    // no WS_TABSTOP: never a focus rectangle
+    LINK_CUES_HIDDEN = 0x100,     // WM_UPDATEUISTATE last hid the focus cues
     LINK_NOTIFY_PARENT = 0x800,   // option: a click sends WM_COMMAND to the parent instead
 };
 

@@ -26,6 +26,42 @@ int SysLinkWrapper::Create(HWND parent, const RECT& rect, const wchar_t* linkTex
     SendMessageW(linkWindow, WM_SETFONT, SendMessageW(parent, WM_GETFONT, 0, 0), TRUE);
     if (!(options & SYSLINK_NO_SUBCLASS))
         subclass.Install(parent, &SysLinkWrapper::ParentCallback, this);
+    keys.Install(linkWindow, &SysLinkWrapper::LinkCallback, this);
+    return 1;
+}
+
+int SysLinkKeepsTab(int focused, int count, int backward)
+{
+    if (focused < 0 || focused >= count)
+        return 0;
+    return backward ? (focused > 0 ? 1 : 0) : (focused < count - 1 ? 1 : 0);
+}
+
+int SysLinkWrapper::LinkCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                                 void* userData)
+{
+    const MSG* asked = reinterpret_cast<const MSG*>(lParam);
+    if (message != WM_GETDLGCODE || !asked || asked->message != WM_KEYDOWN || asked->wParam != VK_TAB)
+        return 0;
+    SysLinkWrapper* self = static_cast<SysLinkWrapper*>(userData);
+    LRESULT code = CallWindowProcW(self->keys.PreviousProcedure(), window, message, wParam, lParam);
+    // Some versions of the control keep Tab after their last link and go round inside: the
+    // dialog then never gets the focus back.
+    int count = 0;
+    int focused = -1;
+    for (;; ++count) {
+        LITEM item = {};
+        item.mask = LIF_ITEMINDEX | LIF_STATE;
+        item.iLink = count;
+        item.stateMask = LIS_FOCUSED;
+        if (!SendMessageW(window, LM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)))
+            break;
+        if (item.state & LIS_FOCUSED)
+            focused = count;
+    }
+    if (!SysLinkKeepsTab(focused, count, GetKeyState(VK_SHIFT) < 0 ? 1 : 0))
+        code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    *result = code;
     return 1;
 }
 
@@ -45,6 +81,7 @@ void SysLinkWrapper::OnNotify(const NMHDR* header)
 void SysLinkWrapper::Destroy()
 {
     subclass.Remove();
+    keys.Remove();
     // The parent's destruction may have taken the control with it already.
     if (linkWindow && IsWindow(linkWindow))
         DestroyWindow(linkWindow);

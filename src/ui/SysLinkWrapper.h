@@ -12,6 +12,13 @@ const DWORD SYSLINK_DIALOG_UNITS = 0x1;  // the rectangle is in dialog units of 
 const DWORD SYSLINK_NO_TABSTOP = 0x2;    // created without WS_TABSTOP
 const DWORD SYSLINK_NO_SUBCLASS = 0x4;   // the parent forwards WM_NOTIFY to OnNotify itself
 
+// The control's own subclass: Tab leaves it after its last link (Shift+Tab before its first).
+const DWORD SUBCLASS_TAG_SYSLINK_KEYS = 0x7379736B;  // "sysk"
+
+// Whether Tab (or Shift+Tab when `backward`) stays in a link control with `count` links whose
+// link `focused` has the focus (-1: none): only to reach another of its links.
+int SysLinkKeepsTab(int focused, int count, int backward);
+
 // A click on a link without an address: its index, its id text and the owner's datum.
 typedef void (*SysLinkCallback)(int linkIndex, const wchar_t* linkId, void* userData);
 
@@ -36,11 +43,14 @@ public:
 private:
     static int ParentCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
                               void* userData);
+    static int LinkCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
+                            void* userData);
 
     DWORD options;
     SysLinkCallback callback;
     void* userData;
     TaggedSubclass<SUBCLASS_TAG_SYSLINK> subclass;
+    TaggedSubclass<SUBCLASS_TAG_SYSLINK_KEYS> keys;
     HWND linkWindow;
     WString text;
 };

@@ -59,6 +59,9 @@ TEST(MainWindow, ShowsTheVersionedTitleAndTheTemplateControls)
             << c.id << " " << testing::PrintToString(testsupport::ClassName(control));
         // The tab control adds WS_CLIPSIBLINGS to itself; the statics keep the template's style.
         DWORD actual = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+        // The connection button is disabled while it offers nothing (no modem here).
+        if (c.id == IDC_CONNECTION_BUTTON)
+            actual &= ~static_cast<DWORD>(WS_DISABLED);
         // The link takes over its static and has it notify, so that the mouse reaches it.
         DWORD expected = c.id == IDC_VENDOR_LINK ? c.style | SS_NOTIFY : c.style;
         const bool isStatic = testsupport::SameClassName(c.className, L"Static");

@@ -361,3 +361,31 @@ TEST_F(TabStripTest, OwnerDrawnTabsAreFilledAndOthersLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TabStripTest, SelectShowsTheTabsPageAsAClickDoesAndCountsTheTabs)
+{
+    Open(TABS_KEEP_PAGES);
+    EXPECT_EQ(3, host.strip.Count());
+    HWND first = host.strip.CurrentPage();
+    ASSERT_EQ(1, host.strip.Select(1));
+    EXPECT_EQ(1, SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+    HWND second = host.strip.CurrentPage();
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(HasVisibleStyle(second));
+    EXPECT_FALSE(HasVisibleStyle(first));
+    ExpectSameRect(PageRect(second), DisplayArea());
+    // No such tab: nothing changes.
+    EXPECT_EQ(0, host.strip.Select(3));
+    EXPECT_EQ(0, host.strip.Select(-1));
+    EXPECT_EQ(second, host.strip.CurrentPage());
+    // The tab shown already: its page stays.
+    EXPECT_EQ(1, host.strip.Select(1));
+    EXPECT_EQ(second, host.strip.CurrentPage());
+    std::map<int, int> once = {{0, 1}, {1, 1}};
+    EXPECT_EQ(host.createRequests, once);
+}
+
+}  // namespace
