@@ -60,7 +60,7 @@ int SysLinkWrapper::LinkCallback(HWND window, UINT message, WPARAM wParam, LPARA
             focused = count;
     }
     if (!SysLinkKeepsTab(focused, count, GetKeyState(VK_SHIFT) < 0 ? 1 : 0))
-        code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+        code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);  // DLGC_WANTMESSAGE is the same bit
     *result = code;
     return 1;
 }
