@@ -77,19 +77,6 @@ void ReportSettingsRead()
     }
 }
 
-// The child's output, shown as part of the parent's: the child's own "[  SKIPPED ]" marks are
-// written in other words, since the test runner would take them for the parent's and count a
-// parent whose child skipped (and which therefore failed) as skipped instead.
-void ShowChildOutput(const std::wstring& path)
-{
-    std::string text = testsupport::ReadWholeFile(path);
-    const std::string mark = "[  SKIPPED ]";
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-        text.replace(at, mark.size(), "[child skip]");
-    fwrite(text.data(), 1, text.size(), stdout);
-    fflush(stdout);
-}
-
 int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wchar_t* keyPath,
                             const wchar_t* valueName, DWORD type, const void* data, DWORD size)
 {
@@ -143,7 +130,7 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
             CloseHandle(child.hThread);
             CloseHandle(child.hProcess);
         }
-        ShowChildOutput(outputPath);
+        testsupport::ShowChildOutput(outputPath);
         DeleteFileW(outputPath);
         if (!ran)
             exitCode = CHILD_DID_NOT_RUN;
