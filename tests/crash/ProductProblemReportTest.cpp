@@ -65,13 +65,15 @@ std::wstring SendWithDescription(HWND dialog, const std::wstring& description)
     SendMessageW(GetDlgItem(dialog, IDC_REPORT_DESCRIPTION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(description.c_str()));
     std::wstring idle = ControlText(dialog, IDC_REPORT_STATUS);
     PostMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
-    // Sending ends with the Send button back (after a failure) or with "has been sent".
+    // Sending ends with the Send button back (after a failure) or with "has been sent"; the bound
+    // is above the request's own time-outs (connect 15 s, then send or receive 30 s).
     std::wstring status;
     WaitUntil([&] {
         status = ControlText(dialog, IDC_REPORT_STATUS);
+        bool sending = status == idle || status.find(L"Sending the problem report") != std::wstring::npos;
         return status.find(L"has been sent") != std::wstring::npos ||
-               (status != idle && IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT_SEND)));
-    }, 30000);
+               (!sending && IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT_SEND)));
+    }, 90000);
     return status;
 }
 
@@ -122,13 +124,16 @@ TEST(ProductProblemReport, WithoutTheSettingTheReportGoesToTheMakersServer)
     HWND dialog = WaitForProblemReportWindow(product.Id(), 30000);
     ASSERT_NE(nullptr, dialog) << "no problem report window";
 
+    DWORD started = GetTickCount();
     std::wstring status = SendWithDescription(dialog, L"to the default server");
     EXPECT_EQ(std::wstring::npos, status.find(L"has been sent")) << status;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT_SEND)))
+        << "still sending after " << GetTickCount() - started << " ms: " << testsupport::AnsiText(status);
     std::string asked = ReadFileBytes(connects).substr(before);
     EXPECT_EQ("reports.veromark.example:443\n", asked.substr(0, asked.find('\n') + 1)) << asked;
 
     PostMessageW(GetDlgItem(dialog, IDC_REPORT_DONT_SEND), BM_CLICK, 0, 0);
-    EXPECT_NE(static_cast<DWORD>(STILL_ACTIVE), product.WaitForExit(20000)) << "the program did not end";
+    EXPECT_NE(static_cast<DWORD>(STILL_ACTIVE), product.WaitForExit(60000)) << "the program did not end";
 }
 
 // An empty setting turns the window off: the crash is left to the system's handling, which here
