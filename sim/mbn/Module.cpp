@@ -137,3 +137,8 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
 
 extern "C" LONG WINAPI SimMbnLiveObjects() { return service::LiveObjects(); }
 extern "C" LONG WINAPI SimMbnAdvisedSinks() { return service::AdvisedSinks(); }
+extern "C" void WINAPI SimMbnWatchLookedAt(ULONGLONG* lastWrite)
+{
+    if (lastWrite)
+        *lastWrite = WatchLookedAt();
+}

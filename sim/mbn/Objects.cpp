@@ -1390,9 +1390,13 @@ public:
         // own (a due transition changes the state without a write): the watch costs the process
         // next to nothing while idle.
         std::wstring stamp;
-        bool settled = scenario::SettledStamp(stamp);
+        ULONGLONG lastWrite = 0;
+        bool settled = scenario::SettledStamp(stamp, &lastWrite);
         if (settled && stamp == seenStamp && !AnyChanging(seen))
+        {
+            Looked(lastWrite);
             return;
+        }
         seenStamp = settled ? stamp : std::wstring();
         std::wstring path = scenario::Path();
         std::vector<WatchedModem> now = ReadWatchedModems();
@@ -1418,9 +1422,15 @@ public:
         }
         watchedPath = path;
         seen = now;
+        Looked(lastWrite);
     }
 
     bool Changing() const { return AnyChanging(seen); }
+
+    // The file's last-write time as it stood before the newest look, told after the look's news
+    // went out: a test that wrote the file waits for its own write time here to know the watch
+    // has seen the write (and that nothing it would post is still to come).
+    static ULONGLONG LookedAt() { return static_cast<ULONGLONG>(InterlockedCompareExchange64(&lookedAt, 0, 0)); }
 
 private:
     static bool AnyChanging(const std::vector<WatchedModem>& modems)
@@ -1432,10 +1442,15 @@ private:
         return false;
     }
 
+    static void Looked(ULONGLONG lastWrite) { InterlockedExchange64(&lookedAt, static_cast<LONGLONG>(lastWrite)); }
+
+    static LONGLONG volatile lookedAt;
     std::wstring watchedPath;
     std::wstring seenStamp;
     std::vector<WatchedModem> seen;
 };
+
+LONGLONG volatile ScenarioWatch::lookedAt = 0;
 
 // What is already on its way to the service thread; touched on that thread only.
 struct PendingPasses
@@ -1508,6 +1523,8 @@ void StartScenarioWatch()
             WaitForSingleObject(looked, 5000);
     }
 }
+
+ULONGLONG WatchLookedAt() { return ScenarioWatch::LookedAt(); }
 
 IUnknown* NewInterfaceManager() { return static_cast<IMbnInterfaceManager*>(new (std::nothrow) InterfaceManager()); }
 IUnknown* NewConnectionManager() { return static_cast<IMbnConnectionManager*>(new (std::nothrow) ConnectionManager()); }

@@ -238,9 +238,11 @@ std::wstring FolderOf(const std::wstring& path) { return Folder(path); }
 
 void SetPathChangeCallback(void (*callback)()) { TheLastPath().SetCallback(callback); }
 
-bool SettledStamp(std::wstring& stamp)
+bool SettledStamp(std::wstring& stamp, ULONGLONG* lastWrite)
 {
     Stamp now = StampOf(Path());
+    if (lastWrite)
+        *lastWrite = now.lastWrite;
     stamp = now.path + L"|" + std::to_wstring(now.size) + L"|" + std::to_wstring(now.lastWrite);
     return now.trusted;
 }

@@ -14,9 +14,10 @@ std::wstring FolderOf(const std::wstring& path);
 // outside changes then moves to the new scenario at once).
 void SetPathChangeCallback(void (*callback)());
 
-// The file's path, size and last-write time as one text; false while the file is missing or was
-// written too recently for an unchanged stamp to mean unchanged contents.
-bool SettledStamp(std::wstring& stamp);
+// The file's path, size and last-write time as one text (and the last-write time alone in
+// `lastWrite`, 0 for a missing file); false while the file is missing or was written too recently
+// for an unchanged stamp to mean unchanged contents.
+bool SettledStamp(std::wstring& stamp, ULONGLONG* lastWrite = nullptr);
 
 std::wstring Read(const std::wstring& section, const wchar_t* key, const wchar_t* fallback);
 long ReadInt(const std::wstring& section, const wchar_t* key, long fallback);

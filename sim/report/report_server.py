@@ -10,10 +10,13 @@ and answers according to the port the request came in on:
   slow      stores the report, then waits --slow-seconds before answering 200
   silent    reads the request and never answers (the connection is held until the client goes)
   tls       TLS with a self-signed certificate that no client trusts (made with openssl at
-            start); every connection attempt is counted in <state>/tls-attempts
+            start); every connection attempt is counted in <state>/tls-attempts, with how its
+            handshake ended (a client that refused the certificate, or one that spoke no TLS)
   proxy     a proxy that asks for credentials: stores the report as refused and answers 407
             until the request carries Proxy-Authorization for PROXY_USER / PROXY_PASSWORD,
-            then as normal
+            then as normal; a tunnel it is asked for (CONNECT host:port, how a client reaches
+            a TLS server through a proxy) is written as a line to <state>/proxy-connects and
+            refused with 502, so that no request leaves the machine
 
 Refuses what the real service would: another method or path (404/405), a body that is not
 multipart/form-data (400), a missing or wrong Content-Length (411/400). A field whose part names
@@ -157,6 +160,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # A request through a proxy names the whole address ("POST http://host/path").
         return urllib.parse.urlsplit(self.path).path
 
+    def do_CONNECT(self):
+        if self.server.mode != "proxy":
+            return self.answer(405, "no tunnels here\n")
+        with open(os.path.join(self.server.state, "proxy-connects"), "a") as f:
+            f.write(self.path + "\n")
+        self.answer(502, "the stand-in reaches no other server\n")
+
     def do_GET(self):
         self.answer(405 if self.target_path() == SERVICE_PATH else 404, "POST a report form\n")
 
@@ -224,7 +234,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             return self.tls_context.wrap_socket(sock, server_side=True), address
         except (ssl.SSLError, OSError) as error:
             with open(self.attempts_file, "a") as f:
-                f.write("refused by the client: %s\n" % error.__class__.__name__)
+                # "HTTP_REQUEST": the client sent plain HTTP; otherwise it ended a TLS handshake.
+                reason = getattr(error, "reason", None)
+                f.write("refused by the client: %s%s\n" % (error.__class__.__name__, " " + reason if reason else ""))
             sock.close()
             raise
 
@@ -254,6 +266,7 @@ def main():
         server = Server(("127.0.0.1", 0), Handler)
         server.mode = mode
         server.store = store
+        server.state = arguments.state
         server.verbose = arguments.verbose
         server.slow_seconds = arguments.slow_seconds
         server.silent_seconds = arguments.silent_seconds

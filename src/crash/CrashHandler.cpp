@@ -19,6 +19,8 @@ ReportRecords reportRecords;
 
 const DWORD REPORT_THREAD_STACK = 1024 * 1024;
 const DWORD STOP_TIME_LIMIT_MS = 5000;
+// How long the handler waits at its construction for its report thread to have started.
+const DWORD READY_TIME_LIMIT_MS = 5000;
 // The code the C++ runtime of the other compiler raises for a throw; an uncaught throw here is
 // reported under the same name.
 const DWORD CPP_EXCEPTION_CODE = 0xE06D7363;
@@ -47,6 +49,7 @@ CrashHandler::CrashHandler(DWORD options)
     startEvent.Reset(NewEvent(FALSE));
     filesEvent.Reset(NewEvent(TRUE));
     doneEvent.Reset(NewEvent(TRUE));
+    readyEvent.Reset(NewEvent(TRUE));
     // Made and started now, so that its stack, its handle and its start (which takes from the
     // heap, for the thread's own data) are behind it before anything can fail. A thread left
     // suspended would cost less while it waits (about a megabyte less under Wine), but would start
@@ -56,6 +59,10 @@ CrashHandler::CrashHandler(DWORD options)
                                         STACK_SIZE_PARAM_IS_A_RESERVATION, &reportThreadId));
     if (!reportThread.IsValid())
         reportThreadId = 0;
+    // CreateThread returns before the thread has started: a crash right after would find it still
+    // starting, on a heap that may then be damaged, so the handler waits for it to be there.
+    else if (readyEvent.IsValid())
+        WaitForSingleObject(readyEvent.Get(), READY_TIME_LIMIT_MS);
     if (!(options & OPTION_NO_FILTER))
         InstallFilter(1);
 }
@@ -184,6 +191,8 @@ int CrashHandler::WaitForReport(int* completed)
 DWORD WINAPI CrashHandler::ReportThreadEntry(void* self)
 {
     CrashHandler* handler = static_cast<CrashHandler*>(self);
+    if (handler->readyEvent.IsValid())
+        SetEvent(handler->readyEvent.Get());
     for (;;) {
         WaitForSingleObject(handler->startEvent.Get(), INFINITE);
         if (handler->requestException == reinterpret_cast<EXCEPTION_POINTERS*>(-1))

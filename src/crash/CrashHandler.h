@@ -90,6 +90,7 @@ private:
     KernelHandle reportThread;
     DWORD reportThreadId;
     KernelHandle startEvent;   // auto-reset: a request is waiting
+    KernelHandle readyEvent;   // manual: the report thread has started and waits for requests
     KernelHandle filesEvent;   // manual: the files of the request are written
     KernelHandle doneEvent;    // manual: the request is complete
     EXCEPTION_POINTERS* requestException;

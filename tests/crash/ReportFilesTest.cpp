@@ -144,6 +144,7 @@ struct CreationRequest
 {
     const ReportFilePlaces* places;
     wchar_t path[REPORT_PATH_LENGTH];
+    HANDLE running;
     HANDLE start;
     HANDLE finished;
     volatile LONG written;
@@ -154,6 +155,7 @@ struct CreationRequest
 DWORD WINAPI CreateAndWrite(void* context)
 {
     CreationRequest* request = static_cast<CreationRequest*>(context);
+    SetEvent(request->running);
     WaitForSingleObject(request->start, INFINITE);
     HANDLE file = CreateReportFile(*request->places, request->path);
     static const char TEXT[] = "Access Violation\r\n";
@@ -176,12 +178,15 @@ TEST(ReportFilesCreation, NeedsNothingFromTheProcessHeap)
     static CreationRequest request;
     request.places = &places;
     request.path[0] = 0;
+    request.running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     request.start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     request.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     request.written = 0;
-    // The creating thread is running before the heap is held: a thread's start takes from the heap.
+    // The creating thread is running before the heap is held: a thread's start takes from the heap
+    // (CreateThread returns before the thread has started).
     HANDLE creator = CreateThread(nullptr, 0, CreateAndWrite, &request, 0, nullptr);
     ASSERT_NE(nullptr, creator);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(request.running, 10000));
     DWORD finishedWait = WAIT_FAILED;
     bool held = false;
     {
@@ -195,6 +200,7 @@ TEST(ReportFilesCreation, NeedsNothingFromTheProcessHeap)
     SetEvent(request.start);
     WaitForSingleObject(creator, 10000);
     CloseHandle(creator);
+    CloseHandle(request.running);
     CloseHandle(request.start);
     CloseHandle(request.finished);
     ASSERT_TRUE(held);

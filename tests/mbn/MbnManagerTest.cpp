@@ -274,39 +274,61 @@ TEST_F(MbnManagerTest, DestructionReleasesTheSubscription)
     EXPECT_EQ(0, testsupport::StandInLiveObjects());
 }
 
+// A message-only window that counts the refresh requests it is sent: waits pump every message of
+// the thread, so a request is counted wherever it is dispatched, never lost to a pump.
+const UINT REFRESH_REQUEST = WM_APP + 40;
+LONG refreshRequests = 0;
+
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == REFRESH_REQUEST)
+    {
+        ++refreshRequests;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND NewCountingWindow()
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = CountingProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"MbnManagerTestCounter";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
 TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
 {
-    const UINT REFRESH = WM_APP + 40;
-    HWND target = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND target = NewCountingWindow();
     ASSERT_NE(nullptr, target);
+    // The requests since the last call: the ones still queued are dispatched first.
     auto refreshes = [&] {
-        int count = 0;
-        MSG message;
-        while (PeekMessageW(&message, target, REFRESH, REFRESH, PM_REMOVE))
-            ++count;
-        return count;
+        testsupport::PumpMessages();
+        LONG count = refreshRequests;
+        refreshRequests = 0;
+        return static_cast<int>(count);
     };
     scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"ReadyState=1\r\n"));
     {
         MbnManager manager;
-        manager.SetConnectionEventTarget(ConnectionEventTarget{target, REFRESH, 0});
+        manager.SetConnectionEventTarget(ConnectionEventTarget{target, REFRESH_REQUEST, 0});
         manager.SubscribeConnectionEvents();
         EXPECT_EQ(1, manager.IsSubscribed());
         EXPECT_EQ(1, manager.IsSubscribedToInterfaceEvents());
         EXPECT_EQ(2, testsupport::StandInAdvisedSinks());
-        // The service watches the modem: a SIM taken out, then put back, is told each time.
+        // The service watches the modem: a SIM taken out, then put back, is told each time, once.
         for (const wchar_t* readyState : {L"3", L"1"})
         {
             refreshes();
             scenario.Set(L"Modem1", L"ReadyState", readyState);
-            int seen = 0;
-            EXPECT_TRUE(testsupport::WaitUntil([&] { return (seen += refreshes()) > 0; }, 10000)) << readyState;
+            EXPECT_TRUE(scenario.WaitForTheWatch(10000)) << readyState;
+            EXPECT_EQ(1, refreshes()) << readyState;
         }
         // Other values of the modem are no ready-state change.
-        Sleep(600);
-        refreshes();
         scenario.Set(L"Modem1", L"Signal", L"7");
-        Sleep(1200);
+        EXPECT_TRUE(scenario.WaitForTheWatch(10000));
         EXPECT_EQ(0, refreshes());
         manager.UnsubscribeConnectionEvents();
         EXPECT_EQ(0, manager.IsSubscribedToInterfaceEvents());

@@ -153,7 +153,8 @@ TEST_F(SerialPortIo, CounterCommandsAndTheSavePeriod)
 
     // A transfer makes the counters grow while it runs.
     ASSERT_TRUE(modem.SetTransfer(1000, 50000));
-    Sleep(1000);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return modem.Sent() >= 900u && modem.Received() >= 45000u; }, 10000))
+        << modem.Sent() << " " << modem.Received();
     ASSERT_TRUE(modem.SetTransfer(0, 0));
     unsigned long long sent = modem.Sent();
     unsigned long long received = modem.Received();
@@ -218,6 +219,7 @@ TEST_F(SerialPortIo, FaultModesShapeTheReply)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         ASSERT_TRUE(modem.SetFault(c.fault));
+        long commandsBefore = wcstol(modem.State(L"Commands").c_str(), nullptr, 10);
         ASSERT_EQ(1, port.Write("AT+QGDCNT?\r", 11));
         char buffer[101];
         DWORD count = 0;
@@ -231,7 +233,11 @@ TEST_F(SerialPortIo, FaultModesShapeTheReply)
             }
         }
         EXPECT_EQ(c.expected, reply);
-        Sleep(1600);  // a late reply must not spill into the next case
+        // A late reply must not spill into the next case: the modem has sent what it held back
+        // for this command (its state tells both in one write), and what was not read goes.
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            return wcstol(modem.State(L"Commands").c_str(), nullptr, 10) > commandsBefore && modem.State(L"Pending") == L"0";
+        }, 10000));
         PurgeComm(port.Handle(), PURGE_RXCLEAR);
     }
 

@@ -315,6 +315,21 @@ LONG StandInCounter(const char* name)
 
 }  // namespace
 
+bool ScenarioFile::WaitForTheWatch(DWORD timeoutMs) const
+{
+    HMODULE module = GetModuleHandleW(L"mbnsim.dll");
+    typedef void(WINAPI * LookedAt)(ULONGLONG*);
+    LookedAt lookedAt = module ? reinterpret_cast<LookedAt>(reinterpret_cast<void*>(GetProcAddress(module, "SimMbnWatchLookedAt")))
+                               : nullptr;
+    if (!lookedAt)
+        return false;
+    return WaitUntil([&] {
+        ULONGLONG seen = 0;
+        lookedAt(&seen);
+        return seen >= lastStamp;
+    }, timeoutMs);
+}
+
 LONG StandInLiveObjects() { return StandInCounter("SimMbnLiveObjects"); }
 LONG StandInAdvisedSinks() { return StandInCounter("SimMbnAdvisedSinks"); }
 

@@ -56,6 +56,10 @@ public:
 
     const std::wstring& Path() const { return path; }
 
+    // Waits up to `timeoutMs` for the stand-in loaded in this process to have looked at the file
+    // since its last write here: what the look had to tell has then been told (posted, broadcast).
+    bool WaitForTheWatch(DWORD timeoutMs) const;
+
     // A modem of the maker the program looks for (Qualcomm), registered on its home network, ready
     // and disconnected, as section `section`; a test sets what else its case needs.
     void AddReadyModem(const wchar_t* section = L"Modem1") const;

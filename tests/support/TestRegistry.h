@@ -83,6 +83,12 @@ public:
     {
         return Set(REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     }
+    // Takes the value out (true when it is not there afterwards).
+    bool Delete()
+    {
+        LONG result = key ? RegDeleteValueW(key, name.c_str()) : ERROR_INVALID_HANDLE;
+        return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    }
     void Restore();
 
 private:

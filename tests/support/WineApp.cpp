@@ -62,6 +62,16 @@ ChildProcess::~ChildProcess()
     Terminate();
 }
 
+void ShowChildOutput(const std::wstring& path)
+{
+    std::string text = ReadWholeFile(path);
+    const std::string mark = "[  SKIPPED ]";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+        text.replace(at, mark.size(), "[child skip]");
+    fwrite(text.data(), 1, text.size(), stdout);
+    fflush(stdout);
+}
+
 bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments)
 {
     Terminate();
@@ -71,8 +81,39 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments)
     STARTUPINFOW startup = {sizeof(startup)};
     std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back(0);
-    return CreateProcessW(exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &info) != FALSE;
+    // A copy of this test program (a case run in a child) writes into a file of its own, shown
+    // with this test's output when it has ended.
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (_wcsicmp(exe.c_str(), TestExePath().c_str()) == 0) {
+        wchar_t folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        GetTempFileNameW(folder, L"tcc", 0, path);
+        SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+        output = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr);
+        if (output != INVALID_HANDLE_VALUE) {
+            outputPath = path;
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            startup.hStdOutput = output;
+            startup.hStdError = output;
+        }
+    }
+    bool started = CreateProcessW(exe.c_str(), mutableLine.data(), nullptr, nullptr, output != INVALID_HANDLE_VALUE, 0,
+                                  nullptr, nullptr, &startup, &info) != FALSE;
+    if (output != INVALID_HANDLE_VALUE)
+        CloseHandle(output);
+    if (!started)
+        ShowOutput();
+    return started;
+}
+
+void ChildProcess::ShowOutput()
+{
+    if (outputPath.empty())
+        return;
+    ShowChildOutput(outputPath);
+    DeleteFileW(outputPath.c_str());
+    outputPath.clear();
 }
 
 HWND ChildProcess::WaitForWindow(const std::wstring& title, DWORD timeoutMs)
@@ -97,6 +138,8 @@ DWORD ChildProcess::WaitForExit(DWORD timeoutMs)
     WaitUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(info.hProcess, &code);
+    if (code != STILL_ACTIVE)
+        ShowOutput();
     return code;
 }
 
@@ -111,6 +154,7 @@ void ChildProcess::Terminate()
         CloseHandle(info.hThread);
     }
     info = PROCESS_INFORMATION{};
+    ShowOutput();
 }
 
 namespace {

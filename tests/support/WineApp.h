@@ -42,8 +42,16 @@ public:
     HANDLE Handle() const { return info.hProcess; }
 
 private:
+    void ShowOutput();
+
     PROCESS_INFORMATION info = {};
+    std::wstring outputPath;  // a child of this test program writes here (see Start)
 };
+
+// Prints a test child's output as part of this test's: the child's "[  SKIPPED ]" marks are
+// written in other words, since the test runner would take them for this test's and count a test
+// whose child skipped (and which therefore failed) as skipped instead.
+void ShowChildOutput(const std::wstring& path);
 
 std::vector<HWND> TopLevelWindowsOf(DWORD processId);
 // Every top-level window, and every window below `parent` (children of children too), in the

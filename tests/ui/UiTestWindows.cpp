@@ -1,5 +1,6 @@
 #include "UiTestWindows.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <vector>
 
@@ -90,18 +91,47 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
     SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", role);
     int exitCode = -1;
     {
-        testsupport::ChildProcess child;
-        bool started = child.Start(testsupport::TestExePath(), std::wstring(L"--gtest_filter=") + filter);
+        // The child writes into a file of its own, shown here when it has ended.
+        wchar_t folder[MAX_PATH] = {}, outputPath[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        GetTempFileNameW(folder, L"uic", 0, outputPath);
+        SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+        HANDLE output = CreateFileW(outputPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                    CREATE_ALWAYS, 0, nullptr);
+        std::wstring commandLine = L"\"" + testsupport::TestExePath() + L"\" --gtest_filter=" + filter;
+        std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+        line.push_back(0);
+        STARTUPINFOW startup = {sizeof(startup)};
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+        PROCESS_INFORMATION child = {};
+        bool started = output != INVALID_HANDLE_VALUE &&
+                       CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+        if (output != INVALID_HANDLE_VALUE)
+            CloseHandle(output);
         SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
         // The child's case says it has read the settings; a child whose filter matched nothing,
         // or whose case skipped, exits 0 without a word and must not count as a pass.
-        bool ran = started && WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+        // (A child that ends first has nothing more to say.)
+        HANDLE ends[2] = {ready, child.hProcess};
+        bool ran = started && (WaitForMultipleObjects(2, ends, FALSE, 20000) == WAIT_OBJECT_0 ||
+                               WaitForSingleObject(ready, 0) == WAIT_OBJECT_0);
         // Put the setting back at once: other tests of this prefix may start meanwhile.
         setting.Restore();
         if (started) {
-            DWORD code = child.WaitForExit(60000);
+            DWORD code = STILL_ACTIVE;
+            if (WaitForSingleObject(child.hProcess, 60000) == WAIT_OBJECT_0)
+                GetExitCodeProcess(child.hProcess, &code);
+            else
+                TerminateProcess(child.hProcess, 1);
             exitCode = code == STILL_ACTIVE ? -1 : static_cast<int>(code);
+            CloseHandle(child.hThread);
+            CloseHandle(child.hProcess);
         }
+        testsupport::ShowChildOutput(outputPath);
+        DeleteFileW(outputPath);
         if (!ran)
             exitCode = CHILD_DID_NOT_RUN;
     }

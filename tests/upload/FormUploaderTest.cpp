@@ -481,13 +481,17 @@ TEST_F(FormUpload, ServerTroubleEndsWithinTheTimeOuts)
 // the receive time-out. Either way the request reports that it was cancelled, within that time.
 TEST_F(FormUpload, CancelEndsARequestThatWaitsForAnAnswer)
 {
+    std::wstring mine = L"waits-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
     FormUploader uploader;
     uploader.AddPart(L"a", L"r", FORM_PART_FIELD);
+    uploader.AddPart(L"x", mine.c_str(), FORM_PART_FIELD);
     FormPostRequest request = Request(ReportServerPort(L"silent"));
     request.receiveTimeout = 4000;
     std::pair<FormUploader*, FormPostRequest*> context(&uploader, &request);
     HANDLE thread = CreateThread(nullptr, 0, PostOnThread, &context, 0, nullptr);
-    Sleep(1000);
+    ASSERT_NE(nullptr, thread);
+    // The server has the whole form and holds the request: the call waits for the answer.
+    EXPECT_FALSE(WaitForReportWithField("x", AnsiText(mine), 10000).folder.empty());
     uploader.Cancel();
     DWORD waited = WaitForSingleObject(thread, 20000);
     DWORD result = 99;

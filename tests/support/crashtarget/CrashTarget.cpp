@@ -17,6 +17,10 @@ volatile int zero = 0;
 volatile LONG secondStarted = 0;
 // Names that worker threads put where the thread name is read from.
 char workerName[] = "usage worker";
+// Set when the idle worker has named itself, and when the user-interface thread is in its loop.
+HANDLE idleNamed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+HANDLE interfaceRunning = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+const DWORD START_BOUND_MS = 10000;
 
 void AppendCallLine(const char* text)
 {
@@ -58,7 +62,8 @@ DWORD WINAPI CrashingWorker(void*)
 {
     // A worker that names itself the way the report reads thread names.
     reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ArbitraryUserPointer = workerName;
-    Sleep(200);
+    // Fails once the user-interface thread is at its work (the report then stops it meanwhile).
+    WaitForSingleObject(interfaceRunning, START_BOUND_MS);
     WriteToBadAddress();
     return 0;
 }
@@ -67,6 +72,7 @@ DWORD WINAPI IdleWorker(void* pointer)
 {
     // A pointer that leads nowhere: reading the name must not fault.
     reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ArbitraryUserPointer = pointer;
+    SetEvent(idleNamed);
     Sleep(INFINITE);
     return 0;
 }
@@ -112,7 +118,7 @@ int wmain(int argc, wchar_t** argv)
     mode = argv[1];
     crashHandler.SetProblemReport(CountingProblemReport);
     CreateThread(nullptr, 0, IdleWorker, reinterpret_cast<void*>(0xDEAD0000), 0, nullptr);
-    Sleep(50);
+    WaitForSingleObject(idleNamed, START_BOUND_MS);
     if (wcscmp(mode, L"read") == 0 || wcscmp(mode, L"nested") == 0 || wcscmp(mode, L"second") == 0) {
         ReadFromBadAddress();
     } else if (wcscmp(mode, L"write") == 0) {
@@ -142,6 +148,7 @@ int wmain(int argc, wchar_t** argv)
         if (wcscmp(mode, L"concurrent") == 0)
             CreateThread(nullptr, 0, CrashingWorker, nullptr, 0, nullptr);
         // The user-interface thread goes on with its work meanwhile.
+        SetEvent(interfaceRunning);
         for (;;) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
