@@ -88,12 +88,10 @@ bool everCreated = false;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
 {
-    if (reason == DLL_PROCESS_ATTACH)
-    {
+    if (reason == DLL_PROCESS_ATTACH) {
         g_module = instance;
         DisableThreadLibraryCalls(instance);
-    }
-    else if (reason == DLL_PROCESS_DETACH && everCreated)
+    } else if (reason == DLL_PROCESS_DETACH && everCreated)
         WriteExitReport();
     return TRUE;
 }
@@ -105,18 +103,13 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
     *out = nullptr;
     Creator create = nullptr;
     const wchar_t* name = nullptr;
-    if (clsid == CLSID_MbnInterfaceManager)
-    {
+    if (clsid == CLSID_MbnInterfaceManager) {
         create = NewInterfaceManager;
         name = L"MbnInterfaceManager";
-    }
-    else if (clsid == CLSID_MbnConnectionManager)
-    {
+    } else if (clsid == CLSID_MbnConnectionManager) {
         create = NewConnectionManager;
         name = L"MbnConnectionManager";
-    }
-    else if (clsid == CLSID_MbnConnectionProfileManager)
-    {
+    } else if (clsid == CLSID_MbnConnectionProfileManager) {
         create = NewConnectionProfileManager;
         name = L"MbnConnectionProfileManager";
     }

@@ -22,24 +22,24 @@ struct Counted
     LONG refs;
 };
 
-#define SIM_UNKNOWN                                                                      \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override            \
-    {                                                                                    \
-        if (!out)                                                                        \
-            return E_POINTER;                                                            \
-        *out = Find(iid);                                                                \
-        if (!*out)                                                                       \
-            return E_NOINTERFACE;                                                        \
-        AddRef();                                                                        \
-        return S_OK;                                                                     \
-    }                                                                                    \
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs); }    \
-    ULONG STDMETHODCALLTYPE Release() override                                           \
-    {                                                                                    \
-        LONG n = InterlockedDecrement(&refs);                                            \
-        if (n == 0)                                                                      \
-            delete this;                                                                 \
-        return n;                                                                        \
+#define SIM_UNKNOWN                                                                                                    \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override                                          \
+    {                                                                                                                  \
+        if (!out)                                                                                                      \
+            return E_POINTER;                                                                                          \
+        *out = Find(iid);                                                                                              \
+        if (!*out)                                                                                                     \
+            return E_NOINTERFACE;                                                                                      \
+        AddRef();                                                                                                      \
+        return S_OK;                                                                                                   \
+    }                                                                                                                  \
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs); }                                  \
+    ULONG STDMETHODCALLTYPE Release() override                                                                         \
+    {                                                                                                                  \
+        LONG n = InterlockedDecrement(&refs);                                                                          \
+        if (n == 0)                                                                                                    \
+            delete this;                                                                                               \
+        return n;                                                                                                      \
     }
 
 BSTR Bstr(const std::wstring& text) { return SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size())); }
@@ -50,14 +50,12 @@ HRESULT InvalidState() { return HRESULT_FROM_WIN32(ERROR_INVALID_STATE); }
 // Finds the modem of an interface and applies failure injection for the call.
 bool Lookup(const std::wstring& interfaceId, const wchar_t* call, std::wstring& modem, HRESULT& result)
 {
-    if (!scenario::FindModem(interfaceId, modem))
-    {
+    if (!scenario::FindModem(interfaceId, modem)) {
         result = NotFound();
         return false;
     }
     HRESULT injected = S_OK;
-    if (scenario::Injected(modem, call, injected) && FAILED(injected))
-    {
+    if (scenario::Injected(modem, call, injected) && FAILED(injected)) {
         result = injected;
         return false;
     }
@@ -67,8 +65,7 @@ bool Lookup(const std::wstring& interfaceId, const wchar_t* call, std::wstring& 
 bool InjectedGlobal(const wchar_t* call, HRESULT& result)
 {
     HRESULT injected = S_OK;
-    if (scenario::Injected(std::wstring(), call, injected) && FAILED(injected))
-    {
+    if (scenario::Injected(std::wstring(), call, injected) && FAILED(injected)) {
         result = injected;
         return true;
     }
@@ -124,11 +121,9 @@ std::wstring ProfileName(const std::wstring& xml, std::wstring* subscriber = nul
 long ActivationState(const std::wstring& modem)
 {
     long state = scenario::ReadInt(modem, L"ActivationState", MBN_ACTIVATION_STATE_DEACTIVATED);
-    if (state == MBN_ACTIVATION_STATE_ACTIVATING || state == MBN_ACTIVATION_STATE_DEACTIVATING)
-    {
+    if (state == MBN_ACTIVATION_STATE_ACTIVATING || state == MBN_ACTIVATION_STATE_DEACTIVATING) {
         LONGLONG due = _wcstoi64(scenario::Read(modem, L"ActivationDue", L"0").c_str(), nullptr, 10);
-        if (due > 0 && scenario::NowMs() >= due)
-        {
+        if (due > 0 && scenario::NowMs() >= due) {
             state = scenario::ReadInt(modem, L"ActivationTarget", MBN_ACTIVATION_STATE_DEACTIVATED);
             scenario::WriteInt(modem, L"ActivationState", state);
             scenario::Write(modem, L"ActivationDue", L"0");
@@ -158,8 +153,7 @@ void FinishTransition(const std::wstring& interfaceId, ULONG request, bool conne
         return;
     long state = scenario::ReadInt(modem, L"ActivationState", MBN_ACTIVATION_STATE_DEACTIVATED);
     if (static_cast<ULONG>(scenario::ReadInt(modem, L"ActivationRequest", 0)) == request &&
-        (state == MBN_ACTIVATION_STATE_ACTIVATING || state == MBN_ACTIVATION_STATE_DEACTIVATING))
-    {
+        (state == MBN_ACTIVATION_STATE_ACTIVATING || state == MBN_ACTIVATION_STATE_DEACTIVATING)) {
         state = scenario::ReadInt(modem, L"ActivationTarget", MBN_ACTIVATION_STATE_DEACTIVATED);
         scenario::WriteInt(modem, L"ActivationState", state);
         scenario::Write(modem, L"ActivationDue", L"0");
@@ -167,7 +161,8 @@ void FinishTransition(const std::wstring& interfaceId, ULONG request, bool conne
             scenario::Write(modem, L"ConnectedProfile", L"");
     }
     long wanted = connect ? MBN_ACTIVATION_STATE_ACTIVATED : MBN_ACTIVATION_STATE_DEACTIVATED;
-    HRESULT status = state == wanted ? S_OK : scenario::ParseResult(scenario::Read(modem, L"ConnectFailStatus", L""), E_FAIL);
+    HRESULT status = state == wanted ? S_OK
+                                     : scenario::ParseResult(scenario::Read(modem, L"ConnectFailStatus", L""), E_FAIL);
     IMbnConnection* connection = NewConnection(interfaceId);
     if (!connection)
         return;
@@ -204,8 +199,7 @@ const HRESULT BAD_SIM = static_cast<HRESULT>(0x80548202);
 
 const wchar_t* PinRequestName(PinRequest kind)
 {
-    switch (kind)
-    {
+    switch (kind) {
     case PIN_ENABLE:
         return L"Enable";
     case PIN_DISABLE:
@@ -257,14 +251,12 @@ MBN_PIN_INFO PinInfoOf(const std::wstring& modem, const SimState& sim, bool pinR
 {
     MBN_PIN_INFO info;
     info.pinType = MBN_PIN_TYPE_PIN1;
-    if (sim.Dead() || sim.Blocked())
-    {
+    if (sim.Dead() || sim.Blocked()) {
         info.pinState = MBN_PIN_STATE_UNBLOCK;
         info.attemptsRemaining = static_cast<ULONG>(sim.Dead() ? 0 : sim.pukAttempts);
-    }
-    else
-    {
-        info.pinState = sim.ready == MBN_READY_STATE_DEVICE_LOCKED || pinRefused ? MBN_PIN_STATE_ENTER : MBN_PIN_STATE_NONE;
+    } else {
+        info.pinState = sim.ready == MBN_READY_STATE_DEVICE_LOCKED || pinRefused ? MBN_PIN_STATE_ENTER
+                                                                                 : MBN_PIN_STATE_NONE;
         info.attemptsRemaining = static_cast<ULONG>(sim.pinAttempts);
     }
     if (scenario::ReadInt(modem, L"PinAttemptsUnknown", 0) != 0)
@@ -274,12 +266,10 @@ MBN_PIN_INFO PinInfoOf(const std::wstring& modem, const SimState& sim, bool pinR
 
 HRESULT CheckPin(const std::wstring& modem, SimState& sim, PinRequest kind, const std::wstring& pin, HRESULT failStatus)
 {
-    if (pin != scenario::Read(modem, L"Pin", L"1234"))
-    {
+    if (pin != scenario::Read(modem, L"Pin", L"1234")) {
         --sim.pinAttempts;
         scenario::WriteInt(modem, L"PinAttempts", sim.pinAttempts);
-        if (sim.pinAttempts <= 0)
-        {
+        if (sim.pinAttempts <= 0) {
             sim.ready = MBN_READY_STATE_DEVICE_BLOCKED;
             scenario::WriteInt(modem, L"ReadyState", sim.ready);
         }
@@ -289,8 +279,7 @@ HRESULT CheckPin(const std::wstring& modem, SimState& sim, PinRequest kind, cons
         scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_ENABLED);
     else if (kind == PIN_DISABLE)
         scenario::WriteInt(modem, L"PinMode", MBN_PIN_MODE_DISABLED);
-    else if (sim.ready == MBN_READY_STATE_DEVICE_LOCKED)
-    {
+    else if (sim.ready == MBN_READY_STATE_DEVICE_LOCKED) {
         sim.ready = MBN_READY_STATE_INITIALIZED;
         scenario::WriteInt(modem, L"ReadyState", sim.ready);
     }
@@ -304,12 +293,10 @@ HRESULT CheckPuk(const std::wstring& modem, SimState& sim, const std::wstring& p
 {
     if (!sim.Blocked())
         return E_FAIL;  // nothing to unblock
-    if (puk != scenario::Read(modem, L"Puk", L"12345678"))
-    {
+    if (puk != scenario::Read(modem, L"Puk", L"12345678")) {
         --sim.pukAttempts;
         scenario::WriteInt(modem, L"PukAttempts", sim.pukAttempts);
-        if (sim.Dead())
-        {
+        if (sim.Dead()) {
             sim.ready = MBN_READY_STATE_BAD_SIM;
             scenario::WriteInt(modem, L"ReadyState", sim.ready);
         }
@@ -344,8 +331,7 @@ void FinishPin(const std::wstring& interfaceId, PinRequest kind, const std::wstr
         status = CheckPuk(modem, sim, pin, newPin, failStatus);
     else if (sim.Blocked())
         status = PIN_REQUIRED;
-    else
-    {
+    else {
         status = CheckPin(modem, sim, kind, pin, failStatus);
         pinRefused = FAILED(status);
     }
@@ -358,8 +344,7 @@ void FinishPin(const std::wstring& interfaceId, PinRequest kind, const std::wstr
     service::ForEachSink(service::PIN_EVENTS, [&](IUnknown* sink) {
         IMbnPinEvents* events = static_cast<IMbnPinEvents*>(sink);
         MBN_PIN_INFO copy = info;
-        switch (kind)
-        {
+        switch (kind) {
         case PIN_ENABLE:
             events->OnEnableComplete(pinObject, &copy, request, status);
             break;
@@ -471,8 +456,14 @@ public:
     explicit SubscriberInformation(const std::wstring& interfaceId) : interfaceId(interfaceId) {}
     SIM_UNKNOWN
 
-    HRESULT STDMETHODCALLTYPE get_SubscriberID(BSTR* out) override { return Text(L"IMbnSubscriberInformation.get_SubscriberID", L"Imsi", out); }
-    HRESULT STDMETHODCALLTYPE get_SimIccID(BSTR* out) override { return Text(L"IMbnSubscriberInformation.get_SimIccID", L"IccId", out); }
+    HRESULT STDMETHODCALLTYPE get_SubscriberID(BSTR* out) override
+    {
+        return Text(L"IMbnSubscriberInformation.get_SubscriberID", L"Imsi", out);
+    }
+    HRESULT STDMETHODCALLTYPE get_SimIccID(BSTR* out) override
+    {
+        return Text(L"IMbnSubscriberInformation.get_SimIccID", L"IccId", out);
+    }
     HRESULT STDMETHODCALLTYPE get_TelephoneNumbers(SAFEARRAY** out) override
     {
         if (!out)
@@ -486,8 +477,7 @@ public:
         SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, number.empty() ? 0 : 1);
         if (!array)
             return E_OUTOFMEMORY;
-        if (!number.empty())
-        {
+        if (!number.empty()) {
             LONG index = 0;
             BSTR text = Bstr(number);
             SafeArrayPutElement(array, &index, text);  // copies the string
@@ -539,8 +529,14 @@ public:
         *out = MBN_PIN_FORMAT_NUMERIC;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_PinLengthMin(ULONG* out) override { return Number(L"IMbnPin.get_PinLengthMin", L"PinLengthMin", 4, out); }
-    HRESULT STDMETHODCALLTYPE get_PinLengthMax(ULONG* out) override { return Number(L"IMbnPin.get_PinLengthMax", L"PinLengthMax", 8, out); }
+    HRESULT STDMETHODCALLTYPE get_PinLengthMin(ULONG* out) override
+    {
+        return Number(L"IMbnPin.get_PinLengthMin", L"PinLengthMin", 4, out);
+    }
+    HRESULT STDMETHODCALLTYPE get_PinLengthMax(ULONG* out) override
+    {
+        return Number(L"IMbnPin.get_PinLengthMax", L"PinLengthMax", 8, out);
+    }
     HRESULT STDMETHODCALLTYPE get_PinMode(MBN_PIN_MODE* out) override
     {
         ULONG mode = 0;
@@ -551,9 +547,18 @@ public:
             *out = static_cast<MBN_PIN_MODE>(mode);
         return result;
     }
-    HRESULT STDMETHODCALLTYPE Enable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENABLE, L"IMbnPin.Enable", pin, nullptr, requestID); }
-    HRESULT STDMETHODCALLTYPE Disable(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_DISABLE, L"IMbnPin.Disable", pin, nullptr, requestID); }
-    HRESULT STDMETHODCALLTYPE Enter(LPCWSTR pin, ULONG* requestID) override { return Request(PIN_ENTER, L"IMbnPin.Enter", pin, nullptr, requestID); }
+    HRESULT STDMETHODCALLTYPE Enable(LPCWSTR pin, ULONG* requestID) override
+    {
+        return Request(PIN_ENABLE, L"IMbnPin.Enable", pin, nullptr, requestID);
+    }
+    HRESULT STDMETHODCALLTYPE Disable(LPCWSTR pin, ULONG* requestID) override
+    {
+        return Request(PIN_DISABLE, L"IMbnPin.Disable", pin, nullptr, requestID);
+    }
+    HRESULT STDMETHODCALLTYPE Enter(LPCWSTR pin, ULONG* requestID) override
+    {
+        return Request(PIN_ENTER, L"IMbnPin.Enter", pin, nullptr, requestID);
+    }
     HRESULT STDMETHODCALLTYPE Change(LPCWSTR, LPCWSTR, ULONG* requestID) override
     {
         if (requestID)
@@ -610,16 +615,17 @@ private:
         std::wstring text(pin);
         std::wstring newText(newPin ? newPin : L"");
         // Refused at once, as the service refuses what the SIM could never take.
-        bool wellFormed = kind == PIN_UNBLOCK ? text.size() == PUK_LENGTH && AllDigits(text) && FollowsPinRules(modem, newText)
-                                              : FollowsPinRules(modem, text);
+        bool wellFormed = kind == PIN_UNBLOCK
+                              ? text.size() == PUK_LENGTH && AllDigits(text) && FollowsPinRules(modem, newText)
+                              : FollowsPinRules(modem, text);
         if (!wellFormed)
             return E_INVALIDARG;
         ULONG request = service::NextRequestId();
-        std::wstring words = std::wstring(PinRequestName(kind)) + L" " + text + (kind == PIN_UNBLOCK ? L" " + newText : L"");
+        std::wstring words = std::wstring(PinRequestName(kind)) + L" " + text +
+                             (kind == PIN_UNBLOCK ? L" " + newText : L"");
         scenario::Write(modem, L"LastPinRequest", words + L" pending");
         long delay = scenario::ReadDelay(modem, L"PinDelayMs", 200);
-        if (delay >= 0)
-        {
+        if (delay >= 0) {
             std::wstring id = interfaceId;
             service::Schedule(static_cast<DWORD>(delay),
                               [id, kind, text, newText, request]() { FinishPin(id, kind, text, newText, request); });
@@ -667,34 +673,30 @@ public:
         if (!profile)
             return E_POINTER;
         std::wstring name;
-        if (mode == MBN_CONNECTION_MODE_PROFILE)
-        {
+        if (mode == MBN_CONNECTION_MODE_PROFILE) {
             for (const auto& stored : scenario::Profiles())
                 if (ProfileName(stored.xml) == profile)
                     name = profile;
             if (name.empty())
                 return NotFound();
-        }
-        else if (mode == MBN_CONNECTION_MODE_TMP_PROFILE)
-        {
+        } else if (mode == MBN_CONNECTION_MODE_TMP_PROFILE) {
             if (FAILED(CheckProfile(profile, &name, nullptr)))
                 return E_INVALIDARG;
-        }
-        else
+        } else
             return E_INVALIDARG;
         long state = ActivationState(modem);
         if (state != MBN_ACTIVATION_STATE_DEACTIVATED && state != MBN_ACTIVATION_STATE_NONE)
             return InvalidState();
         bool refused = _wcsicmp(scenario::Read(modem, L"ConnectOutcome", L"accept").c_str(), L"refuse") == 0 ||
-                       scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED) != MBN_READY_STATE_INITIALIZED;
+                       scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED) !=
+                           MBN_READY_STATE_INITIALIZED;
         long delay = scenario::ReadDelay(modem, L"ConnectDelayMs", 1000);
         ULONG request = service::NextRequestId();
         StartTransition(modem, MBN_ACTIVATION_STATE_ACTIVATING,
                         refused ? MBN_ACTIVATION_STATE_DEACTIVATED : MBN_ACTIVATION_STATE_ACTIVATED, request, delay);
         scenario::Write(modem, L"ConnectedProfile", name);
         scenario::Write(modem, L"LastConnectProfile", name);
-        if (delay >= 0)
-        {
+        if (delay >= 0) {
             std::wstring id = interfaceId;
             service::Schedule(static_cast<DWORD>(delay), [id, request]() { FinishTransition(id, request, true); });
         }
@@ -716,8 +718,7 @@ public:
         long delay = scenario::ReadDelay(modem, L"DisconnectDelayMs", 500);
         ULONG request = service::NextRequestId();
         StartTransition(modem, MBN_ACTIVATION_STATE_DEACTIVATING, MBN_ACTIVATION_STATE_DEACTIVATED, request, delay);
-        if (delay >= 0)
-        {
+        if (delay >= 0) {
             std::wstring id = interfaceId;
             service::Schedule(static_cast<DWORD>(delay), [id, request]() { FinishTransition(id, request, false); });
         }
@@ -765,7 +766,11 @@ private:
     std::wstring interfaceId;
 };
 
-class Interface : public IMbnInterface, public IMbnSignal, public IMbnRegistration, public IMbnPinManager, public Counted
+class Interface : public IMbnInterface,
+                  public IMbnSignal,
+                  public IMbnRegistration,
+                  public IMbnPinManager,
+                  public Counted
 {
 public:
     explicit Interface(const std::wstring& interfaceId) : interfaceId(interfaceId) {}
@@ -818,7 +823,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetReadyState(MBN_READY_STATE* out) override
     {
-        return Number(L"IMbnInterface.GetReadyState", L"ReadyState", MBN_READY_STATE_INITIALIZED, reinterpret_cast<ULONG*>(out));
+        return Number(L"IMbnInterface.GetReadyState", L"ReadyState", MBN_READY_STATE_INITIALIZED,
+                      reinterpret_cast<ULONG*>(out));
     }
     HRESULT STDMETHODCALLTYPE InEmergencyMode(VARIANT_BOOL* out) override
     {
@@ -882,7 +888,10 @@ public:
     }
 
     // IMbnSignal
-    HRESULT STDMETHODCALLTYPE GetSignalStrength(ULONG* out) override { return Number(L"IMbnSignal.GetSignalStrength", L"Signal", 20, out); }
+    HRESULT STDMETHODCALLTYPE GetSignalStrength(ULONG* out) override
+    {
+        return Number(L"IMbnSignal.GetSignalStrength", L"Signal", 20, out);
+    }
     HRESULT STDMETHODCALLTYPE GetSignalError(ULONG* out) override
     {
         return Number(L"IMbnSignal.GetSignalError", L"SignalError", static_cast<long>(MBN_ERROR_RATE_UNKNOWN), out);
@@ -891,7 +900,8 @@ public:
     // IMbnRegistration
     HRESULT STDMETHODCALLTYPE GetRegisterState(MBN_REGISTER_STATE* out) override
     {
-        return Number(L"IMbnRegistration.GetRegisterState", L"RegisterState", MBN_REGISTER_STATE_HOME, reinterpret_cast<ULONG*>(out));
+        return Number(L"IMbnRegistration.GetRegisterState", L"RegisterState", MBN_REGISTER_STATE_HOME,
+                      reinterpret_cast<ULONG*>(out));
     }
     HRESULT STDMETHODCALLTYPE GetRegisterMode(MBN_REGISTER_MODE* out) override
     {
@@ -900,13 +910,34 @@ public:
         *out = MBN_REGISTER_MODE_AUTOMATIC;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetProviderID(BSTR* out) override { return Text(L"IMbnRegistration.GetProviderID", L"ProviderId", out); }
-    HRESULT STDMETHODCALLTYPE GetProviderName(BSTR* out) override { return Text(L"IMbnRegistration.GetProviderName", L"Provider", out); }
-    HRESULT STDMETHODCALLTYPE GetRoamingText(BSTR* out) override { return Text(L"IMbnRegistration.GetRoamingText", L"RoamingText", out); }
-    HRESULT STDMETHODCALLTYPE GetAvailableDataClasses(ULONG* out) override { return Number(L"IMbnRegistration.GetAvailableDataClasses", L"DataClass", 0, out); }
-    HRESULT STDMETHODCALLTYPE GetCurrentDataClass(ULONG* out) override { return Number(L"IMbnRegistration.GetCurrentDataClass", L"DataClass", 0, out); }
-    HRESULT STDMETHODCALLTYPE GetRegistrationNetworkError(ULONG* out) override { return Number(L"IMbnRegistration.GetRegistrationNetworkError", L"NetworkError", 0, out); }
-    HRESULT STDMETHODCALLTYPE GetPacketAttachNetworkError(ULONG* out) override { return Number(L"IMbnRegistration.GetPacketAttachNetworkError", L"NetworkError", 0, out); }
+    HRESULT STDMETHODCALLTYPE GetProviderID(BSTR* out) override
+    {
+        return Text(L"IMbnRegistration.GetProviderID", L"ProviderId", out);
+    }
+    HRESULT STDMETHODCALLTYPE GetProviderName(BSTR* out) override
+    {
+        return Text(L"IMbnRegistration.GetProviderName", L"Provider", out);
+    }
+    HRESULT STDMETHODCALLTYPE GetRoamingText(BSTR* out) override
+    {
+        return Text(L"IMbnRegistration.GetRoamingText", L"RoamingText", out);
+    }
+    HRESULT STDMETHODCALLTYPE GetAvailableDataClasses(ULONG* out) override
+    {
+        return Number(L"IMbnRegistration.GetAvailableDataClasses", L"DataClass", 0, out);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentDataClass(ULONG* out) override
+    {
+        return Number(L"IMbnRegistration.GetCurrentDataClass", L"DataClass", 0, out);
+    }
+    HRESULT STDMETHODCALLTYPE GetRegistrationNetworkError(ULONG* out) override
+    {
+        return Number(L"IMbnRegistration.GetRegistrationNetworkError", L"NetworkError", 0, out);
+    }
+    HRESULT STDMETHODCALLTYPE GetPacketAttachNetworkError(ULONG* out) override
+    {
+        return Number(L"IMbnRegistration.GetPacketAttachNetworkError", L"NetworkError", 0, out);
+    }
     HRESULT STDMETHODCALLTYPE SetRegisterMode(MBN_REGISTER_MODE, LPCWSTR, ULONG, ULONG* requestID) override
     {
         if (requestID)
@@ -946,8 +977,7 @@ public:
             return result;
         ULONG request = service::NextRequestId();
         long delay = scenario::ReadDelay(modem, L"PinDelayMs", 200);
-        if (delay >= 0)
-        {
+        if (delay >= 0) {
             std::wstring id = interfaceId;
             service::Schedule(static_cast<DWORD>(delay), [id, request]() { FinishPinState(id, request); });
         }
@@ -1025,8 +1055,7 @@ public:
         if (InjectedGlobal(L"IMbnInterfaceManager.GetInterfaces", result))
             return result;
         std::vector<IUnknown*> items;
-        for (const auto& modem : scenario::Modems())
-        {
+        for (const auto& modem : scenario::Modems()) {
             IUnknown* item = NewInterface(scenario::InterfaceIdOf(modem));
             if (item)
                 items.push_back(item);
@@ -1045,7 +1074,7 @@ public:
     {
         // The interface manager serves the modems' own events and the PIN manager's answers beside
         // the PIN completions.
-        service::SinkKind kind = iid == IID_IMbnInterfaceEvents     ? service::INTERFACE_EVENTS
+        service::SinkKind kind = iid == IID_IMbnInterfaceEvents    ? service::INTERFACE_EVENTS
                                  : iid == IID_IMbnPinManagerEvents ? service::PIN_MANAGER_EVENTS
                                                                    : service::PIN_EVENTS;
         return FindPoint(this, L"IMbnInterfaceManager.FindConnectionPoint", kind, iid, out);
@@ -1091,8 +1120,7 @@ public:
             return result;
         std::vector<IUnknown*> items;
         for (const auto& modem : scenario::Modems())
-            if (scenario::ReadInt(modem, L"Connection", 1) != 0 && !scenario::Missing(modem, L"IMbnConnection"))
-            {
+            if (scenario::ReadInt(modem, L"Connection", 1) != 0 && !scenario::Missing(modem, L"IMbnConnection")) {
                 IUnknown* item = NewConnection(scenario::InterfaceIdOf(modem));
                 if (item)
                     items.push_back(item);
@@ -1138,8 +1166,7 @@ public:
         if (InjectedGlobal(L"IMbnConnectionProfile.GetProfileXmlData", result))
             return result;
         for (const auto& stored : scenario::Profiles())
-            if (stored.file == file)
-            {
+            if (stored.file == file) {
                 *out = Bstr(stored.xml);
                 return S_OK;
             }
@@ -1194,8 +1221,7 @@ public:
         if (owner && !SubscriberOf(owner, subscriber))
             return NotFound();
         std::vector<IUnknown*> items;
-        for (const auto& stored : scenario::Profiles())
-        {
+        for (const auto& stored : scenario::Profiles()) {
             std::wstring storedSubscriber;
             ProfileName(stored.xml, &storedSubscriber);
             if (owner && storedSubscriber != subscriber)
@@ -1208,7 +1234,8 @@ public:
         ReleaseAll(items);
         return *out ? S_OK : E_OUTOFMEMORY;
     }
-    HRESULT STDMETHODCALLTYPE GetConnectionProfile(IMbnInterface* owner, LPCWSTR name, IMbnConnectionProfile** out) override
+    HRESULT STDMETHODCALLTYPE GetConnectionProfile(IMbnInterface* owner, LPCWSTR name,
+                                                   IMbnConnectionProfile** out) override
     {
         if (!out)
             return E_POINTER;
@@ -1221,8 +1248,7 @@ public:
         std::wstring subscriber;
         if (owner && !SubscriberOf(owner, subscriber))
             return NotFound();
-        for (const auto& stored : scenario::Profiles())
-        {
+        for (const auto& stored : scenario::Profiles()) {
             std::wstring storedSubscriber;
             if (ProfileName(stored.xml, &storedSubscriber) != name || (owner && storedSubscriber != subscriber))
                 continue;
@@ -1368,7 +1394,8 @@ std::vector<WatchedModem> ReadWatchedModems()
 {
     std::vector<WatchedModem> modems;
     for (const auto& modem : scenario::Modems())
-        modems.push_back({scenario::InterfaceIdOf(modem), scenario::Read(modem, L"Port", L"COM7"), ActivationState(modem),
+        modems.push_back({scenario::InterfaceIdOf(modem), scenario::Read(modem, L"Port", L"COM7"),
+                          ActivationState(modem),
                           scenario::ReadInt(modem, L"ReadyState", MBN_READY_STATE_INITIALIZED)});
     return modems;
 }
@@ -1392,8 +1419,7 @@ public:
         std::wstring stamp;
         ULONGLONG lastWrite = 0;
         bool settled = scenario::SettledStamp(stamp, &lastWrite);
-        if (settled && stamp == seenStamp && !AnyChanging(seen))
-        {
+        if (settled && stamp == seenStamp && !AnyChanging(seen)) {
             Looked(lastWrite);
             return;
         }
@@ -1401,15 +1427,12 @@ public:
         std::wstring path = scenario::Path();
         std::vector<WatchedModem> now = ReadWatchedModems();
         // Another scenario (a test moving on to its next case) is a new world, not a change.
-        if (path == watchedPath)
-        {
-            for (const auto& modem : now)
-            {
+        if (path == watchedPath) {
+            for (const auto& modem : now) {
                 const WatchedModem* before = FindWatched(seen, modem.interfaceId);
                 if (!before)
                     BroadcastPortChange(DBT_DEVICEARRIVAL, modem.port);
-                else
-                {
+                else {
                     if (before->activationState != modem.activationState)
                         NotifyStateChange(modem.interfaceId);
                     if (before->readyState != modem.readyState)
@@ -1507,8 +1530,7 @@ void WatchPass()
 void StartScenarioWatch()
 {
     static LONG started = 0;
-    if (InterlockedExchange(&started, 1) == 0)
-    {
+    if (InterlockedExchange(&started, 1) == 0) {
         scenario::SetPathChangeCallback(PathChanged);
         // The first look is taken before the first object is handed out: a change the caller
         // makes right afterwards is then told as a change instead of being the state the watch

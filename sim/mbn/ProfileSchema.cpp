@@ -27,10 +27,8 @@ std::wstring Collapsed(const std::wstring& text)
 {
     std::wstring out;
     bool pending = false;
-    for (wchar_t c : text)
-    {
-        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n')
-        {
+    for (wchar_t c : text) {
+        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') {
             pending = !out.empty();
             continue;
         }
@@ -93,13 +91,11 @@ bool MatchesSequence(const XmlNode& node, const Particle* sequence, size_t count
 {
     size_t next = 0;
     size_t child = 0;
-    for (; child < node.children.size(); ++child)
-    {
+    for (; child < node.children.size(); ++child) {
         const XmlNode& element = node.children[child];
         if (IsForeign(element))
             break;
-        while (next < count && element.name != sequence[next].name)
-        {
+        while (next < count && element.name != sequence[next].name) {
             if (sequence[next].required)
                 return false;
             ++next;

@@ -20,8 +20,7 @@ public:
     }
     ~FileLock()
     {
-        if (mutex)
-        {
+        if (mutex) {
             ReleaseMutex(mutex);
             CloseHandle(mutex);
         }
@@ -49,8 +48,7 @@ std::wstring Trim(const std::wstring& text)
 bool ListContains(const std::wstring& list, const wchar_t* name)
 {
     size_t start = 0;
-    while (start <= list.size())
-    {
+    while (start <= list.size()) {
         size_t end = list.find_first_of(L", ", start);
         if (end == std::wstring::npos)
             end = list.size();
@@ -104,8 +102,8 @@ public:
     {
         Stamp now = StampOf(path);
         EnterCriticalSection(&lock);
-        if (!now.trusted || !stamp.trusted || now.path != stamp.path || now.size != stamp.size || now.lastWrite != stamp.lastWrite)
-        {
+        if (!now.trusted || !stamp.trusted || now.path != stamp.path || now.size != stamp.size ||
+            now.lastWrite != stamp.lastWrite) {
             values.clear();
             stamp = now;
         }
@@ -212,8 +210,7 @@ template <typename ProfileCall>
 std::wstring ReadGrown(ProfileCall call)
 {
     std::vector<wchar_t> buffer(4096);
-    for (;;)
-    {
+    for (;;) {
         DWORD n;
         {
             FileLock lock;
@@ -302,16 +299,13 @@ std::vector<std::wstring> Modems()
     std::wstring path = Path();
     std::wstring cacheKey = CacheKey(L"s", L"", L"", L"");
     std::wstring names;  // section names, each followed by a NUL
-    if (!Cache().Find(path, cacheKey, names))
-    {
-        names = ReadGrown([&](wchar_t* buffer, DWORD size) {
-            return GetPrivateProfileSectionNamesW(buffer, size, path.c_str());
-        });
+    if (!Cache().Find(path, cacheKey, names)) {
+        names = ReadGrown(
+            [&](wchar_t* buffer, DWORD size) { return GetPrivateProfileSectionNamesW(buffer, size, path.c_str()); });
         Cache().Store(cacheKey, names);
     }
     std::vector<std::wstring> modems;
-    for (size_t i = 0; i < names.size() && names[i];)
-    {
+    for (size_t i = 0; i < names.size() && names[i];) {
         std::wstring name(names.c_str() + i);
         if (StartsWithNoCase(name, L"Modem"))
             modems.push_back(name);
@@ -333,8 +327,7 @@ std::wstring ConnectionIdOf(const std::wstring& modem)
 bool FindModem(const std::wstring& interfaceId, std::wstring& modem)
 {
     for (const auto& candidate : Modems())
-        if (InterfaceIdOf(candidate) == interfaceId)
-        {
+        if (InterfaceIdOf(candidate) == interfaceId) {
             modem = candidate;
             return true;
         }
@@ -344,8 +337,7 @@ bool FindModem(const std::wstring& interfaceId, std::wstring& modem)
 bool FindModemByConnection(const std::wstring& connectionId, std::wstring& modem)
 {
     for (const auto& candidate : Modems())
-        if (ReadInt(candidate, L"Connection", 1) != 0 && ConnectionIdOf(candidate) == connectionId)
-        {
+        if (ReadInt(candidate, L"Connection", 1) != 0 && ConnectionIdOf(candidate) == connectionId) {
             modem = candidate;
             return true;
         }
@@ -359,9 +351,15 @@ HRESULT ParseResult(const std::wstring& raw, HRESULT fallback)
     {
         const wchar_t* name;
         HRESULT value;
-    } names[] = {{L"E_FAIL", E_FAIL},           {L"E_NOTIMPL", E_NOTIMPL},     {L"E_PENDING", E_PENDING},
-                 {L"E_ACCESSDENIED", E_ACCESSDENIED}, {L"E_INVALIDARG", E_INVALIDARG}, {L"E_OUTOFMEMORY", E_OUTOFMEMORY},
-                 {L"E_NOINTERFACE", E_NOINTERFACE}, {L"E_POINTER", E_POINTER},   {L"S_OK", S_OK}};
+    } names[] = {{L"E_FAIL", E_FAIL},
+                 {L"E_NOTIMPL", E_NOTIMPL},
+                 {L"E_PENDING", E_PENDING},
+                 {L"E_ACCESSDENIED", E_ACCESSDENIED},
+                 {L"E_INVALIDARG", E_INVALIDARG},
+                 {L"E_OUTOFMEMORY", E_OUTOFMEMORY},
+                 {L"E_NOINTERFACE", E_NOINTERFACE},
+                 {L"E_POINTER", E_POINTER},
+                 {L"S_OK", S_OK}};
     for (const auto& entry : names)
         if (_wcsicmp(text.c_str(), entry.name) == 0)
             return entry.value;
@@ -405,10 +403,7 @@ bool Missing(const std::wstring& modem, const wchar_t* name)
     return ListContains(Read(modem, L"Missing", L""), name);
 }
 
-bool ClassUnavailable(const wchar_t* name)
-{
-    return ListContains(Read(L"Service", L"Unavailable", L""), name);
-}
+bool ClassUnavailable(const wchar_t* name) { return ListContains(Read(L"Service", L"Unavailable", L""), name); }
 
 HRESULT ClassStoppedStatus(const wchar_t* name)
 {
@@ -431,11 +426,12 @@ std::wstring ProfileFolder()
 {
     std::wstring path = Path();
     std::wstring folder = Trim(Read(L"Service", L"ProfileFolder", L""));
-    if (folder.empty())
-    {
+    if (folder.empty()) {
         size_t dot = path.find_last_of(L'.');
         size_t slash = path.find_last_of(L"\\/");
-        std::wstring stem = (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) ? path.substr(0, dot) : path;
+        std::wstring stem = (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash))
+                                ? path.substr(0, dot)
+                                : path;
         return stem + L".profiles";
     }
     if (folder.size() > 1 && (folder[1] == L':' || folder[0] == L'\\'))
@@ -452,15 +448,13 @@ std::vector<StoredProfile> Profiles()
     if (search == INVALID_HANDLE_VALUE)
         return profiles;
     std::vector<std::wstring> names;
-    do
-    {
+    do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.push_back(found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
-    for (const auto& name : names)
-    {
+    for (const auto& name : names) {
         StoredProfile profile;
         profile.file = folder;
         profile.file += L"\\";
@@ -475,15 +469,17 @@ std::vector<StoredProfile> Profiles()
         while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
             bytes.append(chunk, got);
         CloseHandle(file);
-        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+            static_cast<unsigned char>(bytes[1]) == 0xFE)
             profile.xml.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-        else
-        {
+        else {
             size_t skip = (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
-            int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), nullptr, 0);
+            int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), nullptr,
+                                        0);
             profile.xml.resize(n);
             if (n > 0)
-                MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip), &profile.xml[0], n);
+                MultiByteToWideChar(CP_UTF8, 0, bytes.data() + skip, static_cast<int>(bytes.size() - skip),
+                                    &profile.xml[0], n);
         }
         profiles.push_back(profile);
     }
@@ -513,8 +509,7 @@ bool WriteProfile(const std::wstring& path, const std::wstring& xml)
 std::wstring NewProfileFile()
 {
     unsigned highest = 0;
-    for (const auto& profile : Profiles())
-    {
+    for (const auto& profile : Profiles()) {
         size_t slash = profile.file.find_last_of(L'\\');
         unsigned number = wcstoul(profile.file.c_str() + slash + 1, nullptr, 10);
         highest = (std::max)(highest, number);

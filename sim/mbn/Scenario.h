@@ -34,7 +34,8 @@ bool FindModem(const std::wstring& interfaceId, std::wstring& modem);
 bool FindModemByConnection(const std::wstring& connectionId, std::wstring& modem);
 
 // Failure injection: [Fail] <call>=<hresult> or, in a modem section, Fail.<call>=<hresult>.
-// `*` as the call fails every call not named on its own. Every call passes here; with [Service] CountCalls=1 it is also counted as [Calls] <call>=<n>.
+// `*` as the call fails every call not named on its own. Every call passes here; with [Service] CountCalls=1 it is also
+// counted as [Calls] <call>=<n>.
 bool Injected(const std::wstring& modem, const wchar_t* call, HRESULT& result);
 // "Missing" list of a modem section, and [Service] Unavailable list of class names.
 bool Missing(const std::wstring& modem, const wchar_t* name);

@@ -56,28 +56,23 @@ DWORD WINAPI ServiceThread(void*)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     State& state = Shared();
-    for (;;)
-    {
+    for (;;) {
         DWORD wait = INFINITE;
         std::function<void()> action;
         EnterCriticalSection(&state.lock);
-        if (!state.pending.empty())
-        {
-            auto first = std::min_element(state.pending.begin(), state.pending.end(), [](const Pending& a, const Pending& b) {
-                return a.due != b.due ? a.due < b.due : a.order < b.order;
-            });
+        if (!state.pending.empty()) {
+            auto first = std::min_element(
+                state.pending.begin(), state.pending.end(),
+                [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
             ULONGLONG now = GetTickCount64();
-            if (first->due <= now)
-            {
+            if (first->due <= now) {
                 action = first->action;
                 state.pending.erase(first);
-            }
-            else
+            } else
                 wait = static_cast<DWORD>(first->due - now);
         }
         LeaveCriticalSection(&state.lock);
-        if (action)
-        {
+        if (action) {
             action();
             continue;
         }
@@ -85,8 +80,7 @@ DWORD WINAPI ServiceThread(void*)
         // stand-in costs its process nothing.
         HANDLE handles[2] = {state.wake, state.folderChange};
         DWORD count = state.folderChange != INVALID_HANDLE_VALUE ? 2 : 1;
-        if (WaitForMultipleObjects(count, handles, FALSE, wait) == WAIT_OBJECT_0 + 1)
-        {
+        if (WaitForMultipleObjects(count, handles, FALSE, wait) == WAIT_OBJECT_0 + 1) {
             // Armed again before the action looks, so that a change made meanwhile is not lost.
             FindNextChangeNotification(state.folderChange);
             std::function<void()> changed = state.folderChanged;
@@ -113,8 +107,7 @@ LONG AdvisedSinks()
 
 const IID& SinkIid(SinkKind kind)
 {
-    switch (kind)
-    {
+    switch (kind) {
     case PIN_EVENTS:
         return IID_IMbnPinEvents;
     case INTERFACE_EVENTS:
@@ -152,8 +145,7 @@ HRESULT Unadvise(SinkKind kind, DWORD cookie)
     IUnknown* removed = nullptr;
     EnterCriticalSection(&state.lock);
     for (auto it = state.sinks.begin(); it != state.sinks.end(); ++it)
-        if (it->kind == kind && it->cookie == cookie)
-        {
+        if (it->kind == kind && it->cookie == cookie) {
             removed = it->sink;
             state.sinks.erase(it);
             break;
@@ -171,14 +163,12 @@ void ForEachSink(SinkKind kind, const std::function<void(IUnknown*)>& call)
     std::vector<IUnknown*> targets;
     EnterCriticalSection(&state.lock);
     for (const auto& entry : state.sinks)
-        if (entry.kind == kind)
-        {
+        if (entry.kind == kind) {
             entry.sink->AddRef();
             targets.push_back(entry.sink);
         }
     LeaveCriticalSection(&state.lock);
-    for (IUnknown* sink : targets)
-    {
+    for (IUnknown* sink : targets) {
         call(sink);
         sink->Release();
     }
@@ -188,15 +178,13 @@ void Schedule(DWORD delayMs, std::function<void()> action)
 {
     State& state = Shared();
     EnterCriticalSection(&state.lock);
-    if (!state.started)
-    {
+    if (!state.started) {
         // The thread runs code of this DLL until the process ends: keep the DLL loaded.
         HMODULE pinned = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<LPCWSTR>(&ServiceThread), &pinned);
         HANDLE thread = CreateThread(nullptr, 0, ServiceThread, nullptr, 0, nullptr);
-        if (thread)
-        {
+        if (thread) {
             CloseHandle(thread);
             state.started = true;
         }
@@ -210,8 +198,7 @@ void Schedule(DWORD delayMs, std::function<void()> action)
 bool WatchFolder(const std::wstring& folder, std::function<void()> changed)
 {
     State& state = Shared();
-    if (state.folderChange != INVALID_HANDLE_VALUE && folder == state.watchedFolder)
-    {
+    if (state.folderChange != INVALID_HANDLE_VALUE && folder == state.watchedFolder) {
         state.folderChanged = std::move(changed);
         return true;
     }

@@ -14,11 +14,9 @@ bool IsXmlChar(unsigned long c)
 // Every unit is an allowed character or half of a proper surrogate pair.
 bool AllXmlChars(const std::wstring& s)
 {
-    for (size_t i = 0; i < s.size(); ++i)
-    {
+    for (size_t i = 0; i < s.size(); ++i) {
         wchar_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-        {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             ++i;
             continue;
         }
@@ -39,8 +37,7 @@ public:
             ++i;
         if (!AllXmlChars(s.substr(i)))
             return false;
-        if (At(L"<?xml"))
-        {
+        if (At(L"<?xml")) {
             size_t end = s.find(L"?>", i);
             if (end == std::wstring::npos)
                 return false;
@@ -84,24 +81,19 @@ private:
     // Comments, processing instructions and white space between top-level items.
     bool Misc()
     {
-        for (;;)
-        {
+        for (;;) {
             SkipSpace();
-            if (At(L"<!--"))
-            {
+            if (At(L"<!--")) {
                 size_t end = s.find(L"-->", i + 4);
                 if (end == std::wstring::npos)
                     return false;
                 i = end + 3;
-            }
-            else if (At(L"<?"))
-            {
+            } else if (At(L"<?")) {
                 size_t end = s.find(L"?>", i + 2);
                 if (end == std::wstring::npos)
                     return false;
                 i = end + 2;
-            }
-            else
+            } else
                 return true;
         }
     }
@@ -112,27 +104,29 @@ private:
             return false;
         std::wstring ref = s.substr(i + 1, end - i - 1);
         i = end + 1;
-        if (ref == L"amp") out += L'&';
-        else if (ref == L"lt") out += L'<';
-        else if (ref == L"gt") out += L'>';
-        else if (ref == L"quot") out += L'"';
-        else if (ref == L"apos") out += L'\'';
-        else if (ref.size() > 1 && ref[0] == L'#')
-        {
+        if (ref == L"amp")
+            out += L'&';
+        else if (ref == L"lt")
+            out += L'<';
+        else if (ref == L"gt")
+            out += L'>';
+        else if (ref == L"quot")
+            out += L'"';
+        else if (ref == L"apos")
+            out += L'\'';
+        else if (ref.size() > 1 && ref[0] == L'#') {
             wchar_t* stop = nullptr;
-            unsigned long code = (ref[1] == L'x') ? wcstoul(ref.c_str() + 2, &stop, 16) : wcstoul(ref.c_str() + 1, &stop, 10);
+            unsigned long code = (ref[1] == L'x') ? wcstoul(ref.c_str() + 2, &stop, 16)
+                                                  : wcstoul(ref.c_str() + 1, &stop, 10);
             if (!stop || *stop || !IsXmlChar(code))
                 return false;
-            if (code >= 0x10000)
-            {
+            if (code >= 0x10000) {
                 code -= 0x10000;
                 out += static_cast<wchar_t>(0xD800 + (code >> 10));
                 out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-            }
-            else
+            } else
                 out += static_cast<wchar_t>(code);
-        }
-        else
+        } else
             return false;
         return true;
     }
@@ -143,17 +137,14 @@ private:
         ++i;  // '<'
         if (!Name(node.name))
             return false;
-        for (;;)
-        {
+        for (;;) {
             bool spaced = i < s.size() && Space(s[i]);
             SkipSpace();
-            if (At(L"/>"))
-            {
+            if (At(L"/>")) {
                 i += 2;
                 return true;
             }
-            if (At(L">"))
-            {
+            if (At(L">")) {
                 ++i;
                 break;
             }
@@ -168,16 +159,13 @@ private:
             if (i >= s.size() || (s[i] != L'"' && s[i] != L'\''))
                 return false;
             wchar_t quote = s[i++];
-            while (i < s.size() && s[i] != quote)
-            {
+            while (i < s.size() && s[i] != quote) {
                 if (s[i] == L'<')
                     return false;
-                if (s[i] == L'&')
-                {
+                if (s[i] == L'&') {
                     if (!Reference(value))
                         return false;
-                }
-                else
+                } else
                     value += s[i++];
             }
             if (i >= s.size())
@@ -189,12 +177,10 @@ private:
             node.attributes.emplace_back(attribute, value);
         }
         // Content up to the matching end tag.
-        for (;;)
-        {
+        for (;;) {
             if (i >= s.size())
                 return false;
-            if (At(L"</"))
-            {
+            if (At(L"</")) {
                 i += 2;
                 std::wstring closing;
                 if (!Name(closing) || closing != node.name)
@@ -205,40 +191,30 @@ private:
                 ++i;
                 return true;
             }
-            if (At(L"<!--"))
-            {
+            if (At(L"<!--")) {
                 size_t end = s.find(L"-->", i + 4);
                 if (end == std::wstring::npos)
                     return false;
                 i = end + 3;
-            }
-            else if (At(L"<![CDATA["))
-            {
+            } else if (At(L"<![CDATA[")) {
                 size_t end = s.find(L"]]>", i + 9);
                 if (end == std::wstring::npos)
                     return false;
                 node.text += s.substr(i + 9, end - i - 9);
                 i = end + 3;
-            }
-            else if (At(L"<?"))
-            {
+            } else if (At(L"<?")) {
                 size_t end = s.find(L"?>", i + 2);
                 if (end == std::wstring::npos)
                     return false;
                 i = end + 2;
-            }
-            else if (At(L"<"))
-            {
+            } else if (At(L"<")) {
                 node.children.emplace_back();
                 if (!Element(node.children.back(), depth + 1))
                     return false;
-            }
-            else if (s[i] == L'&')
-            {
+            } else if (s[i] == L'&') {
                 if (!Reference(node.text))
                     return false;
-            }
-            else
+            } else
                 node.text += s[i++];
         }
     }

@@ -7,7 +7,7 @@
 
 struct XmlNode
 {
-    std::wstring name;  // qualified name as written
+    std::wstring name;                                              // qualified name as written
     std::vector<std::pair<std::wstring, std::wstring>> attributes;  // values with references resolved
     std::wstring text;  // character data directly inside, references resolved
     std::vector<XmlNode> children;

@@ -22,8 +22,7 @@ ConnectionButtonSpeech SpeakConnectionButton(int hasDevice, ULONG shownState, in
     ConnectionButtonSpeech speech = {IDS_BUTTON_CONNECT, 1};
     if (!hasDevice)
         return speech;
-    switch (pictureItem)
-    {
+    switch (pictureItem) {
     case CONNECTION_ITEM_CONNECTED:
         speech.nameId = IDS_BUTTON_DISCONNECT;
         speech.unavailable = 0;
@@ -52,8 +51,7 @@ void SignalPictureName(StringLoader& strings, int signalItem, WString& name)
     name.Assign(L"");
     if (signalItem == SIGNAL_ITEM_NO_DEVICE)
         LoadInto(strings, IDS_NO_MODEM, name);
-    else if (signalItem >= 0 && signalItem < SIGNAL_LEVEL_COUNT)
-    {
+    else if (signalItem >= 0 && signalItem < SIGNAL_LEVEL_COUNT) {
         WString format;
         LoadInto(strings, IDS_SIGNAL_STRENGTH, format);
         name.Format(format, static_cast<unsigned>(signalItem));

@@ -6,8 +6,7 @@ namespace {
 
 UINT ReasonString(ConnectFailureReason reason)
 {
-    switch (reason)
-    {
+    switch (reason) {
     case CONNECT_FAILURE_NO_SERVICE:
         return IDS_CONNECT_NO_SERVICE;
     case CONNECT_FAILURE_NO_PROFILES:
@@ -31,8 +30,8 @@ int SystemErrorText(HRESULT status, WString& text)
     // Win32 errors wrapped in an HRESULT are looked up by their own number.
     DWORD code = HRESULT_FACILITY(status) == FACILITY_WIN32 ? HRESULT_CODE(status) : static_cast<DWORD>(status);
     wchar_t buffer[512];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  buffer, sizeof(buffer) / sizeof(buffer[0]), nullptr);
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                                  sizeof(buffer) / sizeof(buffer[0]), nullptr);
     while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '))
         --length;
     if (length == 0)
@@ -49,8 +48,7 @@ void FormatConnectFailure(const ConnectFailure& failure, StringLoader& strings, 
     else
         text = strings.Load(id);
     WString systemText;
-    if (FAILED(failure.status) && SystemErrorText(failure.status, systemText))
-    {
+    if (FAILED(failure.status) && SystemErrorText(failure.status, systemText)) {
         text += L"\r\n\r\n";
         text += systemText;
     }

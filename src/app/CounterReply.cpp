@@ -19,8 +19,7 @@ int ScanNumber(const char* text, size_t end, size_t* position, ULONGLONG* number
         return 0;
     const ULONGLONG MAX = 0xFFFFFFFFFFFFFFFFULL;
     ULONGLONG value = 0;
-    for (; at < end && IsDigit(text[at]); ++at)
-    {
+    for (; at < end && IsDigit(text[at]); ++at) {
         unsigned digit = static_cast<unsigned>(text[at] - '0');
         if (value > (MAX - digit) / 10)
             return 0;

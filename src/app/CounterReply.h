@@ -21,4 +21,3 @@ struct CounterReply
 // Reads at most `count` bytes of `reply`, which need not be terminated; the text ends at the
 // first NUL byte, as the reply converted to text would.
 CounterReply ParseCounterReply(const char* reply, size_t count);
-

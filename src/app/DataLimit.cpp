@@ -58,40 +58,32 @@ PeriodStep NextLimitPeriod(const DataLimitValues& values, DWORD lastTick, const 
     PeriodStep step = {0, lastTick, 0, 0, values.daysUntil};
     if (lastTick == 0)
         return step;
-    if (values.type == LIMIT_UNLIMITED || values.type == LIMIT_MONTHLY)
-    {
+    if (values.type == LIMIT_UNLIMITED || values.type == LIMIT_MONTHLY) {
         DWORD key = MonthKey(now);
-        if (lastTick > key + 1)
-        {
+        if (lastTick > key + 1) {
             // A clock once set ahead, or a damaged value, would hold the resets off until that
             // month: the first reset falls on the reset day of the next month, as after a save.
             step.storeLastTick = 1;
             step.lastTick = key + 1;
-        }
-        else if ((now.wDay >= values.resetDate && lastTick == key) || lastTick < key)
-        {
+        } else if ((now.wDay >= values.resetDate && lastTick == key) || lastTick < key) {
             step.storeLastTick = 1;
             step.lastTick = key + 1;
             step.resetCounters = 1;
         }
-    }
-    else if (values.type == LIMIT_ONE_TIME)
-    {
+    } else if (values.type == LIMIT_ONE_TIME) {
         // The setting is 32 bits wide, as the stored step time is.
         DWORD seconds = static_cast<DWORD>(ToEpoch(now, 0));
         // A time that cannot be converted would end the countdown's bookkeeping for good.
         if (seconds == 0)
             return step;
-        if (seconds < lastTick)
-        {
+        if (seconds < lastTick) {
             // The clock went back: counting the difference would expire the allowance at once.
             step.storeLastTick = 1;
             step.lastTick = seconds;
             return step;
         }
         DWORD days = (seconds - lastTick) / SECONDS_PER_DAY;
-        if (days > 0)
-        {
+        if (days > 0) {
             step.daysUntil = values.daysUntil > days ? values.daysUntil - days : 0;
             step.daysChanged = 1;
             step.storeLastTick = 1;

@@ -15,9 +15,9 @@ const DWORD LIMIT_UNIT_MB = 0;
 const DWORD LIMIT_UNIT_GB = 1;
 
 // Warning levels of the downloads against the limit.
-const int LIMIT_LEVEL_BELOW = 0;          // below 80 %, or no limit in force
-const int LIMIT_LEVEL_NEARLY_REACHED = 1; // 80 % or more
-const int LIMIT_LEVEL_REACHED = 2;        // the whole limit
+const int LIMIT_LEVEL_BELOW = 0;           // below 80 %, or no limit in force
+const int LIMIT_LEVEL_NEARLY_REACHED = 1;  // 80 % or more
+const int LIMIT_LEVEL_REACHED = 2;         // the whole limit
 
 // What the Data Limit page offers: the choices of its combo boxes and the amounts it takes (a
 // limit of 0 would be reached at once; six digits, a petabyte in GB).
@@ -39,7 +39,7 @@ struct DataLimitValues
     DWORD resetDate;  // day of the month a monthly period starts
     DWORD daysUntil;  // days until a one-time limit expires
     DWORD limit;
-    DWORD unit;       // LIMIT_UNIT_GB or LIMIT_UNIT_MB
+    DWORD unit;  // LIMIT_UNIT_GB or LIMIT_UNIT_MB
 };
 
 // The five values as stored, each one outside what the Data Limit page offers taken as its
@@ -62,10 +62,10 @@ int EvaluateLimit(ULONGLONG downloadBytes, const DataLimitValues& values);
 // What the period handling of one polling pass changes.
 struct PeriodStep
 {
-    int storeLastTick;   // 1: "DataLimitLastTick" becomes `lastTick`
+    int storeLastTick;  // 1: "DataLimitLastTick" becomes `lastTick`
     DWORD lastTick;
-    int resetCounters;   // 1: the modem's counters are reset in this pass
-    int daysChanged;     // 1: the one-time countdown lost whole days; `daysUntil` is the new value
+    int resetCounters;  // 1: the modem's counters are reset in this pass
+    int daysChanged;    // 1: the one-time countdown lost whole days; `daysUntil` is the new value
     DWORD daysUntil;
 };
 

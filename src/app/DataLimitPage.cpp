@@ -24,8 +24,7 @@ int ParseLimitAmount(const wchar_t* text, DWORD* amount)
         ++text;
     DWORD value = 0;
     unsigned digits = 0;
-    for (; *text >= L'0' && *text <= L'9'; ++text)
-    {
+    for (; *text >= L'0' && *text <= L'9'; ++text) {
         // Checked at every digit, so the value never grows past 32 bits.
         value = value * 10 + static_cast<DWORD>(*text - L'0');
         ++digits;
@@ -73,8 +72,7 @@ int DataLimitPage::OnInitDialog()
     WString number;
     resetDayList.Attach(GetItemWindow(IDC_LIMIT_RESET_DAY), LIST_KIND_COMBO_BOX);
     resetDayList.BeginUpdate();
-    for (DWORD day = LIMIT_RESET_DAY_FIRST; day <= LIMIT_RESET_DAY_LAST; ++day)
-    {
+    for (DWORD day = LIMIT_RESET_DAY_FIRST; day <= LIMIT_RESET_DAY_LAST; ++day) {
         number.Format(L"%u", day);
         resetDayList.AddItem(number, static_cast<LPARAM>(day));
     }
@@ -84,8 +82,7 @@ int DataLimitPage::OnInitDialog()
 
     daysUntilList.Attach(GetItemWindow(IDC_LIMIT_DAYS_UNTIL), LIST_KIND_COMBO_BOX);
     daysUntilList.BeginUpdate();
-    for (DWORD days = 0; days <= LIMIT_DAYS_UNTIL_LAST; ++days)
-    {
+    for (DWORD days = 0; days <= LIMIT_DAYS_UNTIL_LAST; ++days) {
         number.Format(L"%u", days);
         daysUntilList.AddItem(number, static_cast<LPARAM>(days));
     }
@@ -127,8 +124,7 @@ int DataLimitPage::Save()
     // With "Unlimited" the field is disabled and the user cannot mend it: an amount that cannot be
     // read keeps the held value.
     DWORD amount = host.Limits().limit;
-    if (!ParseLimitAmount(amountText, &amount) && (type == LIMIT_MONTHLY || type == LIMIT_ONE_TIME))
-    {
+    if (!ParseLimitAmount(amountText, &amount) && (type == LIMIT_MONTHLY || type == LIMIT_ONE_TIME)) {
         // A limit the user did not mean would warn at every reading: nothing is stored.
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_LIMIT_AMOUNT_INVALID));
         SetFocus(GetItemWindow(IDC_LIMIT_AMOUNT));
@@ -150,8 +146,7 @@ int DataLimitPage::Save()
         limits.unit = SelectedData(unitList, LIMIT_UNIT_GB);
         settings.Write(SETTING_DATA_LIMIT_UNIT, limits.unit);
         SYSTEMTIME now = {};
-        if (calendar(&now))
-        {
+        if (calendar(&now)) {
             // The first monthly reset falls on the reset day of the next month; a one-time
             // countdown starts now from the chosen number of days.
             if (limits.type == LIMIT_UNLIMITED || limits.type == LIMIT_MONTHLY)
@@ -166,13 +161,11 @@ int DataLimitPage::Save()
 
 int DataLimitPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == IDC_LIMIT_SAVE)
-    {
+    if (id == IDC_LIMIT_SAVE) {
         Save();
         return 1;
     }
-    if (id == IDC_LIMIT_TYPE && HIWORD(wParam) == CBN_SELCHANGE)
-    {
+    if (id == IDC_LIMIT_TYPE && HIWORD(wParam) == CBN_SELCHANGE) {
         UpdateControls();
         return 1;
     }
@@ -184,8 +177,7 @@ INT_PTR DataLimitPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     INT_PTR result = 0;
     if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
         return result;
-    switch (message)
-    {
+    switch (message) {
     case MSG_DAYS_UNTIL_CHANGED:
         SelectIfInRange(daysUntilList, host.Limits().daysUntil, LIMIT_DAYS_UNTIL_LAST + 1);
         return 1;

@@ -29,8 +29,7 @@ void MakeHistoryView(const HistoryReading& reading, HistoryView& view)
     if (last - period.first + 1 > CHART_MAX_DAYS)
         last = period.first + CHART_MAX_DAYS - 1;
     view.firstDay = period.first;
-    for (LONG day = period.first; day <= last; ++day)
-    {
+    for (LONG day = period.first; day <= last; ++day) {
         DayUsage usage = reading.history.Day(day);
         view.days[view.count].download = usage.download;
         view.days[view.count].upload = usage.upload;
@@ -113,26 +112,21 @@ void HistoryPage::Refresh()
     WString text;
     format = strings.Load(IDS_HISTORY_PERIOD_TOTAL);
     WString download, upload;
-    if (reading.countsKnown)
-    {
+    if (reading.countsKnown) {
         download = FormatAmount(strings, reading.downloadBytes);
         upload = FormatAmount(strings, reading.uploadBytes);
-    }
-    else
-    {
+    } else {
         download = strings.Load(IDS_AMOUNT_UNKNOWN);
         upload = download;
     }
     text.Format(format, static_cast<const wchar_t*>(download), static_cast<const wchar_t*>(upload));
     SetItemText(IDC_HISTORY_PERIOD, text);
-    if (reading.history.HasPrevious())
-    {
+    if (reading.history.HasPrevious()) {
         format = strings.Load(IDS_HISTORY_PREVIOUS_TOTAL);
         download = FormatAmount(strings, reading.history.Previous().download);
         upload = FormatAmount(strings, reading.history.Previous().upload);
         text.Format(format, static_cast<const wchar_t*>(download), static_cast<const wchar_t*>(upload));
-    }
-    else
+    } else
         text = strings.Load(IDS_HISTORY_NO_PREVIOUS);
     SetItemText(IDC_HISTORY_PREVIOUS, text);
     text = ForecastSentence(strings, view.forecast);
@@ -156,8 +150,7 @@ void HistoryPage::ShowSelectedDay()
 
 int HistoryPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == IDC_HISTORY_CHART && HIWORD(wParam) == CHART_SELECTION_CHANGED)
-    {
+    if (id == IDC_HISTORY_CHART && HIWORD(wParam) == CHART_SELECTION_CHANGED) {
         ShowSelectedDay();
         return 1;
     }
@@ -169,8 +162,7 @@ INT_PTR HistoryPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     INT_PTR result = 0;
     if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
         return result;
-    if (message == MSG_USAGE_CHANGED)
-    {
+    if (message == MSG_USAGE_CHANGED) {
         Refresh();
         return 1;
     }

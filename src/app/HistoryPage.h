@@ -24,9 +24,9 @@ struct HistoryReading
     UsageHistory history;
     ULONGLONG downloadBytes;  // the period's counts
     ULONGLONG uploadBytes;
-    int countsKnown;          // 0 until the modem was read (or the counts zeroed) in this run
+    int countsKnown;  // 0 until the modem was read (or the counts zeroed) in this run
     DataLimitValues limits;
-    LONG today;               // NO_DAY when the calendar could not be read
+    LONG today;  // NO_DAY when the calendar could not be read
 };
 
 class HistoryPageHost

@@ -18,7 +18,8 @@ struct LimitWarning
 };
 
 const LimitWarning LIMIT_REACHED_WARNING = {IDS_LIMIT_REACHED, NIIF_WARNING, LIMIT_REACHED_INTERVAL_MS};
-const LimitWarning LIMIT_NEARLY_REACHED_WARNING = {IDS_LIMIT_NEARLY_REACHED, NIIF_INFO, LIMIT_NEARLY_REACHED_INTERVAL_MS};
+const LimitWarning LIMIT_NEARLY_REACHED_WARNING = {IDS_LIMIT_NEARLY_REACHED, NIIF_INFO,
+                                                   LIMIT_NEARLY_REACHED_INTERVAL_MS};
 
 // Lets a warning's balloon through at most once per interval. The first one is let through
 // whenever it comes, also within the interval after the system started.

@@ -24,14 +24,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // The elevated copy that unblocks a SIM runs beside the program's window, not as a second
     // window of its own.
     WString unblockInterface;
-    if (ParseUnblockSwitch(GetCommandLineW(), unblockInterface))
-    {
+    if (ParseUnblockSwitch(GetCommandLineW(), unblockInterface)) {
         StringLoader strings(instance, LANGUAGE_MODE_USER_DEFAULT);
         return RunSimUnblock(instance, unblockInterface, strings);
     }
     SingleInstance instanceClaim;
-    if (!instanceClaim.Claim())
-    {
+    if (!instanceClaim.Claim()) {
         HWND running = SingleInstance::FindMainWindow(RUNNING_WINDOW_WAIT_MS);
         if (running)
             SingleInstance::BringToFront(running);

@@ -43,20 +43,22 @@ const UINT TAB_TITLES[] = {IDS_TAB_STATUS, IDS_TAB_DATA_LIMIT, IDS_TAB_PROFILE, 
 // The tip of the tray icon holds this many code units with its terminator (NOTIFYICONDATAW).
 const unsigned TRAY_TIP_CAPACITY = 128;
 
-} // namespace
+}  // namespace
 
 MainDialog::MainDialog()
     : shownSignalItem(-1), shownConnectionItem(-1), connectionButton(nullptr),
-      strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), historyPage(*this),
-      pinDialog(strings), usageWorker(controller, dataLimit, settings, *this),
-      shownDevice(0), shownConnectionState(0), lastClickTime(0), clickClock(TickCount64),
-      nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS), reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
-      warningClock(TickCount64),
-      dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue, SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
-                SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
-                SETTING_DATA_LIMIT_UNIT.defaultValue},
-      calendar(LocalCalendarTime), busyDepth(0), refreshPending(0), focusBeforeBusy(nullptr), pinAttemptsLeft(MBN_ATTEMPTS_REMAINING_UNKNOWN),
-      pinMinimumLength(MBN_PIN_LENGTH_UNKNOWN), pinMaximumLength(MBN_PIN_LENGTH_UNKNOWN)
+      strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings),
+      dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), historyPage(*this),
+      pinDialog(strings), usageWorker(controller, dataLimit, settings, *this), shownDevice(0), shownConnectionState(0),
+      lastClickTime(0), clickClock(TickCount64), nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS),
+      reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
+      warningClock(TickCount64), dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue,
+                                           SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
+                                           SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
+                                           SETTING_DATA_LIMIT_UNIT.defaultValue},
+      calendar(LocalCalendarTime), busyDepth(0), refreshPending(0), focusBeforeBusy(nullptr),
+      pinAttemptsLeft(MBN_ATTEMPTS_REMAINING_UNKNOWN), pinMinimumLength(MBN_PIN_LENGTH_UNKNOWN),
+      pinMaximumLength(MBN_PIN_LENGTH_UNKNOWN)
 {
     controller.SetWorkerRoutine(&UsageCounterWorker::Routine, &usageWorker);
 }
@@ -97,7 +99,8 @@ int MainDialog::OnInitDialog()
     dataLimit = ReadDataLimitValues(settings);
     MarkPhase("icons-title-settings");
     // Connection events become refresh requests to this window.
-    controller.Manager().SetConnectionEventTarget(ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
+    controller.Manager().SetConnectionEventTarget(
+        ConnectionEventTarget{window, MSG_CONNECTION_CHANGED, MSG_CONNECT_COMPLETED});
     // Selects the modem before the pictures and the pages read it.
     controller.Start();
     MarkPhase("controller-start");
@@ -191,7 +194,8 @@ void MainDialog::PreparePictures()
                                static_cast<int>(CONNECTION_PICTURE_WIDTH * scaleX),
                                static_cast<int>(CONNECTION_PICTURE_HEIGHT * scaleY));
     signalImages.Configure(instance, SIGNAL_ICONS, static_cast<int>(sizeof(SIGNAL_ICONS) / sizeof(int)),
-                           static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX), static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY));
+                           static_cast<int>(SIGNAL_PICTURE_SIZE * scaleX),
+                           static_cast<int>(SIGNAL_PICTURE_SIZE * scaleY));
 }
 
 void MainDialog::ShowPictures(int hasDevice, ULONG signalStrength, ULONG activationState, int simCanConnect)
@@ -269,7 +273,8 @@ int MainDialog::OnDisabledButtonMouse(UINT message, LPARAM lParam)
     if (!connectionControl.IsUnder(point))
         return 0;
     // The picture still says why on a click, as it did before it was disabled.
-    OnCommand(IDC_CONNECTION_BUTTON, MAKEWPARAM(IDC_CONNECTION_BUTTON, STN_CLICKED), reinterpret_cast<LPARAM>(connectionButton));
+    OnCommand(IDC_CONNECTION_BUTTON, MAKEWPARAM(IDC_CONNECTION_BUTTON, STN_CLICKED),
+              reinterpret_cast<LPARAM>(connectionButton));
     return 1;
 }
 
@@ -277,8 +282,7 @@ void MainDialog::Refresh()
 {
     // A SIM request waits on this thread with the device records in use: they are read again
     // once it is over.
-    if (busyDepth > 0)
-    {
+    if (busyDepth > 0) {
         refreshPending = 1;
         return;
     }
@@ -316,14 +320,12 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         tabStrip.OnNotify(reinterpret_cast<const NMHDR*>(lParam));
         // A page that went away with the focus in it leaves the focus nowhere.
         KeepFocus();
-    }
-    else if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
+    } else if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
         PostMessageW(window, MSG_KEEP_FOCUS, 0, 0);
     else if (message == MSG_KEEP_FOCUS) {
         KeepFocus();
         return 1;
-    }
-    else if (message == WM_TIMER)
+    } else if (message == WM_TIMER)
         Refresh();
     else if (message == MSG_LIMIT_REACHED) {
         ShowLimitWarning(LIMIT_REACHED_WARNING, reachedBalloons);
@@ -336,25 +338,19 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam == NIN_BALLOONHIDE || lParam == NIN_BALLOONTIMEOUT || lParam == NIN_BALLOONUSERCLICK)
             tray.Remove();
         return 1;
-    }
-    else if (message == MSG_CONNECTION_CHANGED)
-    {
+    } else if (message == MSG_CONNECTION_CHANGED) {
         // Another program or the network changed the connection: show it now, read afresh.
         controller.ForgetConnectionState();
         Refresh();
         return 1;
-    }
-    else if (message == MSG_CONNECT_COMPLETED)
-    {
+    } else if (message == MSG_CONNECT_COMPLETED) {
         int failed = controller.TakeConnectCompletion(static_cast<ULONG>(wParam), static_cast<HRESULT>(lParam));
         controller.ForgetConnectionState();
         Refresh();
         if (failed)
             ReportConnectFailure();
         return 1;
-    }
-    else if (message == WM_DEVICECHANGE)
-    {
+    } else if (message == WM_DEVICECHANGE) {
         DeviceChangeAction action = ActionForDeviceChange(wParam, lParam);
         if (action == DEVICE_CHANGE_REFRESH_SOON)
             SetTimer(window, REFRESH_TIMER_ID, REFRESH_AFTER_PORT_ARRIVAL_MS, nullptr);
@@ -384,8 +380,7 @@ void MainDialog::OnConnectionClick()
     controller.ForgetConnectionState();
     int hasDevice = controller.SelectedDevice() ? 1 : 0;
     ULONG state = hasDevice ? controller.GetConnectionState() : 0;
-    if (hasDevice != shownDevice || state != shownConnectionState)
-    {
+    if (hasDevice != shownDevice || state != shownConnectionState) {
         Refresh();
         return;
     }
@@ -395,8 +390,7 @@ void MainDialog::OnConnectionClick()
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_PIN_NOT_CORRECT));
     else if (outcome == TOGGLE_PIN_NO_ANSWER)
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_PIN_NO_ANSWER));
-    else if (outcome == TOGGLE_SIM_UNUSABLE)
-    {
+    else if (outcome == TOGGLE_SIM_UNUSABLE) {
         MbnDevice* device = controller.SelectedDevice();
         UINT stateText = device ? SimStateString(device->readyState) : 0;
         // Each Load reuses the loader's buffer: the format is copied first.
@@ -405,8 +399,7 @@ void MainDialog::OnConnectionClick()
         WString state;
         state = stateText ? strings.Load(stateText) : L"";
         MessageBoxF(window, MB_ICONEXCLAMATION, APPLICATION_NAME, format, static_cast<const wchar_t*>(state));
-    }
-    else if (outcome == TOGGLE_CONNECT_FAILED)
+    } else if (outcome == TOGGLE_CONNECT_FAILED)
         ReportConnectFailure();
     // A message box hands the focus back to where it was, which may since have been disabled.
     KeepFocus();
@@ -427,12 +420,10 @@ void MainDialog::ShowLimitWarning(const LimitWarning& warning, BalloonThrottle& 
     // While the 80 % warning stands, the tip's second line says when the limit will be reached at
     // this pace.
     WString tip;
-    if (&warning == &LIMIT_NEARLY_REACHED_WARNING)
-    {
+    if (&warning == &LIMIT_NEARLY_REACHED_WARNING) {
         WString forecast = ForecastNow();
         tip = ComposeTip(APPLICATION_NAME, forecast, TRAY_TIP_CAPACITY);
-    }
-    else
+    } else
         tip = APPLICATION_NAME;
     // While a balloon is up the icon is there already, and the new balloon replaces the old.
     if (!tray.AddFromResource(window, IDI_APPLICATION_ICON, MSG_TRAY_NOTIFY, tip, instance))
@@ -545,8 +536,7 @@ UnblockOutcome MainDialog::UnblockSim(const wchar_t* interfaceId)
 
 void MainDialog::ShowBusy(int busy)
 {
-    if (busy)
-    {
+    if (busy) {
         if (busyDepth++ > 0)
             return;
         focusBeforeBusy = GetFocus();
@@ -567,8 +557,7 @@ void MainDialog::ShowBusy(int busy)
     POINT cursor;
     if (GetCursorPos(&cursor))
         SetCursorPos(cursor.x, cursor.y);  // the pointer shows what it points at again
-    if (refreshPending)
-    {
+    if (refreshPending) {
         refreshPending = 0;
         Refresh();
     }

@@ -27,8 +27,13 @@
 #include "ui/VisualStyles.h"
 #include "resource.h"
 
-class MainDialog : public DialogBase, public StatusPageHost, public PageContext, public PinPrompt,
-                   public DataLimitPageHost, public UsageMessageTargets, public HistoryPageHost
+class MainDialog : public DialogBase,
+                   public StatusPageHost,
+                   public PageContext,
+                   public PinPrompt,
+                   public DataLimitPageHost,
+                   public UsageMessageTargets,
+                   public HistoryPageHost
 {
 public:
     MainDialog();
@@ -145,7 +150,7 @@ private:
     LinkLabel vendorLink;
     IconCache signalImages;
     IconCache connectionImages;
-    int shownSignalItem;      // -1 while the control shows no picture
+    int shownSignalItem;  // -1 while the control shows no picture
     int shownConnectionItem;
     TrayIcon tray;  // shown only while a warning balloon is up
     HWND connectionButton;
@@ -174,7 +179,7 @@ private:
     DataLimitValues dataLimit;
     CalendarClock calendar;  // the days of the history and its forecast
     int busyDepth;
-    int refreshPending;   // a refresh asked for while busy
+    int refreshPending;  // a refresh asked for while busy
     HWND focusBeforeBusy;
     ULONG pinAttemptsLeft;  // for the next PIN prompt
     ULONG pinMinimumLength;

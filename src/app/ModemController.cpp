@@ -7,10 +7,9 @@
 const wchar_t* const MODEM_MANUFACTURER = L"QUALCOMM INCORPORATED";
 
 ModemController::ModemController()
-    : resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE),
-      lastStateQuery(0), selectedDevice(nullptr), pendingConnectRequest(0),
-      lastFailure{CONNECT_FAILURE_NONE, S_OK, WString()}, pinTimeoutMs(PIN_COMPLETION_TIMEOUT_MS),
-      workerRoutine(nullptr), workerContext(nullptr), tickClock(TickCount64)
+    : resetRequested(0), connectionState(MBN_ACTIVATION_STATE_NONE), lastStateQuery(0), selectedDevice(nullptr),
+      pendingConnectRequest(0), lastFailure{CONNECT_FAILURE_NONE, S_OK, WString()},
+      pinTimeoutMs(PIN_COMPLETION_TIMEOUT_MS), workerRoutine(nullptr), workerContext(nullptr), tickClock(TickCount64)
 {
 }
 
@@ -61,8 +60,7 @@ void ModemController::SelectDevice()
     selectedDevice = nullptr;
     manager.Refresh();
     for (MbnDevice* device = manager.FirstDevice(); device; device = manager.NextDevice(device))
-        if (device->manufacturer.CompareNoCase(MODEM_MANUFACTURER) == 0)
-        {
+        if (device->manufacturer.CompareNoCase(MODEM_MANUFACTURER) == 0) {
             selectedDevice = device;
             return;
         }
@@ -73,8 +71,7 @@ ULONG ModemController::GetConnectionState()
     if (!selectedDevice || !selectedDevice->connection)
         return MBN_ACTIVATION_STATE_NONE;
     ULONGLONG now = tickClock();
-    if (lastStateQuery == 0 || now - lastStateQuery > CONNECTION_STATE_MAX_AGE_MS)
-    {
+    if (lastStateQuery == 0 || now - lastStateQuery > CONNECTION_STATE_MAX_AGE_MS) {
         // A failed query keeps the previous answer.
         selectedDevice->connection->GetState(&connectionState, nullptr);
         lastStateQuery = now;
@@ -109,8 +106,7 @@ void ModemController::WakeWorker() { wakeEvent.Set(); }
 
 int SimCanConnect(ULONG readyState)
 {
-    switch (readyState)
-    {
+    switch (readyState) {
     case MBN_READY_STATE_SIM_NOT_INSERTED:
     case MBN_READY_STATE_BAD_SIM:
     case MBN_READY_STATE_FAILURE:
@@ -124,8 +120,12 @@ int SimCanConnect(ULONG readyState)
 
 SimPinState ReadSimPinState(const MbnDevice& device, DWORD timeoutMs, PinPrompt* busy)
 {
-    SimPinState state = {0, device.readyState == MBN_READY_STATE_DEVICE_BLOCKED ? 1 : 0, MBN_ATTEMPTS_REMAINING_UNKNOWN,
-                         MBN_PIN_TYPE_PIN1, MBN_PIN_LENGTH_UNKNOWN, MBN_PIN_LENGTH_UNKNOWN};
+    SimPinState state = {0,
+                         device.readyState == MBN_READY_STATE_DEVICE_BLOCKED ? 1 : 0,
+                         MBN_ATTEMPTS_REMAINING_UNKNOWN,
+                         MBN_PIN_TYPE_PIN1,
+                         MBN_PIN_LENGTH_UNKNOWN,
+                         MBN_PIN_LENGTH_UNKNOWN};
     WString interfaceId(device.interfaceId);
     MBN_PIN_INFO info = {};
     if (busy)
@@ -136,11 +136,9 @@ SimPinState ReadSimPinState(const MbnDevice& device, DWORD timeoutMs, PinPrompt*
                                 PIN_WAIT_PUMPING);
     if (busy)
         busy->ShowBusy(0);
-    if (state.known)
-    {
+    if (state.known) {
         state.attemptsLeft = info.attemptsRemaining;
-        if (info.pinState == MBN_PIN_STATE_UNBLOCK)
-        {
+        if (info.pinState == MBN_PIN_STATE_UNBLOCK) {
             state.needsPuk = 1;
             state.pinType = info.pinType;
         }
@@ -162,8 +160,7 @@ int AcceptConnectionClick(ULONGLONG now, ULONGLONG* lastClick)
 
 void ModemController::ChooseProfileName(const SettingsStore& settings, const MbnDevice& device, WString& name) const
 {
-    if (settings.Read(SETTING_USE_PROFILE) == 1)
-    {
+    if (settings.Read(SETTING_USE_PROFILE) == 1) {
         settings.Read(SETTING_PROFILE, name);
         return;
     }
@@ -187,8 +184,7 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
     if (!device || !device->connection)
         return TOGGLE_NOTHING;
     ULONG state = GetConnectionState();
-    if (state == MBN_ACTIVATION_STATE_ACTIVATED)
-    {
+    if (state == MBN_ACTIVATION_STATE_ACTIVATED) {
         device->connection->Disconnect();
         lastStateQuery = 0;
         return TOGGLE_DISCONNECT_REQUESTED;
@@ -203,34 +199,28 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
     WString name;
     ChooseProfileName(settings, *device, name);
     MbnProfileEntry* entry = device->profiles.FindProfile(name);
-    if (!entry)
-    {
+    if (!entry) {
         if (!listed)
             return Fail(CONNECT_FAILURE_NO_PROFILES, S_OK, name);
         return Fail(settings.Read(SETTING_USE_PROFILE) == 1 ? CONNECT_FAILURE_OWN_PROFILE_MISSING
-                                                             : CONNECT_FAILURE_MODEM_PROFILE_MISSING,
+                                                            : CONNECT_FAILURE_MODEM_PROFILE_MISSING,
                     S_OK, name);
     }
     // The entry belongs to the device list, which a refresh may rebuild while the PIN is asked.
     WString profileName(entry->name);
-    if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED || device->readyState == MBN_READY_STATE_DEVICE_BLOCKED)
-    {
+    if (device->readyState == MBN_READY_STATE_DEVICE_LOCKED || device->readyState == MBN_READY_STATE_DEVICE_BLOCKED) {
         WString interfaceId(device->interfaceId);
         if (!prompt)
             return TOGGLE_NOTHING;
         SimPinState pinState = ReadSimPinState(*device, pinTimeoutMs, prompt);
-        if (pinState.needsPuk)
-        {
+        if (pinState.needsPuk) {
             // The prompt's copy of the program has said how it ended.
             if (prompt->UnblockSim(interfaceId) != UNBLOCK_DONE)
                 return TOGGLE_NOTHING;
-        }
-        else
-        {
+        } else {
             WString pin;
             prompt->SetPinLimits(pinState.attemptsLeft, pinState.minimumLength, pinState.maximumLength);
-            if (!prompt->AskPin(pin))
-            {
+            if (!prompt->AskPin(pin)) {
                 WipeText(pin);
                 return TOGGLE_NOTHING;
             }
@@ -239,8 +229,7 @@ ToggleOutcome ModemController::ToggleConnection(const SettingsStore& settings, P
             // the same modem the PIN was asked for.
             device = selectedDevice;
             bool sameModem = device && device->connection && device->interfaceId.Compare(interfaceId) == 0;
-            if (!sameModem)
-            {
+            if (!sameModem) {
                 WipeText(pin);
                 return TOGGLE_NOTHING;
             }

@@ -71,9 +71,9 @@ const DWORD PIN_STATE_TIMEOUT_MS = 3000;
 // Which PIN the SIM waits for, as the service said just now.
 struct SimPinState
 {
-    int known;           // 0: the service did not tell (the attempts are then unknown)
-    int needsPuk;        // 1: blocked; only the PUK helps
-    ULONG attemptsLeft;  // of the PIN, or of the PUK when blocked; MBN_ATTEMPTS_REMAINING_UNKNOWN
+    int known;             // 0: the service did not tell (the attempts are then unknown)
+    int needsPuk;          // 1: blocked; only the PUK helps
+    ULONG attemptsLeft;    // of the PIN, or of the PUK when blocked; MBN_ATTEMPTS_REMAINING_UNKNOWN
     MBN_PIN_TYPE pinType;  // the PIN the state is about (the one to unblock)
     ULONG minimumLength;   // of the PIN, MBN_PIN_LENGTH_UNKNOWN when not told
     ULONG maximumLength;
@@ -86,25 +86,25 @@ SimPinState ReadSimPinState(const MbnDevice& device, DWORD timeoutMs, PinPrompt*
 // What the connection button did.
 enum ToggleOutcome
 {
-    TOGGLE_NOTHING = 0,          // no device, no connection, a changing state, or a cancelled PIN
-    TOGGLE_CONNECT_REQUESTED,    // connect asked for (the service may still refuse it later)
-    TOGGLE_DISCONNECT_REQUESTED, // disconnect asked for
-    TOGGLE_PIN_REJECTED,         // the SIM's PIN was not accepted: the caller says so; no connect
-    TOGGLE_PIN_NO_ANSWER,        // the SIM did not answer the PIN in time: the caller says so
-    TOGGLE_SIM_UNUSABLE,         // the SIM cannot connect (missing, bad, not ready): the caller says so
-    TOGGLE_CONNECT_FAILED        // the connect could not be asked for: LastConnectFailure says why
+    TOGGLE_NOTHING = 0,           // no device, no connection, a changing state, or a cancelled PIN
+    TOGGLE_CONNECT_REQUESTED,     // connect asked for (the service may still refuse it later)
+    TOGGLE_DISCONNECT_REQUESTED,  // disconnect asked for
+    TOGGLE_PIN_REJECTED,          // the SIM's PIN was not accepted: the caller says so; no connect
+    TOGGLE_PIN_NO_ANSWER,         // the SIM did not answer the PIN in time: the caller says so
+    TOGGLE_SIM_UNUSABLE,          // the SIM cannot connect (missing, bad, not ready): the caller says so
+    TOGGLE_CONNECT_FAILED         // the connect could not be asked for: LastConnectFailure says why
 };
 
 // Why a connect failed, for the one message that tells the user.
 enum ConnectFailureReason
 {
     CONNECT_FAILURE_NONE = 0,
-    CONNECT_FAILURE_NO_SERVICE,            // the service's connection could not be had
-    CONNECT_FAILURE_NO_PROFILES,           // the service's profiles could not be listed
-    CONNECT_FAILURE_OWN_PROFILE_MISSING,   // "UseProfile" is on and the saved profile is not there
-    CONNECT_FAILURE_MODEM_PROFILE_MISSING, // the modem's own profile is not there
-    CONNECT_FAILURE_REFUSED,               // the service refused the connect request
-    CONNECT_FAILURE_NOT_CONNECTED          // the request was taken but did not connect
+    CONNECT_FAILURE_NO_SERVICE,             // the service's connection could not be had
+    CONNECT_FAILURE_NO_PROFILES,            // the service's profiles could not be listed
+    CONNECT_FAILURE_OWN_PROFILE_MISSING,    // "UseProfile" is on and the saved profile is not there
+    CONNECT_FAILURE_MODEM_PROFILE_MISSING,  // the modem's own profile is not there
+    CONNECT_FAILURE_REFUSED,                // the service refused the connect request
+    CONNECT_FAILURE_NOT_CONNECTED           // the request was taken but did not connect
 };
 
 struct ConnectFailure
@@ -247,8 +247,8 @@ private:
     // Owned by the user-interface thread; the connect button's action and the profile saving use
     // them with the selected device.
     ULONG connectionState;
-    ULONGLONG lastStateQuery;  // tick of the last state query; 0 = ask at the next reading
-    MbnDevice* selectedDevice;  // none, or a record of the current device list
+    ULONGLONG lastStateQuery;     // tick of the last state query; 0 = ask at the next reading
+    MbnDevice* selectedDevice;    // none, or a record of the current device list
     ULONG pendingConnectRequest;  // id of this program's connect request until it completes; 0 none
     ConnectFailure lastFailure;
     DWORD pinTimeoutMs;

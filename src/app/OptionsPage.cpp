@@ -16,8 +16,7 @@ int OptionsPage::OnInitDialog()
 
 int OptionsPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == IDC_OPTIONS_TOGGLE_PIN)
-    {
+    if (id == IDC_OPTIONS_TOGGLE_PIN) {
         TogglePin();
         return 1;
     }
@@ -39,8 +38,7 @@ void OptionsPage::Refresh()
     MbnDevice* device = context.Controller().SelectedDevice();
     StringLoader& strings = context.Strings();
     // A blocked SIM takes no PIN: the one thing to offer is its unblocking.
-    if (device && device->readyState == MBN_READY_STATE_DEVICE_BLOCKED)
-    {
+    if (device && device->readyState == MBN_READY_STATE_DEVICE_BLOCKED) {
         SetItemText(IDC_OPTIONS_TEXT, strings.Load(IDS_UNBLOCK_EXPLANATION));
         SetItemText(IDC_OPTIONS_TOGGLE_PIN, strings.Load(IDS_UNBLOCK_SIM));
         EnableItem(IDC_OPTIONS_TOGGLE_PIN, TRUE);
@@ -69,26 +67,22 @@ void OptionsPage::TogglePin()
     // device records: only the same modem may get the PIN afterwards.
     WString interfaceId(device->interfaceId);
     SimPinState pinState = ReadSimPinState(*device, controller.PinTimeout(), &prompt);
-    if (pinState.needsPuk)
-    {
+    if (pinState.needsPuk) {
         prompt.UnblockSim(interfaceId);
         Refresh();
         return;
     }
-    if (!SameModem(interfaceId, &device))
-    {
+    if (!SameModem(interfaceId, &device)) {
         Refresh();
         return;
     }
     pinDialog.SetAttemptsLeft(pinState.attemptsLeft);
     pinDialog.SetLengthRange(pinState.minimumLength, pinState.maximumLength);
-    if (pinDialog.Ask(instance, window) != 1)
-    {
+    if (pinDialog.Ask(instance, window) != 1) {
         pinDialog.WipePin();
         return;
     }
-    if (!SameModem(interfaceId, &device))
-    {
+    if (!SameModem(interfaceId, &device)) {
         pinDialog.WipePin();
         Refresh();
         return;

@@ -6,8 +6,7 @@ int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* b
 {
     if (!brush || !brush->Get())
         return 0;
-    if (message == WM_ERASEBKGND)
-    {
+    if (message == WM_ERASEBKGND) {
         RECT client;
         GetClientRect(window, &client);
         FillRect(reinterpret_cast<HDC>(wParam), &client, brush->Get());
@@ -15,8 +14,7 @@ int HandlePageBackground(HWND window, UINT message, WPARAM wParam, SolidBrush* b
         *result = 1;
         return 1;
     }
-    if (message == WM_CTLCOLORSTATIC)
-    {
+    if (message == WM_CTLCOLORSTATIC) {
         *result = reinterpret_cast<INT_PTR>(brush->ForStatic(reinterpret_cast<HDC>(wParam)));
         return 1;
     }

@@ -52,22 +52,19 @@ int PinDialog::OnInitDialog()
 
 int PinDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == IDC_PIN_EDIT && HIWORD(wParam) == EN_CHANGE)
-    {
+    if (id == IDC_PIN_EDIT && HIWORD(wParam) == EN_CHANGE) {
         edit.OnChange();
         EnableItem(IDC_PIN_OK, CanConfirm(edit.Text()));
         return 1;
     }
     // IDOK is what the dialog manager sends for Return when no default button is known.
-    if (id == IDC_PIN_OK || id == IDOK)
-    {
+    if (id == IDC_PIN_OK || id == IDOK) {
         // Return or a click that reaches a disabled OK still takes nothing the SIM would refuse.
         if (CanConfirm(edit.Text()))
             Close(1);
         return 1;
     }
-    if (id == IDC_PIN_CANCEL)
-    {
+    if (id == IDC_PIN_CANCEL) {
         Close(0);
         return 1;
     }
@@ -76,12 +73,10 @@ int PinDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 
 int PinDialog::OnClosing(INT_PTR result)
 {
-    if (result == 1)
-    {
+    if (result == 1) {
         WipePin();
         GetItemText(IDC_PIN_EDIT, pin);
-        if (!CanConfirm(pin))
-        {
+        if (!CanConfirm(pin)) {
             WipePin();
             return 0;
         }

@@ -26,15 +26,14 @@ ULONG WithinLongest(ULONG length)
     return length > PIN_LONGEST_LENGTH ? PIN_LONGEST_LENGTH : length;
 }
 
-} // namespace
+}  // namespace
 
 PinLengthRange ResolvePinLengthRange(ULONG minimum, ULONG maximum)
 {
     PinLengthRange range;
     range.minimum = WithinLongest(minimum == MBN_PIN_LENGTH_UNKNOWN ? PIN_DEFAULT_MINIMUM_LENGTH : minimum);
     range.maximum = WithinLongest(maximum == MBN_PIN_LENGTH_UNKNOWN ? PIN_DEFAULT_MAXIMUM_LENGTH : maximum);
-    if (range.minimum > range.maximum)
-    {
+    if (range.minimum > range.maximum) {
         range.minimum = PIN_DEFAULT_MINIMUM_LENGTH;
         range.maximum = PIN_DEFAULT_MAXIMUM_LENGTH;
     }

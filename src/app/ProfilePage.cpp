@@ -52,13 +52,11 @@ int ProfilePage::OnInitDialog()
 
 int ProfilePage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == IDC_PROFILE_SAVE)
-    {
+    if (id == IDC_PROFILE_SAVE) {
         Save();
         return 1;
     }
-    if (id == IDC_PROFILE_USE)
-    {
+    if (id == IDC_PROFILE_USE) {
         Refresh();
         return 1;
     }
@@ -87,8 +85,7 @@ void ProfilePage::Refresh()
 
 UINT ProfileFieldProblemString(ProfileFieldProblem problem)
 {
-    switch (problem)
-    {
+    switch (problem) {
     case PROFILE_NAME_EMPTY:
         return IDS_PROFILE_NAME_EMPTY;
     case PROFILE_NAME_TOO_LONG:
@@ -118,10 +115,7 @@ UINT ProfileFieldProblemString(ProfileFieldProblem problem)
     }
 }
 
-void ProfilePage::Tell(UINT icon, const wchar_t* text)
-{
-    MessageBoxF(window, icon, APPLICATION_NAME, L"%s", text);
-}
+void ProfilePage::Tell(UINT icon, const wchar_t* text) { MessageBoxF(window, icon, APPLICATION_NAME, L"%s", text); }
 
 // Password first: when its protected form cannot be made nothing else is written either.
 int ProfilePage::StoreFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
@@ -155,24 +149,21 @@ void ProfilePage::Save()
     // With the box ticked, the settings are written only after the checks and the service's own
     // save, so that they always name a profile the service keeps: a refused save changes nothing.
     StringLoader& strings = context.Strings();
-    if (ticked)
-    {
+    if (ticked) {
         MbnDevice* device = controller.SelectedDevice();
         const wchar_t* refusal = nullptr;
         if (accessString.IsEmpty())
             refusal = strings.Load(IDS_ENTER_APN);
         else if (wcscmp(type, L"NONE") != 0 && userName.IsEmpty())
             refusal = strings.Load(IDS_ENTER_USER);
-        else
-        {
+        else {
             // A document the service would refuse is not sent at all.
-            ProfileFieldProblem problem =
-                CheckProfileFields(name, accessString, userName, password, type, device->subscriberId);
+            ProfileFieldProblem problem = CheckProfileFields(name, accessString, userName, password, type,
+                                                             device->subscriberId);
             if (problem != PROFILE_FIELDS_VALID)
                 refusal = strings.Load(ProfileFieldProblemString(problem));
         }
-        if (refusal)
-        {
+        if (refusal) {
             WipeText(password);
             Tell(MB_ICONEXCLAMATION, refusal);
             return;
@@ -180,8 +171,7 @@ void ProfilePage::Save()
         WString xml = BuildProfileXml(name, accessString, userName, password, type, device->subscriberId);
         int saved = controller.SaveProfile(name, xml);
         WipeText(xml);
-        if (!saved)
-        {
+        if (!saved) {
             WipeText(password);
             Tell(MB_ICONEXCLAMATION, strings.Load(IDS_PROFILE_NOT_SAVED));
             return;
@@ -189,5 +179,6 @@ void ProfilePage::Save()
     }
     int stored = StoreFields(name, accessString, userName, password, type, ticked);
     WipeText(password);
-    Tell(stored ? MB_ICONINFORMATION : MB_ICONEXCLAMATION, strings.Load(stored ? IDS_PROFILE_SAVED : IDS_PROFILE_NOT_SAVED));
+    Tell(stored ? MB_ICONINFORMATION : MB_ICONEXCLAMATION,
+         strings.Load(stored ? IDS_PROFILE_SAVED : IDS_PROFILE_NOT_SAVED));
 }

@@ -35,8 +35,8 @@ protected:
 private:
     void Tell(UINT icon, const wchar_t* text);
     // The six settings of the page; 1 when all were written.
-    int StoreFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName,
-                    const wchar_t* password, const wchar_t* type, int ticked);
+    int StoreFields(const wchar_t* name, const wchar_t* accessString, const wchar_t* userName, const wchar_t* password,
+                    const wchar_t* type, int ticked);
 
     PageContext& context;
     ListControl signInTypes;

@@ -26,13 +26,10 @@ void SecretDigitsEdit::OnChange()
     if (text.Text() && length > 0)
         GetWindowTextW(edit, text.Text(), static_cast<int>(text.Capacity()));
     text.UpdateLength();
-    if (IsAcceptableEntry(text, maximumLength))
-    {
+    if (IsAcceptableEntry(text, maximumLength)) {
         WipeText(accepted);
         accepted = text;
-    }
-    else
-    {
+    } else {
         restoring = true;
         SetWindowTextW(edit, accepted);
         restoring = false;
@@ -45,13 +42,11 @@ void SecretDigitsEdit::OnChange()
 
 void SecretDigitsEdit::Wipe()
 {
-    if (edit)
-    {
+    if (edit) {
         restoring = true;
         // The edit's own buffer is overwritten in place before its window goes.
         int length = GetWindowTextLengthW(edit);
-        if (length > 0)
-        {
+        if (length > 0) {
             WString filler(static_cast<unsigned>(length) + 1);
             for (int i = 0; i < length; ++i)
                 filler.AppendChar(L'0');

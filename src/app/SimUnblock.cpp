@@ -28,8 +28,7 @@ const wchar_t* NextArgument(const wchar_t* at, WString& argument)
     argument = L"";
     at = SkipBlanks(at);
     bool quoted = false;
-    for (; *at; ++at)
-    {
+    for (; *at; ++at) {
         if (*at == L'"')
             quoted = !quoted;
         else if (!quoted && (*at == L' ' || *at == L'\t'))
@@ -66,8 +65,7 @@ UnblockOutcome UnblockInElevatedCopy(HWND owner, const wchar_t* interfaceId, Pin
     parameters.Format(L"%s \"%s\"", UNBLOCK_SWITCH, interfaceId ? interfaceId : L"");
     DWORD error = ERROR_SUCCESS;
     KernelHandle process(ShellStartElevated(owner, program, parameters, &error));
-    if (!process)
-    {
+    if (!process) {
         MessageBoxF(owner, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_UNBLOCK_NOT_STARTED));
         return UNBLOCK_NOT_STARTED;
     }
@@ -76,8 +74,7 @@ UnblockOutcome UnblockInElevatedCopy(HWND owner, const wchar_t* interfaceId, Pin
         busy->ShowBusy(1);
     SyncEvent ended;
     ended.Attach(process.Get());
-    while (!ended.WaitPumping(INFINITE))
-    {
+    while (!ended.WaitPumping(INFINITE)) {
         // A WM_QUIT posted again for the caller's loop: the copy still answers for itself.
         if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0)
             break;
@@ -101,24 +98,20 @@ int RunSimUnblock(HINSTANCE instance, const wchar_t* interfaceId, StringLoader& 
     device.readyState = MBN_READY_STATE_OFF;
     UnblockDialog dialog(strings);
     int outcome = UNBLOCK_FAILED;
-    for (;;)
-    {
+    for (;;) {
         SimPinState state = ReadSimPinState(device, PIN_COMPLETION_TIMEOUT_MS, nullptr);
-        if (state.known && !state.needsPuk)
-        {
+        if (state.known && !state.needsPuk) {
             outcome = UNBLOCK_NOT_BLOCKED;
             break;
         }
-        if (state.known && state.attemptsLeft == 0)
-        {
+        if (state.known && state.attemptsLeft == 0) {
             MessageBoxF(nullptr, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_SIM_DEAD));
             outcome = UNBLOCK_FAILED;
             break;
         }
         dialog.SetAttemptsLeft(state.attemptsLeft);
         dialog.SetLengthRange(state.minimumLength, state.maximumLength);
-        if (dialog.Ask(instance, nullptr) != 1)
-        {
+        if (dialog.Ask(instance, nullptr) != 1) {
             dialog.WipeSecrets();
             outcome = UNBLOCK_CANCELLED;
             break;
@@ -126,14 +119,12 @@ int RunSimUnblock(HINSTANCE instance, const wchar_t* interfaceId, StringLoader& 
         PinResult result = RunPinOperation(device.interfaceId, PIN_OPERATION_UNBLOCK, state.pinType, dialog.Puk(),
                                            dialog.NewPin(), PIN_COMPLETION_TIMEOUT_MS, PIN_WAIT_PLAIN);
         dialog.WipeSecrets();
-        if (result.outcome == PIN_OUTCOME_DONE)
-        {
+        if (result.outcome == PIN_OUTCOME_DONE) {
             MessageBoxF(nullptr, MB_ICONINFORMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_SIM_UNBLOCKED));
             outcome = UNBLOCK_DONE;
             break;
         }
-        if (result.outcome == PIN_OUTCOME_NO_ANSWER)
-        {
+        if (result.outcome == PIN_OUTCOME_NO_ANSWER) {
             MessageBoxF(nullptr, MB_ICONEXCLAMATION, APPLICATION_NAME, L"%s", strings.Load(IDS_PIN_NO_ANSWER));
             outcome = UNBLOCK_NO_ANSWER;
             break;

@@ -32,15 +32,17 @@ int SingleInstance::Claim()
     return 0;
 }
 
-void SingleInstance::MarkMainWindow(HWND window) { SetPropW(window, MAIN_WINDOW_PROPERTY, reinterpret_cast<HANDLE>(1)); }
+void SingleInstance::MarkMainWindow(HWND window)
+{
+    SetPropW(window, MAIN_WINDOW_PROPERTY, reinterpret_cast<HANDLE>(1));
+}
 
 void SingleInstance::UnmarkMainWindow(HWND window) { RemovePropW(window, MAIN_WINDOW_PROPERTY); }
 
 HWND SingleInstance::FindMainWindow(DWORD timeoutMs)
 {
     ULONGLONG start = TickCount64();
-    for (;;)
-    {
+    for (;;) {
         HWND found = nullptr;
         EnumWindows(FindMarkedWindow, reinterpret_cast<LPARAM>(&found));
         if (found || TickCount64() - start >= timeoutMs)

@@ -32,15 +32,12 @@ ULONGLONG NextDecimalDigit(ULONGLONG& remainder, ULONGLONG divisor)
 {
     ULONGLONG digit = 0;
     ULONGLONG sum = 0;
-    for (int i = 0; i < 10; ++i)
-    {
+    for (int i = 0; i < 10; ++i) {
         // sum + remainder >= divisor, asked without forming the sum.
-        if (sum >= divisor - remainder)
-        {
+        if (sum >= divisor - remainder) {
             sum -= divisor - remainder;
             ++digit;
-        }
-        else
+        } else
             sum += remainder;
     }
     remainder = sum;
@@ -50,18 +47,8 @@ ULONGLONG NextDecimalDigit(ULONGLONG& remainder, ULONGLONG divisor)
 }  // namespace
 
 StatusReading::StatusReading()
-    : hasDevice(0),
-      activationState(0),
-      registerState(0),
-      readyState(0),
-      downloadBytes(0),
-      uploadBytes(0),
-      downloadKnown(0),
-      uploadKnown(0),
-      limitType(0),
-      limit(0),
-      limitUnit(1),
-      serviceState(MBN_SERVICE_ANSWERS)
+    : hasDevice(0), activationState(0), registerState(0), readyState(0), downloadBytes(0), uploadBytes(0),
+      downloadKnown(0), uploadKnown(0), limitType(0), limit(0), limitUnit(1), serviceState(MBN_SERVICE_ANSWERS)
 {
 }
 
@@ -70,8 +57,7 @@ StatusReading::StatusReading()
 // often the user clicks.
 UINT SimStateString(unsigned readyState)
 {
-    switch (readyState)
-    {
+    switch (readyState) {
     case MBN_READY_STATE_DEVICE_LOCKED:
         return IDS_LOCKED;
     case MBN_READY_STATE_SIM_NOT_INSERTED:
@@ -98,20 +84,17 @@ UINT NoDeviceString(unsigned serviceState)
     return IDS_NO_DEVICE;
 }
 
-WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
-                          unsigned readyState, int* changing)
+WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState, unsigned readyState,
+                          int* changing)
 {
     UINT connection = IDS_DISCONNECTED;
     int isChanging = 0;
     if (activationState == MBN_ACTIVATION_STATE_ACTIVATED)
         connection = IDS_CONNECTED;
-    else if (activationState == MBN_ACTIVATION_STATE_ACTIVATING)
-    {
+    else if (activationState == MBN_ACTIVATION_STATE_ACTIVATING) {
         connection = IDS_CONNECTING;
         isChanging = 1;
-    }
-    else if (activationState == MBN_ACTIVATION_STATE_DEACTIVATING)
-    {
+    } else if (activationState == MBN_ACTIVATION_STATE_DEACTIVATING) {
         connection = IDS_DISCONNECTING;
         isChanging = 1;
     }
@@ -139,8 +122,7 @@ WString FormatAmount(StringLoader& strings, ULONGLONG bytes)
     WString text;
     if (bytes > 0 && bytes < MEBIBYTE)
         text = strings.Load(IDS_AMOUNT_BELOW_ONE_MB);
-    else
-    {
+    else {
         // The loader's buffer is reused by the next load: the format is copied first.
         WString format;
         format = strings.Load(IDS_AMOUNT_MB);
@@ -178,7 +160,9 @@ int FormatGaugePercent(ULONGLONG downloadBytes, DWORD limitType, DWORD limit, DW
     return 1;
 }
 
-StatusPage::StatusPage(StatusPageHost& host, StringLoader& strings) : host(host), strings(strings), shownWarningItem(-1) {}
+StatusPage::StatusPage(StatusPageHost& host, StringLoader& strings) : host(host), strings(strings), shownWarningItem(-1)
+{
+}
 
 StatusPage::~StatusPage() {}
 
@@ -218,8 +202,7 @@ int StatusPage::OnClosing(INT_PTR)
 
 int StatusPage::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == IDC_STATUS_RESET_COUNTERS)
-    {
+    if (id == IDC_STATUS_RESET_COUNTERS) {
         host.ResetCounters();
         Refresh();
         return 1;
@@ -234,24 +217,20 @@ int StatusPage::Refresh()
     StatusReading reading;
     host.ReadStatus(reading);
     int changing = 0;
-    if (reading.hasDevice)
-    {
+    if (reading.hasDevice) {
         SetItemText(IDC_STATUS_CARRIER, reading.providerName);
         SetItemText(IDC_STATUS_IMSI, reading.subscriberId);
-        WString line =
-            ComposeStatusLine(strings, reading.activationState, reading.registerState, reading.readyState, &changing);
+        WString line = ComposeStatusLine(strings, reading.activationState, reading.registerState, reading.readyState,
+                                         &changing);
         SetItemText(IDC_STATUS_LINE, line);
-    }
-    else
-    {
+    } else {
         SetItemText(IDC_STATUS_CARRIER, L"");
         SetItemText(IDC_STATUS_LINE, strings.Load(NoDeviceString(reading.serviceState)));
         SetItemText(IDC_STATUS_IMSI, L"");
     }
     // Without a modem in the service's list the counts still show once the AT port gave them, so
     // that a warning always stands beside the figures it is about.
-    if (!reading.hasDevice && !reading.downloadKnown && !reading.uploadKnown)
-    {
+    if (!reading.hasDevice && !reading.downloadKnown && !reading.uploadKnown) {
         SetItemText(IDC_STATUS_DOWNLOAD, L"");
         SetItemText(IDC_STATUS_UPLOAD, L"");
         gauge.SetText(L"");
@@ -270,12 +249,10 @@ int StatusPage::Refresh()
     SetItemText(IDC_STATUS_UPLOAD, reading.uploadKnown ? static_cast<const wchar_t*>(upload) : unknown);
     EnableItem(IDC_STATUS_RESET_COUNTERS, TRUE);
     WString percent;
-    if (FormatGaugePercent(reading.downloadBytes, reading.limitType, reading.limit, reading.limitUnit, percent))
-    {
+    if (FormatGaugePercent(reading.downloadBytes, reading.limitType, reading.limit, reading.limitUnit, percent)) {
         gauge.SetText(reading.downloadKnown ? static_cast<const wchar_t*>(percent) : unknown);
         ShowItem(IDC_STATUS_GAUGE, TRUE);
-    }
-    else
+    } else
         ShowItem(IDC_STATUS_GAUGE, FALSE);
     gaugeAccess.Changed();
     resetAccess.Changed();
@@ -293,13 +270,10 @@ void StatusPage::DescribeGaugeControl(HWND control, AccessibleFacts& facts, void
 
 void StatusPage::ShowLimitLevel(WPARAM level)
 {
-    if (level == 0)
-    {
+    if (level == 0) {
         SetItemText(IDC_STATUS_WARNING, L"");
         ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, -1, &shownWarningItem);
-    }
-    else if (level == 1 || level == 2)
-    {
+    } else if (level == 1 || level == 2) {
         SetItemText(IDC_STATUS_WARNING, strings.Load(level == 1 ? IDS_LIMIT_NEARLY_REACHED : IDS_LIMIT_REACHED));
         ShowCachedIcon(GetItemWindow(IDC_STATUS_WARNING_ICON), warningImages, level == 1 ? 0 : 1, &shownWarningItem);
     }
@@ -310,8 +284,7 @@ INT_PTR StatusPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     INT_PTR result = 0;
     if (HandlePageBackground(window, message, wParam, host.ThemedPageBrush(), &result))
         return result;
-    switch (message)
-    {
+    switch (message) {
     case MSG_USAGE_CHANGED:
         Refresh();
         return 1;

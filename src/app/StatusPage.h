@@ -32,7 +32,7 @@ struct StatusReading
     int uploadKnown;
     DWORD limitType;  // 0 unlimited, 1 monthly, 2 one time
     DWORD limit;
-    DWORD limitUnit;  // 1 GB, 0 MB
+    DWORD limitUnit;        // 1 GB, 0 MB
     unsigned serviceState;  // MbnServiceState of the service's last refresh
 };
 
@@ -56,8 +56,8 @@ UINT SimStateString(unsigned readyState);
 UINT NoDeviceString(unsigned serviceState);
 // The state line: the connection text, then the registration and lock texts, each non-empty
 // one after ", ". `changing` (when given) becomes 1 while activating or deactivating.
-WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState,
-                          unsigned readyState, int* changing);
+WString ComposeStatusLine(StringLoader& strings, unsigned activationState, unsigned registerState, unsigned readyState,
+                          int* changing);
 // "0 MB", "< 1 MB" below one mebibyte, else whole mebibytes ("4768 MB").
 WString FormatAmount(StringLoader& strings, ULONGLONG bytes);
 // The largest share the gauge text shows: a longer number would spill past the ring.

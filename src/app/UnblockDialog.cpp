@@ -71,23 +71,23 @@ void UnblockDialog::ShowState()
 
 int UnblockDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 {
-    if (HIWORD(wParam) == EN_CHANGE && (id == IDC_UNBLOCK_PUK || id == IDC_UNBLOCK_NEW_PIN || id == IDC_UNBLOCK_CONFIRM))
-    {
-        SecretDigitsEdit& changed = id == IDC_UNBLOCK_PUK ? pukEdit : id == IDC_UNBLOCK_NEW_PIN ? newPinEdit : confirmEdit;
+    if (HIWORD(wParam) == EN_CHANGE &&
+        (id == IDC_UNBLOCK_PUK || id == IDC_UNBLOCK_NEW_PIN || id == IDC_UNBLOCK_CONFIRM)) {
+        SecretDigitsEdit& changed = id == IDC_UNBLOCK_PUK       ? pukEdit
+                                    : id == IDC_UNBLOCK_NEW_PIN ? newPinEdit
+                                                                : confirmEdit;
         changed.OnChange();
         ShowState();
         return 1;
     }
     // IDOK is what the dialog manager sends for Return when no default button is known.
-    if (id == IDC_UNBLOCK_OK || id == IDOK)
-    {
+    if (id == IDC_UNBLOCK_OK || id == IDOK) {
         // Return or a click that reaches a disabled OK still takes nothing the SIM would refuse.
         if (CanConfirm(pukEdit.Text(), newPinEdit.Text(), confirmEdit.Text()))
             Close(1);
         return 1;
     }
-    if (id == IDC_UNBLOCK_CANCEL)
-    {
+    if (id == IDC_UNBLOCK_CANCEL) {
         Close(0);
         return 1;
     }
@@ -96,8 +96,7 @@ int UnblockDialog::OnCommand(int id, WPARAM wParam, LPARAM lParam)
 
 int UnblockDialog::OnClosing(INT_PTR result)
 {
-    if (result == 1)
-    {
+    if (result == 1) {
         WipeSecrets();
         WString confirmation;
         GetItemText(IDC_UNBLOCK_PUK, puk);
@@ -105,8 +104,7 @@ int UnblockDialog::OnClosing(INT_PTR result)
         GetItemText(IDC_UNBLOCK_CONFIRM, confirmation);
         int confirmed = CanConfirm(puk, newPin, confirmation);
         WipeText(confirmation);
-        if (!confirmed)
-        {
+        if (!confirmed) {
             WipeSecrets();
             return 0;
         }

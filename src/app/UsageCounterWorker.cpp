@@ -63,8 +63,7 @@ DWORD UsageCounterWorker::Run()
     RestoreCounts();
     SerialPort port;
     port.Initialize();
-    while (!Stopping())
-    {
+    while (!Stopping()) {
         RunPass(port);
         if (Stopping())
             break;
@@ -103,8 +102,7 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     if (!port.Open())
         return 1;
     char reply[AT_REPLY_BUFFER];
-    if (Exchange(port, COMMAND_ATTENTION, reply).final != AT_FINAL_OK)
-    {
+    if (Exchange(port, COMMAND_ATTENTION, reply).final != AT_FINAL_OK) {
         port.Close();
         return Stopping() ? 0 : 1;
     }
@@ -117,18 +115,15 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     }
     // Each exchange can take half a second against a silent modem: a stop request ends the pass
     // between them, so closing the window never waits for a whole pass.
-    if (reset && !Stopping())
-    {
+    if (reset && !Stopping()) {
         // The period's count was zeroed when the reset was asked for; the modem's own counters
         // only move the base the next reading is counted from. A modem that took nothing
         // (unplugged, gone silent) gets the reset in the next pass; one that refuses it keeps
         // counting on from where it was, which the count follows.
         AtFinalResult result = Exchange(port, COMMAND_RESET_COUNTERS, reply).final;
-        if (result != AT_FINAL_NONE)
-        {
+        if (result != AT_FINAL_NONE) {
             ModemController::Shared shared(controller);
-            if (result == AT_FINAL_OK)
-            {
+            if (result == AT_FINAL_OK) {
                 shared.Upload().CounterReset();
                 shared.Download().CounterReset();
             }
@@ -138,8 +133,7 @@ int UsageCounterWorker::PollPort(const WString& friendlyName, const WString& pat
     }
     if (!Stopping())
         Exchange(port, COMMAND_SAVE_PERIOD, reply);
-    if (!Stopping())
-    {
+    if (!Stopping()) {
         size_t count = Exchange(port, COMMAND_READ_COUNTERS, reply).count;
         if (count > 0)
             TakeCounterReply(reply, count);
@@ -157,15 +151,13 @@ void UsageCounterWorker::ApplyPeriod()
     ModemController::Shared shared(controller);
     DWORD lastTick = settings.Read(SETTING_DATA_LIMIT_LAST_TICK);
     PeriodStep step = NextLimitPeriod(limits, lastTick, now);
-    if (step.daysChanged)
-    {
+    if (step.daysChanged) {
         limits.daysUntil = step.daysUntil;
         settings.Write(SETTING_DATA_LIMIT_DAYS_UNTIL, step.daysUntil);
     }
     if (step.storeLastTick)
         settings.Write(SETTING_DATA_LIMIT_LAST_TICK, step.lastTick);
-    if (step.resetCounters)
-    {
+    if (step.resetCounters) {
         // The period's totals are kept as the previous period's before they go.
         shared.History().StartPeriod(DayNumber(now), shared.Download().Total(), shared.Upload().Total());
         // The new period counts from 0 at once, whether or not the modem takes its reset.

@@ -52,7 +52,10 @@ public:
     void RunPass(SerialPort& port);
     // How many passes have ended since the worker was made (whether or not they read the modem),
     // readable from any thread: whoever wakes the worker can tell when its pass is over.
-    LONG CompletedPasses() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&completedPasses), 0, 0); }
+    LONG CompletedPasses() const
+    {
+        return InterlockedCompareExchange(const_cast<volatile LONG*>(&completedPasses), 0, 0);
+    }
     // The polling pass on one port of the enumeration: 1 to go on with the next port (not the
     // AT port's name, or a port of that name that does not open or does not answer "AT"), 0 once
     // a modem has answered on it.

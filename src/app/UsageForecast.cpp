@@ -19,8 +19,7 @@ LONG ResetDayOn(WORD year, WORD month, DWORD resetDate)
 UsagePeriod CurrentPeriod(const DataLimitValues& limits, const UsageHistory& history, LONG today)
 {
     UsagePeriod period = {today, today + 1};
-    if (limits.type == LIMIT_ONE_TIME)
-    {
+    if (limits.type == LIMIT_ONE_TIME) {
         LONG first = history.PeriodStart() != NO_DAY ? history.PeriodStart() : history.FirstDay();
         if (first == NO_DAY || first > today)
             first = today;
@@ -37,8 +36,7 @@ UsagePeriod CurrentPeriod(const DataLimitValues& limits, const UsageHistory& his
                           ? limits.resetDate
                           : LIMIT_RESET_DAY_FIRST;
     WORD year = now.wYear, month = now.wMonth;
-    if (now.wDay < resetDate)
-    {
+    if (now.wDay < resetDate) {
         // The period began on the reset day of the month before.
         month = month == 1 ? 12 : static_cast<WORD>(month - 1);
         year = now.wMonth == 1 ? static_cast<WORD>(year - 1) : year;
@@ -127,13 +125,11 @@ WString ComposeTip(const wchar_t* first, const wchar_t* second, unsigned capacit
 {
     WString tip;
     tip = first ? first : L"";
-    if (second && *second)
-    {
+    if (second && *second) {
         tip.Append(L"\n");
         tip.Append(second);
     }
-    if (capacity > 0 && tip.Length() > capacity - 1)
-    {
+    if (capacity > 0 && tip.Length() > capacity - 1) {
         unsigned keep = capacity - 1;
         // A high surrogate without its partner would show as a broken character.
         wchar_t lastKept = tip.CharAt(static_cast<int>(keep) - 1);

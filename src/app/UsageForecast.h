@@ -34,10 +34,10 @@ UsagePeriod CurrentPeriod(const DataLimitValues& limits, const UsageHistory& his
 
 enum ForecastKind
 {
-    FORECAST_NONE = 0,          // no limit in force, fewer than 2 days, or the limit already reached
-    FORECAST_LIMIT_REACHED_ON,  // `day` is the day the limit will be reached
-    FORECAST_LASTS_UNTIL_RESET, // the data lasts until the reset day `day`
-    FORECAST_LASTS_UNTIL_EXPIRY // a one-time allowance lasts until it expires on `day`
+    FORECAST_NONE = 0,           // no limit in force, fewer than 2 days, or the limit already reached
+    FORECAST_LIMIT_REACHED_ON,   // `day` is the day the limit will be reached
+    FORECAST_LASTS_UNTIL_RESET,  // the data lasts until the reset day `day`
+    FORECAST_LASTS_UNTIL_EXPIRY  // a one-time allowance lasts until it expires on `day`
 };
 
 struct UsageForecast

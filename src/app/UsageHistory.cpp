@@ -37,8 +37,7 @@ DWORD RecordChecksum(const wchar_t* text, size_t length)
 {
     // A changed or cut record does not pass for a whole one.
     DWORD hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-    {
+    for (size_t i = 0; i < length; ++i) {
         hash ^= static_cast<DWORD>(text[i] & 0xFF);
         hash *= 16777619u;
         hash ^= static_cast<DWORD>((text[i] >> 8) & 0xFF);
@@ -58,8 +57,7 @@ int ReadNumber(const wchar_t*& p, ULONGLONG maximum, ULONGLONG* out)
     if (*p == L'0' && p[1] >= L'0' && p[1] <= L'9')
         return 0;
     ULONGLONG value = 0;
-    while (*p >= L'0' && *p <= L'9')
-    {
+    while (*p >= L'0' && *p <= L'9') {
         ULONGLONG digit = static_cast<ULONGLONG>(*p - L'0');
         if (value > (MAX_COUNT - digit) / 10)
             return 0;
@@ -127,30 +125,23 @@ void UsageHistory::Add(LONG day, ULONGLONG download, ULONGLONG upload)
 {
     if (day < 0)
         return;
-    if (count == 0)
-    {
+    if (count == 0) {
         lastDay = day;
         count = 1;
         days[0].download = 0;
         days[0].upload = 0;
-    }
-    else if (day > lastDay)
-    {
+    } else if (day > lastDay) {
         LONG gap = day - lastDay;
-        if (gap >= HISTORY_DAYS)
-        {
+        if (gap >= HISTORY_DAYS) {
             memset(days, 0, sizeof(days));
             count = 1;
-        }
-        else
-        {
+        } else {
             int grown = count + static_cast<int>(gap);
             int dropped = grown > HISTORY_DAYS ? grown - HISTORY_DAYS : 0;
             if (dropped > 0)
                 memmove(days, days + dropped, sizeof(DayUsage) * static_cast<size_t>(count - dropped));
             count -= dropped;
-            for (LONG i = 0; i < gap; ++i)
-            {
+            for (LONG i = 0; i < gap; ++i) {
                 days[count].download = 0;
                 days[count].upload = 0;
                 ++count;
@@ -189,8 +180,7 @@ DayUsage UsageHistory::Sum(LONG first, LONG last) const
         first = FirstDay();
     if (last > lastDay)
         last = lastDay;
-    for (LONG day = first; day <= last; ++day)
-    {
+    for (LONG day = first; day <= last; ++day) {
         DayUsage one = Day(day);
         sum.download = SaturatingAdd(sum.download, one.download);
         sum.upload = SaturatingAdd(sum.upload, one.upload);
@@ -203,8 +193,7 @@ void UsageHistory::Serialize(WString& out) const
     WString text;
     text.Format(L"%s %ld %ld %d %I64u %I64u %d", RECORD_TAG, count > 0 ? lastDay : 0L,
                 periodStart >= 0 ? periodStart + 1 : 0L, hasPrevious, previous.download, previous.upload, count);
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         WString day;
         day.Format(L" %I64u %I64u", days[i].download, days[i].upload);
         text.Append(day);
@@ -229,8 +218,7 @@ int UsageHistory::Parse(const wchar_t* text)
     if (sumText[-1] != L' ')
         return 0;
     DWORD stored = 0;
-    for (int i = 0; i < 8; ++i)
-    {
+    for (int i = 0; i < 8; ++i) {
         wchar_t c = sumText[i];
         DWORD digit = 0;
         if (c >= L'0' && c <= L'9')
@@ -256,8 +244,7 @@ int UsageHistory::Parse(const wchar_t* text)
     if (dayCount > 0 && last + 1 < dayCount)
         return 0;
     DayUsage read[HISTORY_DAYS];
-    for (ULONGLONG i = 0; i < dayCount; ++i)
-    {
+    for (ULONGLONG i = 0; i < dayCount; ++i) {
         if (!ReadSpace(p) || !ReadNumber(p, MAX_COUNT, &read[i].download) || !ReadSpace(p) ||
             !ReadNumber(p, MAX_COUNT, &read[i].upload))
             return 0;

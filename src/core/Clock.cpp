@@ -12,7 +12,7 @@ ULONGLONG FileTimeValue(const FILETIME& time)
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-} // namespace
+}  // namespace
 
 ULONGLONG TickCount64()
 {

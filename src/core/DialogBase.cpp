@@ -19,7 +19,7 @@ void MakeProcessDpiAware()
     SystemApi().SetProcessDPIAware();
 }
 
-} // namespace
+}  // namespace
 
 DialogBase::DialogBase() : flags(0) {}
 
@@ -54,21 +54,21 @@ INT_PTR DialogBase::RunModal(HINSTANCE moduleInstance, int templateId, unsigned 
         result = DialogBoxIndirectParamW(instance, rewritten, owner, DialogProcedure, reinterpret_cast<LPARAM>(this));
         FreeDialogTemplate(rewritten);
     } else {
-        result = DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, DialogProcedure, reinterpret_cast<LPARAM>(this));
+        result = DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, DialogProcedure,
+                                 reinterpret_cast<LPARAM>(this));
     }
     return result;
 }
 
-INT_PTR DialogBase::RunModalIndirect(HINSTANCE moduleInstance, const void* templateBytes, DWORD size,
-                                     unsigned runFlags, HWND owner)
+INT_PTR DialogBase::RunModalIndirect(HINSTANCE moduleInstance, const void* templateBytes, DWORD size, unsigned runFlags,
+                                     HWND owner)
 {
     flags = runFlags;
     instance = moduleInstance;
     PrepareRun();
     SystemFontEnvironment environment;
-    DLGTEMPLATE* rewritten = RewriteTemplateFont(templateBytes, size,
-                                                 (flags & DLG_SEGOE_TO_SHELL_DLG) ? TEMPLATE_SEGOE_TO_SHELL_DLG : 0,
-                                                 environment, nullptr);
+    DLGTEMPLATE* rewritten = RewriteTemplateFont(
+        templateBytes, size, (flags & DLG_SEGOE_TO_SHELL_DLG) ? TEMPLATE_SEGOE_TO_SHELL_DLG : 0, environment, nullptr);
     const DLGTEMPLATE* used = rewritten ? rewritten : static_cast<const DLGTEMPLATE*>(templateBytes);
     INT_PTR result = DialogBoxIndirectParamW(instance, used, owner, DialogProcedure, reinterpret_cast<LPARAM>(this));
     if (rewritten)
@@ -85,10 +85,12 @@ HWND DialogBase::CreateModeless(HINSTANCE moduleInstance, int templateId, unsign
                                                 (flags & DLG_SEGOE_TO_SHELL_DLG) ? TEMPLATE_SEGOE_TO_SHELL_DLG : 0);
     HWND created;
     if (rewritten) {
-        created = CreateDialogIndirectParamW(instance, rewritten, parent, DialogProcedure, reinterpret_cast<LPARAM>(this));
+        created = CreateDialogIndirectParamW(instance, rewritten, parent, DialogProcedure,
+                                             reinterpret_cast<LPARAM>(this));
         FreeDialogTemplate(rewritten);
     } else {
-        created = CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, DialogProcedure, reinterpret_cast<LPARAM>(this));
+        created = CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, DialogProcedure,
+                                     reinterpret_cast<LPARAM>(this));
     }
     return created;
 }
@@ -209,7 +211,10 @@ BOOL DialogBase::SetWindowTitle(const wchar_t* text) { return SetWindowTextW(win
 
 int DialogBase::SetItemText(int id, const wchar_t* text) { return SetDlgItemTextW(window, id, text) ? 1 : 0; }
 
-int DialogBase::SetItemInt(int id, UINT value, BOOL isSigned) { return SetDlgItemInt(window, id, value, isSigned) ? 1 : 0; }
+int DialogBase::SetItemInt(int id, UINT value, BOOL isSigned)
+{
+    return SetDlgItemInt(window, id, value, isSigned) ? 1 : 0;
+}
 
 int DialogBase::GetItemText(int id, WString& text)
 {

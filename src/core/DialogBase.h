@@ -8,10 +8,10 @@
 #include "text/WString.h"
 
 // Dialog flags.
-const unsigned DLG_MODELESS = 0x1;           // closed with DestroyWindow instead of EndDialog
-const unsigned DLG_DELETE_ON_CLOSE = 0x2;    // the heap object deletes itself once its window is closed
-const unsigned DLG_SEGOE_TO_SHELL_DLG = 0x4; // font rule option for the template
-const unsigned DLG_START_HIDDEN = 0x8;       // the first attempt to show the window is suppressed
+const unsigned DLG_MODELESS = 0x1;            // closed with DestroyWindow instead of EndDialog
+const unsigned DLG_DELETE_ON_CLOSE = 0x2;     // the heap object deletes itself once its window is closed
+const unsigned DLG_SEGOE_TO_SHELL_DLG = 0x4;  // font rule option for the template
+const unsigned DLG_START_HIDDEN = 0x8;        // the first attempt to show the window is suppressed
 
 class DialogBase : public WindowBase
 {

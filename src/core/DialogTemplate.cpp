@@ -70,10 +70,10 @@ bool IsKnownMessageFace(const wchar_t* face)
 int CALLBACK NoteFirstFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
     *reinterpret_cast<int*>(found) = 1;
-    return 0; // one is enough
+    return 0;  // one is enough
 }
 
-} // namespace
+}  // namespace
 
 int FontFaceInstalled(const wchar_t* face, BYTE charset, HDC dc)
 {
@@ -197,7 +197,4 @@ DLGTEMPLATE* LoadDialogTemplate(HINSTANCE instance, int templateId, LANGID langu
     return RewriteTemplateFont(bytes, size, option, system, nullptr);
 }
 
-void FreeDialogTemplate(DLGTEMPLATE* dialogTemplate)
-{
-    free(dialogTemplate);
-}
+void FreeDialogTemplate(DLGTEMPLATE* dialogTemplate) { free(dialogTemplate); }

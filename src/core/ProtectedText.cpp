@@ -32,10 +32,7 @@ int Base64Value(wchar_t ch)
     return -1;
 }
 
-int IsStoredSpace(wchar_t ch)
-{
-    return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n';
-}
+int IsStoredSpace(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; }
 
 // The text of UTF-16 units that end in their one terminator, as every protected value's clear
 // bytes do; 0 for anything else (what a wrong key or a text never protected gives).
@@ -212,12 +209,9 @@ private:
     HCRYPTKEY key;
 };
 
-} // namespace
+}  // namespace
 
-const char* ProtectedPassPhrase()
-{
-    return VEROMARK_PASS_PHRASE;
-}
+const char* ProtectedPassPhrase() { return VEROMARK_PASS_PHRASE; }
 
 int Base64Encode(const BYTE* data, DWORD size, WString& out)
 {
@@ -322,9 +316,7 @@ int IsStoredBase64(const wchar_t* text)
     }
     // Whole groups; a last group of two or three letters filled with "=".
     unsigned positions = letters + padding;
-    return positions > 0 && positions % 4 == 0 && padding <= 2 && (padding == 0 || letters % 4 == 4 - padding)
-               ? 1
-               : 0;
+    return positions > 0 && positions % 4 == 0 && padding <= 2 && (padding == 0 || letters % 4 == 4 - padding) ? 1 : 0;
 }
 
 TextProtection ProgramTextProtection()
@@ -372,8 +364,7 @@ int ProtectText(const wchar_t* text, const TextProtection& protection, WString& 
 
 namespace {
 
-int UnprotectCurrentForm(const wchar_t* encoded, const TextProtection& protection, WString& text,
-                         SystemApiTable& api)
+int UnprotectCurrentForm(const wchar_t* encoded, const TextProtection& protection, WString& text, SystemApiTable& api)
 {
     if (!IsStoredBase64(encoded))
         return 0;
@@ -413,7 +404,7 @@ int UnprotectOlderForm(const wchar_t* stored, const char* passPhrase, WString& t
     return done;
 }
 
-} // namespace
+}  // namespace
 
 int UnprotectText(const wchar_t* stored, const TextProtection& protection, WString& text, SystemApiTable& api)
 {

@@ -24,7 +24,7 @@ struct NameNode
     NameNode* next;
 };
 
-} // namespace
+}  // namespace
 
 REGSAM RegistryKey::EffectiveView(REGSAM view)
 {
@@ -49,7 +49,8 @@ int RegistryKey::Create(HKEY root, const wchar_t* path, REGSAM view)
     if (effective == 0)
         status = RegCreateKeyW(root, path, key.Address());
     else
-        status = RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS | effective, nullptr, key.Address(), nullptr);
+        status = RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS | effective, nullptr, key.Address(),
+                                 nullptr);
     if (status != ERROR_SUCCESS) {
         key.Reset();
         return 0;
@@ -186,8 +187,7 @@ int RegistryKey::WriteIntValue(HKEY root, const wchar_t* path, const wchar_t* na
     return key.Create(root, path, view) && key.SetInt(name, value) ? 1 : 0;
 }
 
-int RegistryKey::WriteStringValue(HKEY root, const wchar_t* path, const wchar_t* name, const wchar_t* text,
-                                  REGSAM view)
+int RegistryKey::WriteStringValue(HKEY root, const wchar_t* path, const wchar_t* name, const wchar_t* text, REGSAM view)
 {
     RegistryKey key;
     return key.Create(root, path, view) && key.SetString(name, text) ? 1 : 0;
@@ -205,7 +205,8 @@ int RegistryKey::EnumValues(HKEY root, const wchar_t* path, EnumCallback callbac
         DWORD nameLength = NAME_CAPACITY;
         DWORD type = 0;
         DWORD dataSize = data ? dataCapacity : 0;
-        LONG status = RegEnumValueW(key.Handle(), index, name, &nameLength, nullptr, &type, data, data ? &dataSize : nullptr);
+        LONG status = RegEnumValueW(key.Handle(), index, name, &nameLength, nullptr, &type, data,
+                                    data ? &dataSize : nullptr);
         if (status == ERROR_MORE_DATA)
             continue;
         if (status != ERROR_SUCCESS)

@@ -51,8 +51,8 @@ public:
     // Walks the values of a key, passing each one's data in the caller's buffer (a value larger
     // than the buffer is skipped). The last callback result, 1 when there was no value, 0 when
     // the key does not open.
-    static int EnumValues(HKEY root, const wchar_t* path, EnumCallback callback, void* context,
-                          BYTE* data = nullptr, DWORD dataCapacity = 0);
+    static int EnumValues(HKEY root, const wchar_t* path, EnumCallback callback, void* context, BYTE* data = nullptr,
+                          DWORD dataCapacity = 0);
     // Collects the subkey names first, then calls back for each in enumeration order. The last
     // callback result, 1 when there are no subkeys, 0 when the key does not open.
     static int EnumSubkeys(HKEY root, const wchar_t* path, EnumCallback callback, void* context);

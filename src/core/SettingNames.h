@@ -19,7 +19,7 @@ struct TextSetting
 {
     const wchar_t* name;
     const wchar_t* defaultText;
-    int isProtected; // stored encrypted (the password)
+    int isProtected;  // stored encrypted (the password)
 };
 
 #define SETTINGS_ROOT HKEY_CURRENT_USER

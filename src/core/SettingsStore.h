@@ -31,7 +31,8 @@ public:
     ULONGLONG ReadInt64(const wchar_t* name, ULONGLONG defaultValue) const;
     int WriteInt64(const wchar_t* name, ULONGLONG value) const;
     // 1 when read; 0 when the default was put into `text`.
-    int ReadString(const wchar_t* name, WString& text, const wchar_t* defaultText, const wchar_t* section = nullptr) const;
+    int ReadString(const wchar_t* name, WString& text, const wchar_t* defaultText,
+                   const wchar_t* section = nullptr) const;
     int WriteString(const wchar_t* name, const wchar_t* text, const wchar_t* section = nullptr) const;
 
     // Texts kept protected (the profile password), with the program's own protection unless

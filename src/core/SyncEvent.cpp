@@ -28,7 +28,7 @@ const wchar_t GLOBAL_EVENT_SDDL[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100002;;
 // QS_ALLPOSTMESSAGE): 0x5FF.
 const DWORD PUMPING_WAKE_MASK = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
 
-} // namespace
+}  // namespace
 
 int SyncEvent::Create(int manualReset, int initiallySet, const wchar_t* name, int global)
 {
@@ -67,15 +67,9 @@ void SyncEvent::Close()
     owned = 0;
 }
 
-int SyncEvent::Set()
-{
-    return handle && SetEvent(handle) ? 1 : 0;
-}
+int SyncEvent::Set() { return handle && SetEvent(handle) ? 1 : 0; }
 
-int SyncEvent::Reset()
-{
-    return handle && ResetEvent(handle) ? 1 : 0;
-}
+int SyncEvent::Reset() { return handle && ResetEvent(handle) ? 1 : 0; }
 
 DWORD SyncEvent::CollectHandles(HANDLE* handles, HANDLE extra) const
 {

@@ -37,6 +37,6 @@ private:
     DWORD CollectHandles(HANDLE* handles, HANDLE extra) const;
 
     int owned;
-    KernelHandle created; // the event made by Create; empty for an attached one
-    HANDLE handle;        // the event waited for and set, created or attached
+    KernelHandle created;  // the event made by Create; empty for an attached one
+    HANDLE handle;         // the event waited for and set, created or attached
 };

@@ -4,15 +4,12 @@
 
 namespace {
 
-const DWORD TEXTURE_ENABLE_TAB = 6; // ETDT_ENABLETAB
+const DWORD TEXTURE_ENABLE_TAB = 6;  // ETDT_ENABLETAB
 const int IMAGE_SLOTS = 10;
 const unsigned TAB_TEXT_CAPACITY = 260;
 
 // The Windows 95/98/Me platform: its tooltips do not ask for tab texts the way the pages answer.
-bool IsWindows9xPlatform()
-{
-    return (GetVersion() & 0x80000000u) != 0;
-}
+bool IsWindows9xPlatform() { return (GetVersion() & 0x80000000u) != 0; }
 
 HINSTANCE ModuleOf(HWND window)
 {
@@ -29,7 +26,7 @@ HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height)
     return icon;
 }
 
-} // namespace
+}  // namespace
 
 TabStrip::TabStrip()
     : tabControl(nullptr), tooltips(nullptr), flags(0), factory(nullptr), context(nullptr), currentPage(nullptr),
@@ -37,10 +34,7 @@ TabStrip::TabStrip()
 {
 }
 
-TabStrip::~TabStrip()
-{
-    DestroyImages();
-}
+TabStrip::~TabStrip() { DestroyImages(); }
 
 HWND TabStrip::Attach(HWND control, unsigned stripFlags, TabPageFactory pageFactory, void* factoryContext)
 {
@@ -52,8 +46,8 @@ HWND TabStrip::Attach(HWND control, unsigned stripFlags, TabPageFactory pageFact
     context = factoryContext;
 
     DestroyImages();
-    images.Reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                  ILC_COLOR32 | ILC_MASK, IMAGE_SLOTS, IMAGE_SLOTS));
+    images.Reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_COLOR32 | ILC_MASK,
+                                  IMAGE_SLOTS, IMAGE_SLOTS));
     SendMessageW(tabControl, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.Get()));
 
     pageCache.clear();

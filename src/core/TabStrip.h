@@ -17,9 +17,9 @@ const unsigned TABS_KEEP_PAGES = 0x2;  // pages are made once and kept, hidden w
 const unsigned TABS_NO_TEXTURE = 0x4;  // pages do not get the themed tab texture
 
 // Requests of the page factory.
-const int TAB_REQUEST_CREATE = 0;    // data unused; result: the new page window
-const int TAB_REQUEST_TOOLTIP = 1;   // data: the tooltip's 80-unit text buffer (wchar_t*)
-const int TAB_REQUEST_ACTIVATED = 2; // data: the shown tab's item parameter
+const int TAB_REQUEST_CREATE = 0;     // data unused; result: the new page window
+const int TAB_REQUEST_TOOLTIP = 1;    // data: the tooltip's 80-unit text buffer (wchar_t*)
+const int TAB_REQUEST_ACTIVATED = 2;  // data: the shown tab's item parameter
 
 // (request, tab index, tab control, data, context) -> a window or none; only the create request's
 // result is used.

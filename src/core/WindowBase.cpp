@@ -4,8 +4,8 @@
 
 namespace {
 
-const int ICON_METRIC_SMALL = 0; // LIM_SMALL
-const int ICON_METRIC_LARGE = 1; // LIM_LARGE
+const int ICON_METRIC_SMALL = 0;  // LIM_SMALL
+const int ICON_METRIC_LARGE = 1;  // LIM_LARGE
 
 HICON LoadIconSized(SystemApiTable* functions, HINSTANCE instance, int iconId, int metric, int cx, int cy)
 {
@@ -15,7 +15,7 @@ HICON LoadIconSized(SystemApiTable* functions, HINSTANCE instance, int iconId, i
     return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
 }
 
-} // namespace
+}  // namespace
 
 WindowBase::WindowBase()
     : window(nullptr), instance(nullptr), minWidth(-1), minHeight(-1), systemFunctions(&SystemApi())
@@ -39,8 +39,8 @@ void WindowBase::SetIcons(int iconId)
 {
     // The window is given the new icon before the old one is destroyed.
     IconHandle previousSmall(smallIcon.Release());
-    smallIcon.Reset(LoadIconSized(systemFunctions, instance, iconId, ICON_METRIC_SMALL,
-                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+    smallIcon.Reset(LoadIconSized(systemFunctions, instance, iconId, ICON_METRIC_SMALL, GetSystemMetrics(SM_CXSMICON),
+                                  GetSystemMetrics(SM_CYSMICON)));
     if (window)
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.Get()));
 

@@ -41,7 +41,7 @@ protected:
     HINSTANCE instance;
     IconHandle smallIcon;
     IconHandle largeIcon;
-    int minWidth;  // pixels; -1 = no minimum
-    int minHeight; // pixels; -1 = no minimum
+    int minWidth;   // pixels; -1 = no minimum
+    int minHeight;  // pixels; -1 = no minimum
     SystemApiTable* systemFunctions;
 };

@@ -16,17 +16,11 @@ void ClearFlag(volatile LONG* flags, LONG flag)
     }
 }
 
-} // namespace
+}  // namespace
 
-WorkerThread::WorkerThread()
-    : context(nullptr), argument(0), result(0), flags(0), routine(nullptr), threadId(0)
-{
-}
+WorkerThread::WorkerThread() : context(nullptr), argument(0), result(0), flags(0), routine(nullptr), threadId(0) {}
 
-LONG WorkerThread::Flags() const
-{
-    return InterlockedCompareExchange(const_cast<volatile LONG*>(&flags), 0, 0);
-}
+LONG WorkerThread::Flags() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&flags), 0, 0); }
 
 DWORD WINAPI WorkerThread::Entry(void* parameter)
 {
@@ -81,10 +75,7 @@ int WorkerThread::StopRequested() const
     return (now & RUNNING) && (now & STOP_REQUESTED) ? 1 : 0;
 }
 
-int WorkerThread::IsRunning() const
-{
-    return (Flags() & RUNNING) ? 1 : 0;
-}
+int WorkerThread::IsRunning() const { return (Flags() & RUNNING) ? 1 : 0; }
 
 int WorkerThread::Join(DWORD milliseconds)
 {

@@ -27,17 +27,11 @@ const DWORD CPP_EXCEPTION_CODE = 0xE06D7363;
 
 // A C++ exception that nobody catches ends in std::terminate, which in this runtime does not
 // raise anything the filter would see: raise it, so that it is reported like any other failure.
-void RaiseUncaughtCppException()
-{
-    RaiseException(CPP_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-}
+void RaiseUncaughtCppException() { RaiseException(CPP_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 0, nullptr); }
 
-HANDLE NewEvent(BOOL manualReset)
-{
-    return CreateEventW(nullptr, manualReset, FALSE, nullptr);
-}
+HANDLE NewEvent(BOOL manualReset) { return CreateEventW(nullptr, manualReset, FALSE, nullptr); }
 
-} // namespace
+}  // namespace
 
 CrashHandler::CrashHandler(DWORD options)
     : serverHost(), servicePath(), productName(), extraText(), iconId(0), problemReport(nullptr), reportThreadId(0),
@@ -93,10 +87,7 @@ CrashHandler::~CrashHandler()
     debugHelp.Unload();
 }
 
-CrashHandler* CrashHandler::Current()
-{
-    return currentHandler;
-}
+CrashHandler* CrashHandler::Current() { return currentHandler; }
 
 LPTOP_LEVEL_EXCEPTION_FILTER CrashHandler::InstallFilter(int on)
 {

@@ -89,14 +89,14 @@ private:
     // The report thread and its request.
     KernelHandle reportThread;
     DWORD reportThreadId;
-    KernelHandle startEvent;   // auto-reset: a request is waiting
-    KernelHandle readyEvent;   // manual: the report thread has started and waits for requests
-    KernelHandle filesEvent;   // manual: the files of the request are written
-    KernelHandle doneEvent;    // manual: the request is complete
+    KernelHandle startEvent;  // auto-reset: a request is waiting
+    KernelHandle readyEvent;  // manual: the report thread has started and waits for requests
+    KernelHandle filesEvent;  // manual: the files of the request are written
+    KernelHandle doneEvent;   // manual: the request is complete
     EXCEPTION_POINTERS* requestException;
     DWORD requestThreadId;
     volatile LONG requestResult;
-    volatile LONG reportCompleted; // the last WriteReport saw the whole report through
+    volatile LONG reportCompleted;  // the last WriteReport saw the whole report through
 
     // Reserved at start for the report; the files are named then, in both places.
     WString versionName;

@@ -30,12 +30,9 @@ void CopyNarrow(char* out, const char* text)
 }
 
 // Sign-extended 32-bit addresses print with a zero upper half.
-DWORD64 Unextended(DWORD64 address)
-{
-    return (address >> 32) == 0xFFFFFFFFu ? (address & 0xFFFFFFFFu) : address;
-}
+DWORD64 Unextended(DWORD64 address) { return (address >> 32) == 0xFFFFFFFFu ? (address & 0xFFFFFFFFu) : address; }
 
-} // namespace
+}  // namespace
 
 DebugHelp::DebugHelp(const wchar_t* libraryName)
     : libraryName(libraryName), queryThread(nullptr), miniDumpWriteDump(nullptr), symInitialize(nullptr),
@@ -243,8 +240,7 @@ int DebugHelp::GetSourceLine(DWORD64 address, IMAGEHLP_LINE64* line, DWORD* disp
     DWORD localDisplacement = 0;
     memset(line, 0, sizeof(*line));
     line->SizeOfStruct = sizeof(*line);
-    return symGetLineFromAddr64(GetCurrentProcess(), address, displacement ? displacement : &localDisplacement,
-                                line)
+    return symGetLineFromAddr64(GetCurrentProcess(), address, displacement ? displacement : &localDisplacement, line)
                ? 1
                : 0;
 }

@@ -12,12 +12,12 @@
 class DebugHelp
 {
 public:
-    static const int DESCRIPTION_LENGTH = 260; // narrow text outputs, in bytes with the terminator
+    static const int DESCRIPTION_LENGTH = 260;  // narrow text outputs, in bytes with the terminator
 
     typedef LONG(WINAPI* QueryThreadFunction)(HANDLE, ULONG, void*, ULONG, ULONG*);
     typedef BOOL(WINAPI* MiniDumpWriteDumpFunction)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                                    PMINIDUMP_EXCEPTION_INFORMATION,
-                                                    PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+                                                    PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
+                                                    PMINIDUMP_CALLBACK_INFORMATION);
 
     // Tests name a library that is missing.
     explicit DebugHelp(const wchar_t* libraryName = L"dbghelp.dll");

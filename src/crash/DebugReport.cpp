@@ -62,7 +62,7 @@ void FormatLinkTime(DWORD stamp, char* date, char* time, int room)
     time[room - 1] = 0;
 }
 
-} // namespace
+}  // namespace
 
 const char* ExceptionName(DWORD code)
 {
@@ -72,8 +72,8 @@ const char* ExceptionName(DWORD code)
     return "Exception";
 }
 
-void WriteExceptionSection(ReportWriter& writer, const EXCEPTION_RECORD& record, const CONTEXT& context,
-                           DWORD threadId, int isNt)
+void WriteExceptionSection(ReportWriter& writer, const EXCEPTION_RECORD& record, const CONTEXT& context, DWORD threadId,
+                           int isNt)
 {
     DWORD address = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress));
     writer.Write(isNt ? "%s [0x%08X] at 0x%08X in Thread %u.\r\n" : "%s [0x%08X] at 0x%08X in Thread 0x%08X.\r\n",
@@ -187,8 +187,7 @@ void WriteThreadSection(ReportWriter& writer, ReportRecords& records, DebugHelp&
             description[0] = 0;
         writer.Write(isNt ? "%-8u   0x%08I64X 0x%08I64X 0x%08X %hs %s\r\n"
                           : "0x%08X 0x%08I64X 0x%08I64X 0x%08X %hs %s\r\n",
-                     thread.threadId, thread.stackBase, thread.stackEnd, thread.startAddress, description,
-                     thread.name);
+                     thread.threadId, thread.stackBase, thread.stackEnd, thread.startAddress, description, thread.name);
     }
     records.ClearThreads();
 }

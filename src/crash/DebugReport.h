@@ -14,8 +14,8 @@
 const char* ExceptionName(DWORD code);
 
 // Rows 1-3: the exception line, the access violation's location line, the registers.
-void WriteExceptionSection(ReportWriter& writer, const EXCEPTION_RECORD& record, const CONTEXT& context,
-                           DWORD threadId, int isNt);
+void WriteExceptionSection(ReportWriter& writer, const EXCEPTION_RECORD& record, const CONTEXT& context, DWORD threadId,
+                           int isNt);
 // Row 4: one line per processor, each starting with a line break.
 void WriteProcessorSection(ReportWriter& writer, ProcessorInfo& processors);
 

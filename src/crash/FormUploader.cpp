@@ -9,27 +9,26 @@
 
 namespace {
 
-const DWORD BUFFERS_RECORD_SIZE = 40; // sizeof(INTERNET_BUFFERSW) on 32-bit Windows
+const DWORD BUFFERS_RECORD_SIZE = 40;  // sizeof(INTERNET_BUFFERSW) on 32-bit Windows
 const DWORD RECEIVE_ROOM = 65538;
 const DWORD READ_PIECE = 65537;
 const DWORD WRITE_PIECE = 65536;
 const DWORD REQUEST_FLAGS = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
-                            INTERNET_FLAG_PRAGMA_NOCACHE; // 0x84000300
-const DWORD SEND_FLAGS = 0x2C;                            // HSR_SYNC | HSR_INITIATE | HSR_CHUNKED
+                            INTERNET_FLAG_PRAGMA_NOCACHE;  // 0x84000300
+const DWORD SEND_FLAGS = 0x2C;                             // HSR_SYNC | HSR_INITIATE | HSR_CHUNKED
 const DWORD ERROR_UI_FLAGS = FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
                              FLAGS_ERROR_UI_FLAGS_GENERATE_DATA;
 const unsigned BOUNDARY_ATTEMPTS = 64;
-const DWORD SOCKET_TIMED_OUT = 10060; // WSAETIMEDOUT
+const DWORD SOCKET_TIMED_OUT = 10060;  // WSAETIMEDOUT
 // How long the posting thread waits for a cancel's close of the request before WinINet may go.
 const DWORD ABORT_CLOSE_LIMIT_MS = 10000;
 
 typedef HINTERNET(WINAPI* InternetOpenWFunction)(LPCWSTR, DWORD, LPCWSTR, LPCWSTR, DWORD);
-typedef HINTERNET(WINAPI* InternetConnectWFunction)(HINTERNET, LPCWSTR, INTERNET_PORT, LPCWSTR, LPCWSTR, DWORD,
-                                                    DWORD, DWORD_PTR);
+typedef HINTERNET(WINAPI* InternetConnectWFunction)(HINTERNET, LPCWSTR, INTERNET_PORT, LPCWSTR, LPCWSTR, DWORD, DWORD,
+                                                    DWORD_PTR);
 typedef HINTERNET(WINAPI* HttpOpenRequestWFunction)(HINTERNET, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR*, DWORD,
                                                     DWORD_PTR);
-typedef BOOL(WINAPI* HttpSendRequestExWFunction)(HINTERNET, LPINTERNET_BUFFERSW, LPINTERNET_BUFFERSW, DWORD,
-                                                 DWORD_PTR);
+typedef BOOL(WINAPI* HttpSendRequestExWFunction)(HINTERNET, LPINTERNET_BUFFERSW, LPINTERNET_BUFFERSW, DWORD, DWORD_PTR);
 typedef BOOL(WINAPI* HttpEndRequestWFunction)(HINTERNET, LPINTERNET_BUFFERSW, DWORD, DWORD_PTR);
 typedef BOOL(WINAPI* HttpQueryInfoWFunction)(HINTERNET, DWORD, LPVOID, LPDWORD, LPDWORD);
 typedef BOOL(WINAPI* InternetSetOptionWFunction)(HINTERNET, DWORD, LPVOID, DWORD);
@@ -40,14 +39,15 @@ typedef BOOL(WINAPI* InternetCloseHandleFunction)(HINTERNET);
 
 // The entry points bound by name, in this order; the two cookie "Ex" functions may be missing.
 const char* const ENTRY_NAMES[] = {
-    "HttpSendRequestW", "HttpSendRequestExW",  "HttpAddRequestHeadersW", "HttpEndRequestW",
-    "InternetGetCookieW", "InternetGetCookieExW", "InternetSetCookieW", "InternetSetCookieExW",
-    "InternetQueryOptionW", "InternetOpenW", "HttpOpenRequestW", "FtpOpenFileW",
-    "InternetSetOptionW", "HttpQueryInfoW", "InternetConnectW", "InternetOpenUrlW",
-    "InternetCrackUrlW", "InternetReadFile", "InternetWriteFile", "InternetErrorDlg",
+    "HttpSendRequestW",     "HttpSendRequestExW",   "HttpAddRequestHeadersW", "HttpEndRequestW",
+    "InternetGetCookieW",   "InternetGetCookieExW", "InternetSetCookieW",     "InternetSetCookieExW",
+    "InternetQueryOptionW", "InternetOpenW",        "HttpOpenRequestW",       "FtpOpenFileW",
+    "InternetSetOptionW",   "HttpQueryInfoW",       "InternetConnectW",       "InternetOpenUrlW",
+    "InternetCrackUrlW",    "InternetReadFile",     "InternetWriteFile",      "InternetErrorDlg",
     "InternetCloseHandle",
 };
-enum EntryIndex {
+enum EntryIndex
+{
     HTTP_SEND_REQUEST,
     HTTP_SEND_REQUEST_EX,
     HTTP_ADD_REQUEST_HEADERS,
@@ -106,7 +106,7 @@ const void* FindBytes(const void* haystack, SIZE_T length, const char* needle, S
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 struct FormUploader::EntryPoints
 {
@@ -121,10 +121,10 @@ struct FormUploader::EntryPoints
 struct FormUploader::FormPart
 {
     int kind;
-    WString name;  // quote-safe
-    WString value; // field value, or the file name part for a header
-    WString text;  // what is sent, formatted with the boundary
-    int utf8;      // a field whose text the ANSI code page does not hold
+    WString name;   // quote-safe
+    WString value;  // field value, or the file name part for a header
+    WString text;   // what is sent, formatted with the boundary
+    int utf8;       // a field whose text the ANSI code page does not hold
     File file;
     void* data;
     DWORD length;
@@ -346,10 +346,10 @@ int FormUploader::FormatPartTexts()
             formatted = part->text.Format(L"--%s--\r\n", boundary);
             break;
         default:
-            continue; // file content is its mapped view
+            continue;  // file content is its mapped view
         }
-        char* narrow =
-            formatted ? part->text.ToNarrow(part->utf8 ? WString::NARROW_UTF8 : WString::NARROW_ANSI) : nullptr;
+        char* narrow = formatted ? part->text.ToNarrow(part->utf8 ? WString::NARROW_UTF8 : WString::NARROW_ANSI)
+                                 : nullptr;
         if (!narrow)
             return 0;
         part->data = narrow;
@@ -383,7 +383,8 @@ int FormUploader::Post(const FormPostRequest& request)
         credentials.Format(L"%s:%s", request.user, request.password);
         const char* narrow = credentials.ToNarrow();
         WString encoded;
-        if (narrow && Base64Encode(reinterpret_cast<const BYTE*>(narrow), static_cast<DWORD>(strlen(narrow)), encoded)) {
+        if (narrow &&
+            Base64Encode(reinterpret_cast<const BYTE*>(narrow), static_cast<DWORD>(strlen(narrow)), encoded)) {
             WString line;
             line.Format(L"%sAuthorization: Basic %s", L"\r\n", encoded.Text());
             headers.Append(line);
@@ -465,8 +466,10 @@ int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWOR
     DWORD error = 0;
     if (!CallBlocking(
             httpRequest,
-            [&] { return api.Get<HttpSendRequestExWFunction>(HTTP_SEND_REQUEST_EX)(httpRequest, first, nullptr,
-                                                                                  SEND_FLAGS, 0); },
+            [&] {
+                return api.Get<HttpSendRequestExWFunction>(HTTP_SEND_REQUEST_EX)(httpRequest, first, nullptr,
+                                                                                 SEND_FLAGS, 0);
+            },
             &done, &error))
         return 0;
     if (!done) {
@@ -481,8 +484,10 @@ int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWOR
             DWORD written = 0;
             if (!CallBlocking(
                     httpRequest,
-                    [&] { return api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data,
-                                                                                piece->dwBufferLength, &written); },
+                    [&] {
+                        return api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data, piece->dwBufferLength,
+                                                                              &written);
+                    },
                     &done, &error))
                 return 0;
             if (!done || written != piece->dwBufferLength) {
@@ -500,8 +505,10 @@ int FormUploader::SendBody(HINTERNET httpRequest, INTERNET_BUFFERSW* first, DWOR
             DWORD written = 0;
             if (!CallBlocking(
                     httpRequest,
-                    [&] { return api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size,
-                                                                                &written); },
+                    [&] {
+                        return api.Get<InternetWriteFileFunction>(WRITE_FILE)(httpRequest, data + offset, size,
+                                                                              &written);
+                    },
                     &done, &error))
                 return 0;
             if (!done || written != size)
@@ -576,8 +583,8 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
         goto done;
     }
     connection = api.Get<InternetConnectWFunction>(CONNECT)(session, request.host, request.port, request.user,
-                                                           request.password, request.service, 0,
-                                                           reinterpret_cast<DWORD_PTR>(this));
+                                                            request.password, request.service, 0,
+                                                            reinterpret_cast<DWORD_PTR>(this));
     if (!connection) {
         failure = GetLastError();
         goto done;
@@ -668,7 +675,9 @@ int FormUploader::RunRequest(const FormPostRequest& request, const wchar_t* meth
             DWORD error = 0;
             if (!CallBlocking(
                     httpRequest,
-                    [&] { return api.Get<InternetReadFileFunction>(READ_FILE)(httpRequest, receiveBuffer, ask, &read); },
+                    [&] {
+                        return api.Get<InternetReadFileFunction>(READ_FILE)(httpRequest, receiveBuffer, ask, &read);
+                    },
                     &got, &error))
                 break;
             if (!got) {
@@ -697,7 +706,7 @@ done:
     if (!result && cancelled)
         failure = ERROR_INTERNET_OPERATION_CANCELLED;
     else if (failure == SOCKET_TIMED_OUT)
-        failure = ERROR_INTERNET_TIMEOUT; // Wine passes the socket's own time-out through
+        failure = ERROR_INTERNET_TIMEOUT;  // Wine passes the socket's own time-out through
     free(receiveBuffer);
     if (request.failure)
         *request.failure = result ? 0 : failure;

@@ -13,12 +13,13 @@
 #include "text/WString.h"
 
 // Part kinds.
-enum : int {
+enum : int
+{
     FORM_PART_FIELD = 0,
     FORM_PART_FILE_HEADER = 1,
     FORM_PART_CLOSING = 2,
     FORM_PART_LINE_END = 3,
-    FORM_PART_FILE_CONTENT = 4, // made by AddFile only
+    FORM_PART_FILE_CONTENT = 4,  // made by AddFile only
 };
 
 // The boundary the form uses unless one of its parts contains it.
@@ -28,17 +29,17 @@ enum : int {
 const unsigned FORM_FIELD_MAX_LENGTH = 32768;
 const unsigned long long FORM_FILE_MAX_BYTES = 64ull * 1024 * 1024;
 
-const DWORD FORM_TIMEOUT_SYSTEM = 0xFFFFFFFF; // leave the system's time-out
+const DWORD FORM_TIMEOUT_SYSTEM = 0xFFFFFFFF;  // leave the system's time-out
 
 struct FormPostRequest
 {
     const wchar_t* host;
     const wchar_t* path;
     const wchar_t* agent;
-    WString* response;            // the answer's body, every byte widened; may be null
-    HWND owner;                   // of the proxy credential dialog; null: the foreground window
-    DWORD readLimit;              // bytes of the answer read at most; 0: no limit
-    const wchar_t* user;          // both given (even empty): Basic authorisation
+    WString* response;    // the answer's body, every byte widened; may be null
+    HWND owner;           // of the proxy credential dialog; null: the foreground window
+    DWORD readLimit;      // bytes of the answer read at most; 0: no limit
+    const wchar_t* user;  // both given (even empty): Basic authorisation
     const wchar_t* password;
     const wchar_t* proxyUser;
     const wchar_t* proxyPassword;
@@ -48,12 +49,12 @@ struct FormPostRequest
     DWORD* status;                // the answer's HTTP status; may be null
     DWORD downloadRate;           // KiB per second; 0: no limit
     DWORD uploadRate;
-    const wchar_t* proxy;         // null or empty: the system's configured proxy settings
-    DWORD connectTimeout;         // milliseconds, or FORM_TIMEOUT_SYSTEM
+    const wchar_t* proxy;  // null or empty: the system's configured proxy settings
+    DWORD connectTimeout;  // milliseconds, or FORM_TIMEOUT_SYSTEM
     DWORD sendTimeout;
     DWORD receiveTimeout;
-    int secure;                   // 1: TLS on any port
-    DWORD* failure;               // the system error that ended a failed request; may be null
+    int secure;      // 1: TLS on any port
+    DWORD* failure;  // the system error that ended a failed request; may be null
 };
 
 // The request of the problem report: POST to port 80 with every optional part left out.

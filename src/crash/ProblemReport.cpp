@@ -19,7 +19,7 @@ int IsEmailCharacter(wchar_t ch)
     return wcschr(L"\"(),:;<>[\\]", ch) == nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int ParseReportServer(const wchar_t* text, ReportServerAddress& address)
 {

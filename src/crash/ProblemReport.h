@@ -60,22 +60,23 @@ struct ReportTimeouts
 };
 const ReportTimeouts DEFAULT_REPORT_TIMEOUTS = {15000, 30000, 30000};
 
-enum ReportOutcome : int {
+enum ReportOutcome : int
+{
     REPORT_SENT = 0,
     REPORT_SERVER_ERROR,  // answered with an error status
     REPORT_UNREACHABLE,   // no connection to the server
     REPORT_TIMED_OUT,
     REPORT_CANCELLED,
-    REPORT_UNTRUSTED,     // the server's certificate is not trusted: nothing was sent
-    REPORT_NOT_SENT,      // the form could not be made or WinINet is missing
-    REPORT_FAILED,        // any other failure of the request
+    REPORT_UNTRUSTED,  // the server's certificate is not trusted: nothing was sent
+    REPORT_NOT_SENT,   // the form could not be made or WinINet is missing
+    REPORT_FAILED,     // any other failure of the request
 };
 
 struct ReportUploadResult
 {
     int outcome;
-    DWORD status;  // HTTP status of an answer
-    DWORD failure; // system error of a failed request
+    DWORD status;   // HTTP status of an answer
+    DWORD failure;  // system error of a failed request
 };
 
 // Sends the form on the calling thread and says how it went; `owner` owns a proxy credential dialog.
@@ -133,8 +134,8 @@ public:
     // none: the identifier from `identifier` when given, else made there. Null when the thread
     // cannot be started.
     static ReportUploadJob* Start(const ProblemReportContent& content, const ReportServerAddress& server,
-                                  const wchar_t* servicePath, const ReportTimeouts& timeouts, HWND window,
-                                  UINT message, WPARAM serial, MachineIdentifierJob* identifier = nullptr);
+                                  const wchar_t* servicePath, const ReportTimeouts& timeouts, HWND window, UINT message,
+                                  WPARAM serial, MachineIdentifierJob* identifier = nullptr);
     // The request ends as soon as WinINet lets it; the window hears nothing more.
     void Cancel();
     void Release();

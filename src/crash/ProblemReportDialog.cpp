@@ -26,7 +26,7 @@ struct ControlSpec
     int id;
     WORD windowClass;
     const wchar_t* text;
-    DWORD style; // beyond WS_CHILD | WS_VISIBLE
+    DWORD style;  // beyond WS_CHILD | WS_VISIBLE
     short x, y, cx, cy;
 };
 
@@ -96,8 +96,8 @@ DWORD BuildTemplate(WORD* buffer, unsigned room)
     out.Word(0);
     out.Word(428);
     out.Word(201);
-    out.Word(0); // no menu
-    out.Word(0); // the standard dialog class
+    out.Word(0);  // no menu
+    out.Word(0);  // the standard dialog class
     out.Text(L"Dialog");
     out.Word(8);
     out.Text(L"MS Sans Serif");
@@ -113,7 +113,7 @@ DWORD BuildTemplate(WORD* buffer, unsigned room)
         out.Word(0xFFFF);
         out.Word(control.windowClass);
         out.Text(control.text);
-        out.Word(0); // no creation data
+        out.Word(0);  // no creation data
     }
     return out.Bytes();
 }
@@ -130,7 +130,7 @@ RECT AreaOf(int id)
     return none;
 }
 
-} // namespace
+}  // namespace
 
 void ProblemReportDialog::Format(WString& out, UINT formatId, ...)
 {
@@ -248,7 +248,8 @@ int ProblemReportDialog::OnInitDialog()
     descriptionLabel.SetText(strings.Load(IDS_REPORT_DESCRIBE));
     SendItemMessage(IDC_REPORT_DESCRIPTION, EM_LIMITTEXT, REPORT_DESCRIPTION_ROOM - 2, 0);
     // The edits keep a copy of their cue banner.
-    SendItemMessage(IDC_REPORT_DESCRIPTION, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(strings.Load(IDS_REPORT_OPTIONAL)));
+    SendItemMessage(IDC_REPORT_DESCRIPTION, EM_SETCUEBANNER, 0,
+                    reinterpret_cast<LPARAM>(strings.Load(IDS_REPORT_OPTIONAL)));
 
     emailLabel.Attach(GetItemWindow(IDC_REPORT_EMAIL_LABEL), L"", 0, LABEL_COLOR, FTS_USE_CONTROL_FONT);
     emailLabel.SetText(strings.Load(IDS_REPORT_EMAIL));
@@ -295,8 +296,8 @@ void ProblemReportDialog::ShowFileList()
         Format(text, IDS_REPORT_FILES_LINKS, textPath.Text(), textName, dumpPath.Text(), dumpName);
     else
         Format(text, IDS_REPORT_FILE_LINK, textPath.Text(), textName);
-    if (fileLink.Create(window, AreaOf(IDC_REPORT_FILE_LIST), text, SYSLINK_DIALOG_UNITS | SYSLINK_NO_SUBCLASS,
-                        nullptr, nullptr)) {
+    if (fileLink.Create(window, AreaOf(IDC_REPORT_FILE_LIST), text, SYSLINK_DIALOG_UNITS | SYSLINK_NO_SUBCLASS, nullptr,
+                        nullptr)) {
         ShowItem(IDC_REPORT_FILE_LIST, 0);
         return;
     }
@@ -408,7 +409,7 @@ void ProblemReportDialog::CancelOrClose()
 void ProblemReportDialog::UploadDone(WPARAM serial)
 {
     if (!job || serial != jobSerial)
-        return; // a cancelled upload that finished late
+        return;  // a cancelled upload that finished late
     ReportUploadResult result = job->Result();
     job->Release();
     job = nullptr;
@@ -458,7 +459,7 @@ int ProblemReportDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         HWND control = reinterpret_cast<HWND>(lParam);
         HDC dc = reinterpret_cast<HDC>(wParam);
         if (control == GetItemWindow(IDC_REPORT_STATUS))
-            break; // the status line sits on the grey button area
+            break;  // the status line sits on the grey button area
         if (control == fileLink.Window() || control == GetItemWindow(IDC_REPORT_FILE_LIST))
             SetTextColor(dc, LABEL_COLOR);
         return static_cast<int>(reinterpret_cast<INT_PTR>(backgroundBrush.ForStatic(dc)));
@@ -514,8 +515,15 @@ int SendProblemReport(const ProblemReportSettings& settings, const wchar_t* dump
 
 int SendCrashProblemReport(CrashHandler& handler, const wchar_t* dumpPath, const wchar_t* textPath)
 {
-    ProblemReportSettings settings = {handler.ServerHost(), handler.ServicePath(), handler.ProductName(),
-                                      handler.ExtraText(), handler.IconId(), DEFAULT_REPORT_TIMEOUTS,
-                                      nullptr, nullptr, nullptr, nullptr};
+    ProblemReportSettings settings = {handler.ServerHost(),
+                                      handler.ServicePath(),
+                                      handler.ProductName(),
+                                      handler.ExtraText(),
+                                      handler.IconId(),
+                                      DEFAULT_REPORT_TIMEOUTS,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
     return SendProblemReport(settings, dumpPath, textPath);
 }

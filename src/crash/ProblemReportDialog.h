@@ -13,7 +13,8 @@
 #include "ui/ThemedSeparator.h"
 
 // Controls of the window.
-enum : int {
+enum : int
+{
     IDC_REPORT_SEND = 1000,
     IDC_REPORT_DONT_SEND = 1001,
     IDC_REPORT_ICON = 1003,
@@ -40,8 +41,8 @@ struct ProblemReportSettings
     const wchar_t* extraText;
     DWORD iconId;
     ReportTimeouts timeouts;
-    const wchar_t* fileVersion; // null: the program's own
-    const wchar_t* machineId;   // null: made on a thread of its own while the window is open
+    const wchar_t* fileVersion;  // null: the program's own
+    const wchar_t* machineId;    // null: made on a thread of its own while the window is open
     // Where the identifier's network address comes from when the registry has none; null: WMI.
     MachineIdentifier::AdapterAddressSource adapterSource;
     void* adapterContext;
@@ -111,7 +112,7 @@ private:
     ReportUploadJob* job;
     WPARAM jobSerial;
     MachineIdentifierJob* identifierJob;
-    int statusInUse; // the status line says more than the fields sent
+    int statusInUse;  // the status line says more than the fields sent
     int sent;
     // The window's texts: the string table of the program it runs in.
     StringLoader strings;

@@ -20,7 +20,7 @@ void CopyText(wchar_t* out, const wchar_t* text, unsigned capacity)
     out[capacity - 1] = 0;
 }
 
-} // namespace
+}  // namespace
 
 void ReportBaseFrom(const wchar_t* programPath, wchar_t* out)
 {

@@ -33,8 +33,8 @@ int NativePathFrom(const wchar_t* fullPath, wchar_t* out, unsigned capacity);
 struct ReportFilePlaces
 {
     static const int COUNT = 2;
-    wchar_t path[COUNT][REPORT_PATH_LENGTH];         // full DOS path, handed to the problem report
-    wchar_t nativePath[COUNT][NATIVE_PATH_LENGTH];   // what the file is created from
+    wchar_t path[COUNT][REPORT_PATH_LENGTH];        // full DOS path, handed to the problem report
+    wchar_t nativePath[COUNT][NATIVE_PATH_LENGTH];  // what the file is created from
 };
 
 // Names "<base><suffix>" for the report base and the temporary base, made full the way the

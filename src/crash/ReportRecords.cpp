@@ -6,7 +6,7 @@
 
 namespace {
 const ULONG THREAD_BASIC_INFORMATION_CLASS = 0;
-const ULONG THREAD_START_ADDRESS_CLASS = 9; // ThreadQuerySetWin32StartAddress
+const ULONG THREAD_START_ADDRESS_CLASS = 9;  // ThreadQuerySetWin32StartAddress
 
 struct ThreadBasicInformation
 {
@@ -19,7 +19,7 @@ struct ThreadBasicInformation
 };
 const DWORD TIB_ARBITRARY_USER_POINTER = 0x14;
 const ULONG_PTR PAGE = 0x1000;
-} // namespace
+}  // namespace
 
 BOOL CALLBACK ReportRecords::DumpCallback(void* parameter, MINIDUMP_CALLBACK_INPUT* const input,
                                           PMINIDUMP_CALLBACK_OUTPUT)
@@ -57,8 +57,7 @@ int ReportRecords::AddModule(const wchar_t* path, ULONG64 base, ULONG size, ULON
     return 1;
 }
 
-int ReportRecords::AddThread(DWORD threadId, HANDLE thread, const CONTEXT* context, ULONG64 stackBase,
-                             ULONG64 stackEnd)
+int ReportRecords::AddThread(DWORD threadId, HANDLE thread, const CONTEXT* context, ULONG64 stackBase, ULONG64 stackEnd)
 {
     if (threadCount >= THREAD_CAPACITY)
         return 0;

@@ -11,10 +11,10 @@
 struct ModuleRecord
 {
     wchar_t path[MAX_PATH + 1];
-    ULONGLONG imageBase;   // a sign-extended 32-bit base has its upper half cleared
+    ULONGLONG imageBase;  // a sign-extended 32-bit base has its upper half cleared
     DWORD imageSize;
     DWORD checkSum;
-    DWORD timeDateStamp;   // seconds since 1970-01-01 00:00 UTC
+    DWORD timeDateStamp;  // seconds since 1970-01-01 00:00 UTC
     VS_FIXEDFILEINFO versionInfo;
 };
 

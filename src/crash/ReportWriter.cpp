@@ -6,12 +6,9 @@
 namespace {
 
 // What a cut formatting call leaves: the count written, the whole buffer when it did not fit.
-int FittedLength(int length, int capacity)
-{
-    return (length < 0 || length > capacity) ? capacity : length;
-}
+int FittedLength(int length, int capacity) { return (length < 0 || length > capacity) ? capacity : length; }
 
-} // namespace
+}  // namespace
 
 ReportWriter::ReportWriter(HANDLE file) : file(file), copy(nullptr), copyCapacity(0), copyLength(0)
 {

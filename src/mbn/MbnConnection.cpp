@@ -24,8 +24,7 @@ int MbnConnection::Connect(const wchar_t* profileName, ULONG* requestId, HRESULT
         return 0;
     ULONG request = 0;
     HRESULT result = connection->Connect(MBN_CONNECTION_MODE_PROFILE, profileName, &request);
-    if (FAILED(result))
-    {
+    if (FAILED(result)) {
         if (refusal)
             *refusal = result;
         return 0;

@@ -25,8 +25,8 @@ public:
     WString manufacturer;  // empty when the capabilities were not obtained
     WString providerName;  // the carrier
     WString simIccId;
-    WString subscriberId;  // the IMSI
+    WString subscriberId;                   // the IMSI
     OwnedObject<MbnConnection> connection;  // null when the interface had no connection object
-    ULONG signalStrength;  // 0 (weakest or unknown) to 31
-    MbnProfileList profiles;  // empty after a refresh; filled by the profile operations
+    ULONG signalStrength;                   // 0 (weakest or unknown) to 31
+    MbnProfileList profiles;                // empty after a refresh; filled by the profile operations
 };

@@ -44,8 +44,7 @@ void PinEventSink::Complete(HRESULT result, const MBN_PIN_INFO* info)
     CriticalSectionLock hold(targetLock);
     if (status)
         *status = result;
-    if (answer)
-    {
+    if (answer) {
         answer->answered = 1;
         answer->status = result;
         answer->hasInfo = info ? 1 : 0;
@@ -117,8 +116,7 @@ HRESULT PinManagerEventSink::OnPinListAvailable(IMbnPinManager*) { return S_OK; 
 HRESULT PinManagerEventSink::OnGetPinStateComplete(IMbnPinManager*, MBN_PIN_INFO info, ULONG, HRESULT result)
 {
     CriticalSectionLock hold(targetLock);
-    if (answer)
-    {
+    if (answer) {
         answer->answered = 1;
         answer->status = result;
         answer->hasInfo = 1;

@@ -9,9 +9,9 @@
 // What the service answered to one PIN request or state query.
 struct PinAnswer
 {
-    int answered;      // 1 once the service answered
-    HRESULT status;    // E_FAIL until an answer came
-    int hasInfo;       // 1 when the answer carried the PIN information
+    int answered;    // 1 once the service answered
+    HRESULT status;  // E_FAIL until an answer came
+    int hasInfo;     // 1 when the answer carried the PIN information
     MBN_PIN_INFO info;
 };
 

@@ -22,7 +22,9 @@ const ULONG STRONGEST_SIGNAL = 31;
 
 }  // namespace
 
-MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription(), interfaceSubscription(), lastRefreshStatus(S_OK) {}
+MbnManager::MbnManager() : eventTarget{nullptr, 0, 0}, subscription(), interfaceSubscription(), lastRefreshStatus(S_OK)
+{
+}
 
 MbnManager::~MbnManager() { UnsubscribeConnectionEvents(); }
 
@@ -48,8 +50,7 @@ int MbnManager::Refresh()
     if (FAILED(SafeArrayGetLBound(interfaces.Get(), 1, &lower)) ||
         FAILED(SafeArrayGetUBound(interfaces.Get(), 1, &upper)))
         return 0;
-    for (LONG index = lower; index <= upper; ++index)
-    {
+    for (LONG index = lower; index <= upper; ++index) {
         ComRef<IUnknown> element;
         if (FAILED(SafeArrayGetElement(interfaces.Get(), &index, element.VoidAddress())) || !element)
             continue;
@@ -67,8 +68,7 @@ MbnServiceState ClassifyServiceStatus(HRESULT status)
 {
     if (SUCCEEDED(status))
         return MBN_SERVICE_ANSWERS;
-    switch (status)
-    {
+    switch (status) {
     // Windows without the service: its classes, its program file or the service itself are not
     // there.
     case REGDB_E_CLASSNOTREG:
@@ -115,8 +115,7 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     FreeCapabilityStrings(caps);
 
     ComRef<IMbnSignal> signal;
-    if (SUCCEEDED(mbnInterface->QueryInterface(IID_IMbnSignal, signal.VoidAddress())) && signal)
-    {
+    if (SUCCEEDED(mbnInterface->QueryInterface(IID_IMbnSignal, signal.VoidAddress())) && signal) {
         signal->GetSignalStrength(&device->signalStrength);
         // The special readings (99 unknown, all ones default) and anything else out of range.
         if (device->signalStrength > STRONGEST_SIGNAL)
@@ -125,8 +124,7 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     signal.Reset();
 
     ComRef<IMbnRegistration> registration;
-    if (SUCCEEDED(mbnInterface->QueryInterface(IID_IMbnRegistration, registration.VoidAddress())) && registration)
-    {
+    if (SUCCEEDED(mbnInterface->QueryInterface(IID_IMbnRegistration, registration.VoidAddress())) && registration) {
         text = nullptr;
         registration->GetProviderName(&text);
         TakeComString(text, device->providerName);
@@ -135,8 +133,7 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     registration.Reset();
 
     ComRef<IMbnSubscriberInformation> subscriber;
-    if (SUCCEEDED(mbnInterface->GetSubscriberInformation(subscriber.Address())) && subscriber)
-    {
+    if (SUCCEEDED(mbnInterface->GetSubscriberInformation(subscriber.Address())) && subscriber) {
         text = nullptr;
         subscriber->get_SimIccID(&text);
         TakeComString(text, device->simIccId);
@@ -147,11 +144,9 @@ MbnDevice* MbnManager::Snapshot(IMbnInterface* mbnInterface)
     subscriber.Reset();
 
     ComRef<IMbnConnection> connection;
-    if (SUCCEEDED(mbnInterface->GetConnection(connection.Address())) && connection)
-    {
+    if (SUCCEEDED(mbnInterface->GetConnection(connection.Address())) && connection) {
         device->connection.Reset(new (std::nothrow) MbnConnection);
-        if (device->connection)
-        {
+        if (device->connection) {
             text = nullptr;
             connection->get_ConnectionID(&text);
             TakeComString(text, device->connection->connectionId);

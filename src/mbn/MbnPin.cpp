@@ -49,8 +49,7 @@ void WaitForAnswer(SyncEvent& completed, DWORD timeoutMs, PinWait wait)
 
 HRESULT SendRequest(IMbnPin* pin, int kind, const wchar_t* text, const wchar_t* newPin, ULONG* requestId)
 {
-    switch (kind)
-    {
+    switch (kind) {
     case PIN_OPERATION_ENABLE:
         return pin->Enable(text, requestId);
     case PIN_OPERATION_DISABLE:
@@ -105,8 +104,7 @@ PinResult RunPinOperation(const wchar_t* interfaceId, int kind, MBN_PIN_TYPE pin
         return result;
     Advice advice;
     if (!objects.FindEvents(IID_IMbnPinEvents, connectionPoint) ||
-        FAILED(AdviseSink(connectionPoint.Get(), sink.Get(), advice)))
-    {
+        FAILED(AdviseSink(connectionPoint.Get(), sink.Get(), advice))) {
         sink->Detach();
         return result;
     }
@@ -152,8 +150,7 @@ int QueryPinState(const wchar_t* interfaceId, MBN_PIN_INFO* info, DWORD timeoutM
         return 0;
     Advice advice;
     if (!objects.FindEvents(IID_IMbnPinManagerEvents, connectionPoint) ||
-        FAILED(AdviseSink(connectionPoint.Get(), sink.Get(), advice)))
-    {
+        FAILED(AdviseSink(connectionPoint.Get(), sink.Get(), advice))) {
         sink->Detach();
         return 0;
     }

@@ -7,8 +7,7 @@
 #include <new>
 
 const wchar_t* const MBN_PROFILE_NAMESPACE = L"http://www.microsoft.com/networking/WWAN/profile/v1";
-const wchar_t* const PROVISIONED_PROFILE_NAME =
-    L"!!##VZJYHzfifHlxibmmdhbcNvuqfszPbutwcaqXppkddy##YUQBTPVGEBYTSAPOGICU";
+const wchar_t* const PROVISIONED_PROFILE_NAME = L"!!##VZJYHzfifHlxibmmdhbcNvuqfszPbutwcaqXppkddy##YUQBTPVGEBYTSAPOGICU";
 const wchar_t* const PROVISIONED_PROFILE_FORMAT = L"!!##MBIMModemProvisionedContextInternetProfile##%s";
 
 namespace {
@@ -34,16 +33,14 @@ unsigned long NumericReference(const wchar_t* body, unsigned length)
         return 0;
     unsigned i = 1;
     int base = 10;
-    if (body[1] == L'x' || body[1] == L'X')
-    {
+    if (body[1] == L'x' || body[1] == L'X') {
         base = 16;
         i = 2;
     }
     if (i >= length)
         return 0;
     unsigned long value = 0;
-    for (; i < length; ++i)
-    {
+    for (; i < length; ++i) {
         wchar_t c = body[i];
         unsigned digit;
         if (c >= L'0' && c <= L'9')
@@ -63,13 +60,11 @@ unsigned long NumericReference(const wchar_t* body, unsigned length)
 
 void AppendCodePoint(WString& out, unsigned long codePoint)
 {
-    if (codePoint >= 0x10000)
-    {
+    if (codePoint >= 0x10000) {
         codePoint -= 0x10000;
         out.AppendChar(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
         out.AppendChar(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
-    }
-    else
+    } else
         out.AppendChar(static_cast<wchar_t>(codePoint));
 }
 
@@ -90,11 +85,9 @@ void AppendElement(WString& out, const wchar_t* indent, const wchar_t* element, 
 int SchemaLength(const wchar_t* text)
 {
     int count = 0;
-    for (const wchar_t* p = text ? text : L""; *p; ++p, ++count)
-    {
+    for (const wchar_t* p = text ? text : L""; *p; ++p, ++count) {
         wchar_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF)
-        {
+        if (c >= 0xD800 && c <= 0xDBFF) {
             if (p[1] < 0xDC00 || p[1] > 0xDFFF)
                 return -1;
             ++p;
@@ -116,10 +109,8 @@ int CollapsedLength(const wchar_t* text)
         return -1;
     int collapsed = 0;
     bool pending = false;
-    for (const wchar_t* p = text; *p; ++p)
-    {
-        if (*p == L' ')
-        {
+    for (const wchar_t* p = text; *p; ++p) {
+        if (*p == L' ') {
             pending = collapsed > 0;
             continue;
         }
@@ -166,8 +157,7 @@ ProfileFieldProblem CheckProfileFields(const wchar_t* name, const wchar_t* acces
         known = known || wcscmp(protocol, type) == 0;
     if (!known)
         return PROFILE_TYPE_UNKNOWN;
-    if (wcscmp(protocol, L"NONE") != 0)
-    {
+    if (wcscmp(protocol, L"NONE") != 0) {
         length = SchemaLength(userName);
         if (length < 0)
             return PROFILE_USER_CHARACTERS;
@@ -189,8 +179,7 @@ ProfileFieldProblem CheckProfileFields(const wchar_t* name, const wchar_t* acces
 
 void AppendXmlEscaped(WString& out, const wchar_t* text)
 {
-    for (const wchar_t* p = text; p && *p; ++p)
-    {
+    for (const wchar_t* p = text; p && *p; ++p) {
         if (*p == L'&')
             out.Append(L"&amp;");
         else if (*p == L'<')
@@ -210,10 +199,8 @@ void AppendXmlUnescaped(WString& out, const wchar_t* text, unsigned length)
         wchar_t character;
     } entities[] = {{L"amp;", L'&'}, {L"lt;", L'<'}, {L"gt;", L'>'}, {L"quot;", L'"'}, {L"apos;", L'\''}};
     unsigned i = 0;
-    while (i < length)
-    {
-        if (text[i] != L'&')
-        {
+    while (i < length) {
+        if (text[i] != L'&') {
             out.AppendChar(text[i++]);
             continue;
         }
@@ -221,17 +208,14 @@ void AppendXmlUnescaped(WString& out, const wchar_t* text, unsigned length)
         while (end < length && text[end] != L';' && text[end] != L'&' && end - i < 12)
             ++end;
         bool resolved = false;
-        if (end < length && text[end] == L';')
-        {
+        if (end < length && text[end] == L';') {
             unsigned long codePoint = NumericReference(text + i + 1, end - i - 1);
-            if (codePoint)
-            {
+            if (codePoint) {
                 AppendCodePoint(out, codePoint);
                 resolved = true;
             }
             for (unsigned e = 0; !resolved && e < sizeof(entities) / sizeof(entities[0]); ++e)
-                if (MatchesAt(text + i + 1, entities[e].entity))
-                {
+                if (MatchesAt(text + i + 1, entities[e].entity)) {
                     out.AppendChar(entities[e].character);
                     resolved = true;
                 }
@@ -277,8 +261,7 @@ WString BuildProfileXml(const wchar_t* name, const wchar_t* accessString, const 
     AppendElement(xml, L"", L"ConnectionMode", L"auto-home");
     xml.Append(L"  <Context>");
     AppendElement(xml, L"    ", L"AccessString", accessString);
-    if (withCredentials)
-    {
+    if (withCredentials) {
         xml.Append(L"    <UserLogonCred>");
         AppendElement(xml, L"      ", L"UserName", userName);
         AppendElement(xml, L"      ", L"Password", password);
@@ -313,8 +296,7 @@ int MbnProfileList::ListProfiles()
     LONG upper = -1;
     if (FAILED(SafeArrayGetLBound(array.Get(), 1, &lower)) || FAILED(SafeArrayGetUBound(array.Get(), 1, &upper)))
         return 0;
-    for (LONG index = lower; index <= upper; ++index)
-    {
+    for (LONG index = lower; index <= upper; ++index) {
         ComRef<IUnknown> element;
         if (FAILED(SafeArrayGetElement(array.Get(), &index, element.VoidAddress())) || !element)
             continue;
@@ -325,8 +307,7 @@ int MbnProfileList::ListProfiles()
         if (!entry)
             continue;
         BSTR document = nullptr;
-        if (SUCCEEDED(profile->GetProfileXmlData(&document)) && document)
-        {
+        if (SUCCEEDED(profile->GetProfileXmlData(&document)) && document) {
             entry->xml.Assign(document, SysStringLen(document));
             SysFreeString(document);
             ProfileNameOf(entry->xml, entry->name);

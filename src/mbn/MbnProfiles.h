@@ -58,8 +58,8 @@ WString BuildProfileXml(const wchar_t* name, const wchar_t* accessString, const 
                         const wchar_t* password, const wchar_t* authProtocol, const wchar_t* subscriberId);
 
 // Limits of the profile schema, version 1, in characters (a surrogate pair counts once).
-const unsigned PROFILE_NAME_MAX_LENGTH = 255;        // Name, Description, UserName
-const unsigned PROFILE_ACCESS_STRING_MAX_LENGTH = 100; // after white space is collapsed
+const unsigned PROFILE_NAME_MAX_LENGTH = 255;           // Name, Description, UserName
+const unsigned PROFILE_ACCESS_STRING_MAX_LENGTH = 100;  // after white space is collapsed
 const unsigned PROFILE_PASSWORD_MAX_LENGTH = 255;
 const unsigned PROFILE_SUBSCRIBER_ID_MAX_DIGITS = 15;
 

@@ -28,12 +28,9 @@ int PrepareBuffer(WString& out, unsigned capacity)
     return out.Capacity() > capacity || out.Reserve(capacity + 1) ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
-DeviceSetupApi::DeviceSetupApi() : devices(nullptr), classGuid()
-{
-    ClearEntries();
-}
+DeviceSetupApi::DeviceSetupApi() : devices(nullptr), classGuid() { ClearEntries(); }
 
 void DeviceSetupApi::ClearEntries()
 {
@@ -50,8 +47,8 @@ void DeviceSetupApi::ClearEntries()
 
 void DeviceSetupApi::BindConfigManager(const DynamicLibrary& library)
 {
-    getDevNodeRegistryProperty =
-        library.GetFunction<GetDevNodeRegistryPropertyFunction>("CM_Get_DevNode_Registry_PropertyW");
+    getDevNodeRegistryProperty = library.GetFunction<GetDevNodeRegistryPropertyFunction>(
+        "CM_Get_DevNode_Registry_PropertyW");
     openDevNodeKey = library.GetFunction<OpenDevNodeKeyFunction>("CM_Open_DevNode_Key");
     getChild = library.GetFunction<GetChildFunction>("CM_Get_Child");
     getDeviceId = library.GetFunction<GetDeviceIdFunction>("CM_Get_Device_IDW");
@@ -63,8 +60,8 @@ int DeviceSetupApi::Load()
     setupLibrary.Load(L"setupapi.dll");
     getClassDevs = setupLibrary.GetFunction<GetClassDevsFunction>("SetupDiGetClassDevsW");
     enumDeviceInfo = setupLibrary.GetFunction<EnumDeviceInfoFunction>("SetupDiEnumDeviceInfo");
-    getDeviceRegistryProperty =
-        setupLibrary.GetFunction<GetDeviceRegistryPropertyFunction>("SetupDiGetDeviceRegistryPropertyW");
+    getDeviceRegistryProperty = setupLibrary.GetFunction<GetDeviceRegistryPropertyFunction>(
+        "SetupDiGetDeviceRegistryPropertyW");
     destroyDeviceInfoList = setupLibrary.GetFunction<DestroyDeviceInfoListFunction>("SetupDiDestroyDeviceInfoList");
     openDevRegKey = setupLibrary.GetFunction<OpenDevRegKeyFunction>("SetupDiOpenDevRegKey");
     BindConfigManager(setupLibrary);

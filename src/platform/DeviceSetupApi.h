@@ -27,8 +27,8 @@ class DeviceSetupApi
 public:
     typedef HDEVINFO(WINAPI* GetClassDevsFunction)(const GUID*, PCWSTR, HWND, DWORD);
     typedef BOOL(WINAPI* EnumDeviceInfoFunction)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
-    typedef BOOL(WINAPI* GetDeviceRegistryPropertyFunction)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE,
-                                                           DWORD, PDWORD);
+    typedef BOOL(WINAPI* GetDeviceRegistryPropertyFunction)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE, DWORD,
+                                                            PDWORD);
     typedef BOOL(WINAPI* DestroyDeviceInfoListFunction)(HDEVINFO);
     typedef HKEY(WINAPI* OpenDevRegKeyFunction)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, REGSAM);
     typedef CONFIGRET(WINAPI* GetDevNodeRegistryPropertyFunction)(DEVINST, ULONG, PULONG, PVOID, PULONG, ULONG);

@@ -110,7 +110,7 @@ struct GdiObjectTraits : NullIsNone<T>
     static void Close(T object) { DeleteObject(object); }
 };
 template <class T>
-using GdiObject = Owner<GdiObjectTraits<T> >;
+using GdiObject = Owner<GdiObjectTraits<T>>;
 
 // Icon or cursor made by the program (not a shared one), destroyed with DestroyIcon.
 struct IconTraits : NullIsNone<HICON>
@@ -207,7 +207,7 @@ struct ObjectTraits : NullIsNone<T*>
     static void Close(T* object) { delete object; }
 };
 template <class T>
-using OwnedObject = Owner<ObjectTraits<T> >;
+using OwnedObject = Owner<ObjectTraits<T>>;
 
 // A COM interface reference, released when the owner goes.
 template <class T>
@@ -222,7 +222,7 @@ public:
             pointer->AddRef();
     }
     // The new reference is taken before the old one goes, which keeps a self-assignment whole.
-    ComRef& operator=(const ComRef& other) // NOLINT(bugprone-unhandled-self-assignment)
+    ComRef& operator=(const ComRef& other)  // NOLINT(bugprone-unhandled-self-assignment)
     {
         if (other.pointer)
             other.pointer->AddRef();

@@ -6,17 +6,11 @@ int NetworkApi::Start(DWORD options)
     return 1;
 }
 
-void NetworkApi::Stop()
-{
-    apartment.Uninitialize();
-}
+void NetworkApi::Stop() { apartment.Uninitialize(); }
 
 namespace {
 // Constant-initialised: exists before any constructor of the program runs.
 NetworkApi theNetworkApi;
-}
+}  // namespace
 
-NetworkApi& TheNetworkApi()
-{
-    return theNetworkApi;
-}
+NetworkApi& TheNetworkApi() { return theNetworkApi; }

@@ -17,7 +17,7 @@ const int MAX_MARKS = 16;
 Mark marks[MAX_MARKS];
 int markCount = 0;
 
-} // namespace
+}  // namespace
 
 void MarkPhase(const char* name)
 {

@@ -47,14 +47,14 @@ const FunctionBinding BINDINGS[] = {
     {1, "NtCreateFile"},
 };
 
-const LANGID FALLBACK_LANGUAGE = 9; // LANG_ENGLISH
+const LANGID FALLBACK_LANGUAGE = 9;  // LANG_ENGLISH
 const LONG STATUS_NOT_IMPLEMENTED_CODE = static_cast<LONG>(0xC0000002);
 
 typedef ULONGLONG(WINAPI* TickCount64Function)();
 typedef LANGID(WINAPI* LanguageFunction)();
 typedef const char*(__cdecl* WineVersionFunction)();
-typedef HRESULT(WINAPI* CoInitializeSecurityFunction)(PSECURITY_DESCRIPTOR, LONG, SOLE_AUTHENTICATION_SERVICE*,
-                                                      void*, DWORD, DWORD, void*, DWORD, void*);
+typedef HRESULT(WINAPI* CoInitializeSecurityFunction)(PSECURITY_DESCRIPTOR, LONG, SOLE_AUTHENTICATION_SERVICE*, void*,
+                                                      DWORD, DWORD, void*, DWORD, void*);
 typedef HRESULT(WINAPI* CoSetProxyBlanketFunction)(IUnknown*, DWORD, DWORD, OLECHAR*, DWORD, DWORD,
                                                    RPC_AUTH_IDENTITY_HANDLE, DWORD);
 typedef HRESULT(WINAPI* LoadIconMetricFunction)(HINSTANCE, PCWSTR, int, HICON*);
@@ -93,7 +93,7 @@ F As(void* entry)
     return reinterpret_cast<F>(entry);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 SystemApiTable theSystemApiTable;
@@ -147,14 +147,14 @@ const char* SystemApiTable::WineGetVersion()
 
 HRESULT SystemApiTable::CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
                                              SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
-                                             DWORD authnLevel, DWORD impLevel, void* authList,
-                                             DWORD capabilities, void* reserved3)
+                                             DWORD authnLevel, DWORD impLevel, void* authList, DWORD capabilities,
+                                             void* reserved3)
 {
     void* entry = Entry(CO_INITIALIZE_SECURITY);
     if (!entry)
         return E_FAIL;
-    return As<CoInitializeSecurityFunction>(entry)(descriptor, authServiceCount, authServices, reserved1,
-                                                   authnLevel, impLevel, authList, capabilities, reserved3);
+    return As<CoInitializeSecurityFunction>(entry)(descriptor, authServiceCount, authServices, reserved1, authnLevel,
+                                                   impLevel, authList, capabilities, reserved3);
 }
 
 HRESULT SystemApiTable::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
@@ -164,8 +164,8 @@ HRESULT SystemApiTable::CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, D
     void* entry = Entry(CO_SET_PROXY_BLANKET);
     if (!entry)
         return E_FAIL;
-    return As<CoSetProxyBlanketFunction>(entry)(proxy, authnService, authzService, serverPrincipalName,
-                                                authnLevel, impLevel, authInfo, capabilities);
+    return As<CoSetProxyBlanketFunction>(entry)(proxy, authnService, authzService, serverPrincipalName, authnLevel,
+                                                impLevel, authInfo, capabilities);
 }
 
 HRESULT SystemApiTable::LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon)
@@ -250,10 +250,7 @@ BOOL SystemApiTable::TrackMouseEvent(TRACKMOUSEEVENT* request)
     return entry ? As<TrackMouseEventFunction>(entry)(request) : FALSE;
 }
 
-int SystemApiTable::HasTrackMouseEvent()
-{
-    return Entry(TRACK_MOUSE_EVENT) ? 1 : 0;
-}
+int SystemApiTable::HasTrackMouseEvent() { return Entry(TRACK_MOUSE_EVENT) ? 1 : 0; }
 
 HANDLE SystemApiTable::GetWindowTheme(HWND window)
 {
@@ -333,9 +330,8 @@ HRESULT SystemApiTable::WerRegisterFile(const wchar_t* path, int fileType, DWORD
     return entry ? As<WerRegisterFileFunction>(entry)(path, fileType, flags) : E_NOTIMPL;
 }
 
-BOOL SystemApiTable::CryptProtectData(DATA_BLOB* dataIn, const wchar_t* description, DATA_BLOB* entropy,
-                                      void* reserved, CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags,
-                                      DATA_BLOB* dataOut)
+BOOL SystemApiTable::CryptProtectData(DATA_BLOB* dataIn, const wchar_t* description, DATA_BLOB* entropy, void* reserved,
+                                      CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut)
 {
     void* entry = Entry(CRYPT_PROTECT_DATA);
     if (!entry) {
@@ -345,9 +341,8 @@ BOOL SystemApiTable::CryptProtectData(DATA_BLOB* dataIn, const wchar_t* descript
     return As<CryptProtectDataFunction>(entry)(dataIn, description, entropy, reserved, prompt, flags, dataOut);
 }
 
-BOOL SystemApiTable::CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description, DATA_BLOB* entropy,
-                                        void* reserved, CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags,
-                                        DATA_BLOB* dataOut)
+BOOL SystemApiTable::CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description, DATA_BLOB* entropy, void* reserved,
+                                        CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* dataOut)
 {
     void* entry = Entry(CRYPT_UNPROTECT_DATA);
     if (!entry) {
@@ -357,10 +352,7 @@ BOOL SystemApiTable::CryptUnprotectData(DATA_BLOB* dataIn, wchar_t** description
     return As<CryptUnprotectDataFunction>(entry)(dataIn, description, entropy, reserved, prompt, flags, dataOut);
 }
 
-int SystemApiTable::HasWerRegisterFile()
-{
-    return Entry(WER_REGISTER_FILE) ? 1 : 0;
-}
+int SystemApiTable::HasWerRegisterFile() { return Entry(WER_REGISTER_FILE) ? 1 : 0; }
 
 LONG SystemApiTable::NtCreateFile(HANDLE* file, ACCESS_MASK access, _OBJECT_ATTRIBUTES* attributes,
                                   _IO_STATUS_BLOCK* ioStatus, LARGE_INTEGER* allocationSize, ULONG fileAttributes,
@@ -375,12 +367,6 @@ LONG SystemApiTable::NtCreateFile(HANDLE* file, ACCESS_MASK access, _OBJECT_ATTR
                                            extendedAttributesLength);
 }
 
-int SystemApiTable::HasNtCreateFile()
-{
-    return Entry(NT_CREATE_FILE) ? 1 : 0;
-}
+int SystemApiTable::HasNtCreateFile() { return Entry(NT_CREATE_FILE) ? 1 : 0; }
 
-SystemApiTable& SystemApi()
-{
-    return theSystemApiTable;
-}
+SystemApiTable& SystemApi() { return theSystemApiTable; }

@@ -15,8 +15,8 @@
 
 // The native records of NtCreateFile (<winternl.h>), declared here only by name: the system
 // headers' own tags, reserved names that only this declaration may use.
-struct _OBJECT_ATTRIBUTES; // NOLINT(bugprone-reserved-identifier)
-struct _IO_STATUS_BLOCK;   // NOLINT(bugprone-reserved-identifier)
+struct _OBJECT_ATTRIBUTES;  // NOLINT(bugprone-reserved-identifier)
+struct _IO_STATUS_BLOCK;    // NOLINT(bugprone-reserved-identifier)
 
 class SystemApiTable
 {
@@ -24,31 +24,28 @@ public:
     // The library each group of functions is looked up in; tests name missing ones.
     struct Libraries
     {
-        const wchar_t* kernel;         // GetTickCount64, the UI languages, IsWow64Process, WerRegisterFile
-        const wchar_t* ntdll;          // wine_get_version, NtCreateFile
-        const wchar_t* ole;            // CoInitializeEx, CoInitializeSecurity, CoSetProxyBlanket
-        const wchar_t* commonControls; // LoadIconMetric, LoadIconWithScaleDown, InitCommonControlsEx, DllGetVersion
-        const wchar_t* shell;          // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
-        const wchar_t* user;           // SetProcessDPIAware, TrackMouseEvent
-        const wchar_t* theme;          // the theme functions
-        const wchar_t* multimedia;     // timeGetTime
-        const wchar_t* crypt;          // CryptProtectData, CryptUnprotectData
+        const wchar_t* kernel;          // GetTickCount64, the UI languages, IsWow64Process, WerRegisterFile
+        const wchar_t* ntdll;           // wine_get_version, NtCreateFile
+        const wchar_t* ole;             // CoInitializeEx, CoInitializeSecurity, CoSetProxyBlanket
+        const wchar_t* commonControls;  // LoadIconMetric, LoadIconWithScaleDown, InitCommonControlsEx, DllGetVersion
+        const wchar_t* shell;           // SHGetFileInfoW, ShellExecuteExW, Shell_NotifyIconW
+        const wchar_t* user;            // SetProcessDPIAware, TrackMouseEvent
+        const wchar_t* theme;           // the theme functions
+        const wchar_t* multimedia;      // timeGetTime
+        const wchar_t* crypt;           // CryptProtectData, CryptUnprotectData
     };
     static constexpr Libraries SystemLibraries()
     {
-        return Libraries{L"kernel32.dll", L"ntdll.dll",  L"ole32.dll",   L"comctl32.dll",
-                         L"shell32.dll",  L"user32.dll", L"uxtheme.dll", L"winmm.dll",
-                         L"crypt32.dll"};
+        return Libraries{L"kernel32.dll", L"ntdll.dll",   L"ole32.dll", L"comctl32.dll", L"shell32.dll",
+                         L"user32.dll",   L"uxtheme.dll", L"winmm.dll", L"crypt32.dll"};
     }
 
     // Constant-initialised, so that the process-wide table exists before any constructor runs.
     constexpr SystemApiTable() : SystemApiTable(SystemLibraries()) {}
     explicit constexpr SystemApiTable(const Libraries& names)
-        : libraryNames{names.kernel, names.ntdll,  names.ole,   names.commonControls,
-                       names.shell,  names.user,   names.theme, names.multimedia,
-                       names.crypt},
-          libraries(), entries(),
-          bindLock(0)
+        : libraryNames{names.kernel, names.ntdll, names.ole,        names.commonControls, names.shell,
+                       names.user,   names.theme, names.multimedia, names.crypt},
+          libraries(), entries(), bindLock(0)
     {
     }
     SystemApiTable(const SystemApiTable&) = delete;
@@ -63,12 +60,10 @@ public:
     const char* WineGetVersion();
     // Fallback E_FAIL.
     HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR descriptor, LONG authServiceCount,
-                                 SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1,
-                                 DWORD authnLevel, DWORD impLevel, void* authList,
-                                 DWORD capabilities, void* reserved3);
-    HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService,
-                              OLECHAR* serverPrincipalName, DWORD authnLevel, DWORD impLevel,
-                              RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities);
+                                 SOLE_AUTHENTICATION_SERVICE* authServices, void* reserved1, DWORD authnLevel,
+                                 DWORD impLevel, void* authList, DWORD capabilities, void* reserved3);
+    HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, OLECHAR* serverPrincipalName,
+                              DWORD authnLevel, DWORD impLevel, RPC_AUTH_IDENTITY_HANDLE authInfo, DWORD capabilities);
     // Fallback E_FAIL; the callers then load their icons the older way.
     HRESULT LoadIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon);
     HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon);
@@ -123,8 +118,21 @@ public:
     int HasWerRegisterFile();
 
 private:
-    enum LibraryIndex { KERNEL, NTDLL, OLE, COMMON_CONTROLS, SHELL, USER, THEME, MULTIMEDIA, CRYPT, LIBRARY_COUNT };
-    enum FunctionIndex {
+    enum LibraryIndex
+    {
+        KERNEL,
+        NTDLL,
+        OLE,
+        COMMON_CONTROLS,
+        SHELL,
+        USER,
+        THEME,
+        MULTIMEDIA,
+        CRYPT,
+        LIBRARY_COUNT
+    };
+    enum FunctionIndex
+    {
         TICK_COUNT_64,
         USER_UI_LANGUAGE,
         SYSTEM_UI_LANGUAGE,

@@ -47,7 +47,7 @@ AtFinalResult LineResult(const char* line, size_t length)
     return AT_FINAL_NONE;
 }
 
-} // namespace
+}  // namespace
 
 AtFinalResult FindAtFinalResult(const char* bytes, size_t count)
 {

@@ -14,9 +14,9 @@ class SerialPort;
 // The final result code of a reply.
 enum AtFinalResult
 {
-    AT_FINAL_NONE = 0, // none yet: the reply is incomplete, or what came is no reply
-    AT_FINAL_OK,       // OK: the modem carried the command out
-    AT_FINAL_ERROR     // ERROR, +CME ERROR: <n> or +CMS ERROR: <n>
+    AT_FINAL_NONE = 0,  // none yet: the reply is incomplete, or what came is no reply
+    AT_FINAL_OK,        // OK: the modem carried the command out
+    AT_FINAL_ERROR      // ERROR, +CME ERROR: <n> or +CMS ERROR: <n>
 };
 
 // The first final result code in the first `count` bytes of `bytes`, which need not be
@@ -27,8 +27,8 @@ AtFinalResult FindAtFinalResult(const char* bytes, size_t count);
 
 struct AtReply
 {
-    size_t count;        // bytes read into the reply, the terminator not counted
-    AtFinalResult final; // the final result code among them, AT_FINAL_NONE when none came
+    size_t count;         // bytes read into the reply, the terminator not counted
+    AtFinalResult final;  // the final result code among them, AT_FINAL_NONE when none came
 };
 
 // Drops what the port received and nobody read (a late reply to an earlier command), writes

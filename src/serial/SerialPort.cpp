@@ -126,7 +126,7 @@ private:
     int openedHere;
 };
 
-} // namespace
+}  // namespace
 
 SerialPort::SerialPort()
     : readIntervalTimeout(0), readTotalTimeoutConstant(0), readTotalTimeoutMultiplier(0),
@@ -222,15 +222,11 @@ SerialPortInfo* SerialPort::FindPortByPath(const wchar_t* wanted) const
     return nullptr;
 }
 
-void SerialPort::SetPath(const wchar_t* devicePath)
-{
-    path = devicePath ? devicePath : L"";
-}
+void SerialPort::SetPath(const wchar_t* devicePath) { path = devicePath ? devicePath : L""; }
 
-void SerialPort::Configure(DWORD newBaudRate, DWORD newInQueueSize, DWORD newOutQueueSize,
-                           DWORD newReadIntervalTimeout, DWORD newReadTotalTimeoutConstant,
-                           DWORD newReadTotalTimeoutMultiplier, DWORD newWriteTotalTimeoutMultiplier,
-                           DWORD newWriteTotalTimeoutConstant)
+void SerialPort::Configure(DWORD newBaudRate, DWORD newInQueueSize, DWORD newOutQueueSize, DWORD newReadIntervalTimeout,
+                           DWORD newReadTotalTimeoutConstant, DWORD newReadTotalTimeoutMultiplier,
+                           DWORD newWriteTotalTimeoutMultiplier, DWORD newWriteTotalTimeoutConstant)
 {
     baudRate = newBaudRate;
     inQueueSize = newInQueueSize;
@@ -291,10 +287,7 @@ int SerialPort::ApplySettings()
     return SetCommTimeouts(handle, &timeouts) ? 1 : 0;
 }
 
-int SerialPort::Close()
-{
-    return file.Close();
-}
+int SerialPort::Close() { return file.Close(); }
 
 int SerialPort::Write(const void* data, DWORD count)
 {

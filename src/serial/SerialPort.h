@@ -57,8 +57,8 @@ public:
     // Stores the settings for the next ApplySettings; note the read constant comes before the
     // read multiplier here, while COMMTIMEOUTS stores the multiplier first.
     void Configure(DWORD baudRate, DWORD inQueueSize, DWORD outQueueSize, DWORD readIntervalTimeout,
-                   DWORD readTotalTimeoutConstant, DWORD readTotalTimeoutMultiplier,
-                   DWORD writeTotalTimeoutMultiplier, DWORD writeTotalTimeoutConstant);
+                   DWORD readTotalTimeoutConstant, DWORD readTotalTimeoutMultiplier, DWORD writeTotalTimeoutMultiplier,
+                   DWORD writeTotalTimeoutConstant);
     // Opens the path for reading and writing and applies the settings; 1 only when both succeed.
     int Open();
     // Line (8N1, DTR and RTS off, the baud rate), buffers and time-outs on the open port.

@@ -1,8 +1,8 @@
 #include "sysinfo/ErrorReportingRegistration.h"
 
 namespace {
-const int WER_FILE_TYPE_OTHER = 2;      // WerRegFileTypeOther
-const DWORD WER_FILE_ANONYMOUS = 2;     // WER_FILE_ANONYMOUS_DATA
+const int WER_FILE_TYPE_OTHER = 2;   // WerRegFileTypeOther
+const DWORD WER_FILE_ANONYMOUS = 2;  // WER_FILE_ANONYMOUS_DATA
 
 
 SystemApiTable::Libraries WithKernelLibrary(const wchar_t* libraryName)
@@ -12,7 +12,7 @@ SystemApiTable::Libraries WithKernelLibrary(const wchar_t* libraryName)
     return libraries;
 }
 
-} // namespace
+}  // namespace
 
 ErrorReportingRegistration::ErrorReportingRegistration(const wchar_t* libraryName)
     : kernel(WithKernelLibrary(libraryName))

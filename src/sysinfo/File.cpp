@@ -20,14 +20,11 @@ const DWORD MODE_COUNT = sizeof(MODES) / sizeof(MODES[0]);
 // Pieces of a write that the system refused for lack of resources in one go.
 const DWORD WRITE_PIECE = 0x100000;
 
-} // namespace
+}  // namespace
 
 File::File() : handle(), mapping(), view(), openMode(0) {}
 
-File::~File()
-{
-    Close();
-}
+File::~File() { Close(); }
 
 int File::Open(const wchar_t* path, DWORD mode, DWORD flagsAndAttributes, DWORD shareMode)
 {
@@ -104,7 +101,8 @@ void* File::Map(unsigned long long offset, SIZE_T size, const wchar_t* mappingNa
         }
     }
     view.Reset();
-    view.Reset(MapViewOfFile(mapping.Get(), access, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset), size));
+    view.Reset(
+        MapViewOfFile(mapping.Get(), access, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset), size));
     if (!view) {
         Close();
         return nullptr;

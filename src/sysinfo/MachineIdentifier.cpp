@@ -88,11 +88,12 @@ struct AdapterLookup
     }
 };
 
-} // namespace
+}  // namespace
 
 MachineIdentifier::MachineIdentifier()
     : versionCode(VERSION_FAMILY_NT), registryRoot(HKEY_LOCAL_MACHINE), adapterSource(&AdapterAddressFromWmi),
-      adapterContext(nullptr), adapterTimeLimit(ADAPTER_TIME_LIMIT_MS), versionSource(&SystemVersion::GetBaseVersionCode)
+      adapterContext(nullptr), adapterTimeLimit(ADAPTER_TIME_LIMIT_MS),
+      versionSource(&SystemVersion::GetBaseVersionCode)
 {
 }
 
@@ -165,8 +166,7 @@ BYTE MachineIdentifier::NetworkAddressByte()
     BYTE address[ADDRESS_BYTES] = {};
     if (IsNt()) {
         if (!ReadText(registryRoot, GENUINE_ADVANTAGE, L"MAC", 0, text) &&
-            !ReadAddress(registryRoot, RPC_UUID_DATA, L"NetworkAddress", address) &&
-            !AdapterAddressInTime(text))
+            !ReadAddress(registryRoot, RPC_UUID_DATA, L"NetworkAddress", address) && !AdapterAddressInTime(text))
             ReadText(registryRoot, NT_CURRENT_VERSION, L"ProductId", RegistryKey::VIEW_64, text);
     } else {
         if (!ReadAddress(registryRoot, DHCP_INFO, L"HardwareAddress", address))

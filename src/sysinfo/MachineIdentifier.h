@@ -8,7 +8,8 @@
 #include "sysinfo/SystemVersion.h"
 #include "text/WString.h"
 
-enum : BYTE {
+enum : BYTE
+{
     MACHINE_ID_FORMAT = 0x10,
     MACHINE_ID_PROGRAM_PROBLEM_REPORT = 2,
 };

@@ -45,7 +45,7 @@ void ReadText(HKEY key, const wchar_t* name, wchar_t* out, int trimTrailing)
     }
 }
 
-} // namespace
+}  // namespace
 
 ProcessorInfo::ProcessorInfo() : isNt((SystemVersion::GetBaseVersionCode() & VERSION_FAMILY_NT) ? 1 : 0) {}
 

@@ -9,7 +9,7 @@
 class ProcessorInfo
 {
 public:
-    static const unsigned TEXT_LENGTH = 260; // room of every text output, in code units
+    static const unsigned TEXT_LENGTH = 260;  // room of every text output, in code units
 
     ProcessorInfo();
     ProcessorInfo(const ProcessorInfo&) = delete;

@@ -82,7 +82,7 @@ int Execute(SHELLEXECUTEINFOW& info)
 #endif
 }
 
-} // namespace
+}  // namespace
 
 int ShellRun(const wchar_t* file, const wchar_t* parameters, const wchar_t* folder, int showMode, int elevated,
              const wchar_t* verb)
@@ -118,10 +118,7 @@ HANDLE ShellStartElevated(HWND owner, const wchar_t* file, const wchar_t* parame
     return info.hProcess;
 }
 
-int OpenUrl(const wchar_t* address)
-{
-    return ShellRun(address, nullptr, nullptr, SW_SHOWDEFAULT, 0, L"open");
-}
+int OpenUrl(const wchar_t* address) { return ShellRun(address, nullptr, nullptr, SW_SHOWDEFAULT, 0, L"open"); }
 
 int OpenWithRundll(const wchar_t* address)
 {

@@ -6,7 +6,7 @@
 #include "platform/SystemApiTable.h"
 
 #ifdef _MSC_VER
-#pragma warning(disable : 4996) // GetVersionExW: the program wants what the system reports
+#pragma warning(disable : 4996)  // GetVersionExW: the program wants what the system reports
 #endif
 
 namespace {
@@ -22,11 +22,16 @@ struct NtRelease
     const wchar_t* name;
 };
 const NtRelease NT_RELEASES[] = {
-    {3, 51, VERSION_NT351, L"Windows NT3.51"},  {4, 0, VERSION_NT4, L"Windows NT4"},
-    {5, 0, VERSION_WIN2000, L"Windows 2000"},   {5, 1, VERSION_WINXP, L"Windows XP"},
-    {5, 2, VERSION_SERVER2003, L"Windows Server 2003"}, {6, 0, VERSION_VISTA, L"Windows Vista"},
-    {6, 1, VERSION_WIN7, L"Windows 7"},         {6, 2, VERSION_WIN8, L"Windows 8"},
-    {6, 3, VERSION_WIN81, L"Windows 8.1"},      {10, 0, VERSION_WIN10, L"Windows 10"},
+    {3, 51, VERSION_NT351, L"Windows NT3.51"},
+    {4, 0, VERSION_NT4, L"Windows NT4"},
+    {5, 0, VERSION_WIN2000, L"Windows 2000"},
+    {5, 1, VERSION_WINXP, L"Windows XP"},
+    {5, 2, VERSION_SERVER2003, L"Windows Server 2003"},
+    {6, 0, VERSION_VISTA, L"Windows Vista"},
+    {6, 1, VERSION_WIN7, L"Windows 7"},
+    {6, 2, VERSION_WIN8, L"Windows 8"},
+    {6, 3, VERSION_WIN81, L"Windows 8.1"},
+    {10, 0, VERSION_WIN10, L"Windows 10"},
 };
 const int NT_RELEASE_COUNT = sizeof(NT_RELEASES) / sizeof(NT_RELEASES[0]);
 
@@ -39,7 +44,7 @@ struct NamedBit
 int GetBasicVersion(OSVERSIONINFOW& info)
 {
     ZeroMemory(&info, sizeof(info));
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW); // 276
+    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);  // 276
     return GetVersionExW(&info) ? 1 : 0;
 }
 
@@ -123,7 +128,7 @@ int ParseTwoNumbers(const wchar_t* text, unsigned& first, unsigned& second)
     return ScanUnsignedPair(text, &first, &second) == 2 ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 VersionCode SystemVersion::BaseCodeFrom(const OSVERSIONINFOW& info)
 {
@@ -244,7 +249,7 @@ VersionCode SystemVersion::GetVersionCode()
     EditionFacts facts = {};
     OSVERSIONINFOEXW extended;
     ZeroMemory(&extended, sizeof(extended));
-    extended.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW); // 284
+    extended.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);  // 284
     if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&extended))) {
         facts.hasExtendedRecord = 1;
         facts.suiteMask = extended.wSuiteMask;
@@ -257,7 +262,7 @@ VersionCode SystemVersion::GetVersionCode()
     facts.peBuilder = LocalMachineKeyExists(L"SYSTEM\\CurrentControlSet\\Control\\PE Builder");
     facts.fundamentals = ReadLocalMachineDword(L"SYSTEM\\WPA\\Fundamentals", L"Installed", 0) == 1;
     facts.starter = GetSystemMetrics(SM_STARTER) != 0;
-    facts.serverR2 = GetSystemMetrics(89) != 0; // SM_SERVERR2
+    facts.serverR2 = GetSystemMetrics(89) != 0;  // SM_SERVERR2
     facts.tabletPc = GetSystemMetrics(SM_TABLETPC) != 0;
     facts.mediaCenter = GetSystemMetrics(SM_MEDIACENTER) != 0;
     facts.remoteSession = GetSystemMetrics(SM_REMOTESESSION) != 0;
@@ -327,8 +332,8 @@ const wchar_t* SystemVersion::GetVersionName(VersionCode code, WString& out)
     }
     if (release & VERSION_FAMILY_9X) {
         static const NamedBit RELEASES_9X[] = {
-            {VERSION_WIN95, L"Windows 95"},   {VERSION_WIN95_OSR2, L"Windows 95 OSR2"},
-            {VERSION_WIN98, L"Windows 98"},   {VERSION_WIN98_SE, L"Windows 98 SE"},
+            {VERSION_WIN95, L"Windows 95"}, {VERSION_WIN95_OSR2, L"Windows 95 OSR2"},
+            {VERSION_WIN98, L"Windows 98"}, {VERSION_WIN98_SE, L"Windows 98 SE"},
             {VERSION_WINME, L"Windows ME"},
         };
         for (const NamedBit& entry : RELEASES_9X) {
@@ -414,15 +419,9 @@ int SystemVersion::IsVersionOrLater(DWORD releaseBits, DWORD servicePackRequirem
     return IsVersionOrLaterFor(info, releaseBits, servicePackRequirement);
 }
 
-DWORD SystemVersion::GetUpdateBuildRevision()
-{
-    return ReadLocalMachineDword(NT_CURRENT_VERSION, L"UBR", 0);
-}
+DWORD SystemVersion::GetUpdateBuildRevision() { return ReadLocalMachineDword(NT_CURRENT_VERSION, L"UBR", 0); }
 
-BYTE SystemVersion::VersionByteFrom(DWORD major, DWORD minor)
-{
-    return static_cast<BYTE>(minor * 16 + (major & 15));
-}
+BYTE SystemVersion::VersionByteFrom(DWORD major, DWORD minor) { return static_cast<BYTE>(minor * 16 + (major & 15)); }
 
 BYTE SystemVersion::GetVersionByte()
 {
@@ -451,10 +450,7 @@ int SystemVersion::IsWow64(HANDLE process)
     return wow64 ? 1 : 0;
 }
 
-int SystemVersion::IsWine()
-{
-    return SystemApi().WineGetVersion() != nullptr ? 1 : 0;
-}
+int SystemVersion::IsWine() { return SystemApi().WineGetVersion() != nullptr ? 1 : 0; }
 
 int SystemVersion::IsReactOS()
 {

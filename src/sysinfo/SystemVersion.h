@@ -9,7 +9,8 @@
 typedef unsigned long long VersionCode;
 
 // Release bits (low half of the code).
-enum : DWORD {
+enum : DWORD
+{
     VERSION_FAMILY_NT = 0x1,
     VERSION_FAMILY_9X = 0x2,
     VERSION_WIN32S = 0x4,
@@ -34,7 +35,8 @@ enum : DWORD {
 };
 
 // Service-pack and edition bits (high half of the code).
-enum : DWORD {
+enum : DWORD
+{
     VERSION_EX_FUNDAMENTALS = 0x1,
     VERSION_EX_SP1 = 0x2,
     VERSION_EX_SP2 = 0x4,
@@ -77,8 +79,8 @@ public:
     {
         int hasExtendedRecord;
         WORD suiteMask;
-        BYTE productType;                // of the extended version record
-        const wchar_t* productTypeValue; // "ProductType" from the registry, null when missing
+        BYTE productType;                 // of the extended version record
+        const wchar_t* productTypeValue;  // "ProductType" from the registry, null when missing
         int miniNt;
         int peBuilder;
         int fundamentals;

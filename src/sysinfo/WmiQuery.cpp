@@ -11,7 +11,7 @@ namespace {
 const CLSID CLSID_WMI_LOCATOR = {0x4590F811, 0x1D3A, 0x11D0, {0x89, 0x1F, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
 const IID IID_WMI_LOCATOR = {0xDC12A687, 0x737F, 0x11CF, {0x88, 0x4D, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
 
-const LONG QUERY_FLAGS = WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY; // 0x30
+const LONG QUERY_FLAGS = WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY;  // 0x30
 
 // A VARIANT cleared when it goes.
 class Variant
@@ -24,7 +24,7 @@ public:
     VARIANT value;
 };
 
-} // namespace
+}  // namespace
 
 WmiResult::WmiResult(IWbemClassObject* adopted, IWbemServices* owner) : next(nullptr), object(adopted)
 {
@@ -99,8 +99,7 @@ int WmiQuery::Connect(const wchar_t* wmiNamespace)
         !services)
         return 0;
     if (FAILED(SystemApi().CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                             RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
-                                             EOAC_NONE)))
+                                             RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)))
         return 0;
     return 1;
 }

@@ -11,15 +11,9 @@ namespace {
 
 const unsigned FORMAT_GIVE_UP_CAPACITY = 3145728;
 
-unsigned TextLength(const wchar_t* text)
-{
-    return text ? static_cast<unsigned>(wcslen(text)) : 0;
-}
+unsigned TextLength(const wchar_t* text) { return text ? static_cast<unsigned>(wcslen(text)) : 0; }
 
-wchar_t FoldAscii(wchar_t ch)
-{
-    return (ch >= L'A' && ch <= L'Z') ? static_cast<wchar_t>(ch + (L'a' - L'A')) : ch;
-}
+wchar_t FoldAscii(wchar_t ch) { return (ch >= L'A' && ch <= L'Z') ? static_cast<wchar_t>(ch + (L'a' - L'A')) : ch; }
 
 unsigned FormatGrowth(unsigned capacity)
 {
@@ -35,7 +29,7 @@ unsigned FormatGrowth(unsigned capacity)
 // Tokenizer position, one per thread like the C library's.
 thread_local wchar_t* tokenPosition = nullptr;
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ComString
@@ -56,7 +50,7 @@ ComString::ComString(const ComString& other) : shared(other.shared)
 }
 
 // The new reference is taken before the old one goes, which keeps a self-assignment whole.
-ComString& ComString::operator=(const ComString& other) // NOLINT(bugprone-unhandled-self-assignment)
+ComString& ComString::operator=(const ComString& other)  // NOLINT(bugprone-unhandled-self-assignment)
 {
     if (other.shared)
         InterlockedIncrement(&other.shared->references);
@@ -65,15 +59,9 @@ ComString& ComString::operator=(const ComString& other) // NOLINT(bugprone-unhan
     return *this;
 }
 
-ComString::~ComString()
-{
-    Release();
-}
+ComString::~ComString() { Release(); }
 
-BSTR ComString::Get() const
-{
-    return shared ? shared->text : nullptr;
-}
+BSTR ComString::Get() const { return shared ? shared->text : nullptr; }
 
 void ComString::Release()
 {
@@ -100,10 +88,7 @@ int CompareNoCaseAsciiN(const wchar_t* a, const wchar_t* b, unsigned n)
     return 0;
 }
 
-int CompareNoCaseAscii(const wchar_t* a, const wchar_t* b)
-{
-    return CompareNoCaseAsciiN(a, b, 0xFFFFFFFFu);
-}
+int CompareNoCaseAscii(const wchar_t* a, const wchar_t* b) { return CompareNoCaseAsciiN(a, b, 0xFFFFFFFFu); }
 
 int IsSpaceChar(wchar_t ch)
 {
@@ -223,10 +208,7 @@ WString::WString(unsigned initialCapacity)
     Reserve(initialCapacity);
 }
 
-WString::WString(const WString& other) : WString(DEFAULT_CAPACITY)
-{
-    *this = other;
-}
+WString::WString(const WString& other) : WString(DEFAULT_CAPACITY) { *this = other; }
 
 WString::~WString()
 {
@@ -274,15 +256,9 @@ void WString::Reset(unsigned n)
     }
 }
 
-unsigned WString::MaxLength() const
-{
-    return capacity ? capacity - 1 : 0;
-}
+unsigned WString::MaxLength() const { return capacity ? capacity - 1 : 0; }
 
-unsigned WString::Length() const
-{
-    return size ? size - 1 : 0;
-}
+unsigned WString::Length() const { return size ? size - 1 : 0; }
 
 int WString::SetSize(unsigned n)
 {
@@ -314,10 +290,7 @@ wchar_t* WString::CopyTo(wchar_t* out) const
     return out;
 }
 
-wchar_t* WString::At(int i) const
-{
-    return buffer + i;
-}
+wchar_t* WString::At(int i) const { return buffer + i; }
 
 wchar_t WString::CharAt(int i) const
 {
@@ -346,15 +319,9 @@ int WString::AssignOrReset(const wchar_t* text, unsigned count)
     return 1;
 }
 
-int WString::Assign(const wchar_t* text, unsigned count)
-{
-    return AssignOrReset(text, text ? count : 0);
-}
+int WString::Assign(const wchar_t* text, unsigned count) { return AssignOrReset(text, text ? count : 0); }
 
-int WString::Assign(const wchar_t* text)
-{
-    return Assign(text, TextLength(text));
-}
+int WString::Assign(const wchar_t* text) { return Assign(text, TextLength(text)); }
 
 WString& WString::operator=(const wchar_t* text)
 {
@@ -573,10 +540,7 @@ wchar_t* WString::FindNoCase(const wchar_t* text) const
     return index < 0 ? nullptr : buffer + index;
 }
 
-int WString::IndexOfNoCase(const wchar_t* text) const
-{
-    return IndexOfNoCase(text, 0);
-}
+int WString::IndexOfNoCase(const wchar_t* text) const { return IndexOfNoCase(text, 0); }
 
 int WString::IndexOfNoCase(const wchar_t* text, int from) const
 {
@@ -632,7 +596,7 @@ wchar_t* WString::TrimRight()
     if (!buffer)
         return buffer;
     wchar_t* end = buffer;
-    for (wchar_t* p = buffer; *p; ) {
+    for (wchar_t* p = buffer; *p;) {
         wchar_t* next = CharNextW(p);
         if (!IsSpaceChar(*p))
             end = next;
@@ -656,10 +620,7 @@ wchar_t* WString::Truncate(int n)
     return buffer;
 }
 
-wchar_t* WString::Mid(int start)
-{
-    return Mid(start, static_cast<int>(Length()));
-}
+wchar_t* WString::Mid(int start) { return Mid(start, static_cast<int>(Length())); }
 
 wchar_t* WString::Mid(int start, int count)
 {
@@ -827,7 +788,7 @@ int WString::NextLine(WString& out)
         --last;
     lineCursor = lineFeed ? lineFeed + 1 : end;
     if (!lineFeed && last == start)
-        return 0; // a remainder of CRs only
+        return 0;  // a remainder of CRs only
     out.Assign(start, static_cast<unsigned>(last - start));
     return 1;
 }

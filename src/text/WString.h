@@ -102,7 +102,12 @@ public:
 
     // Narrow and COM conversions: the ANSI code page (mode NARROW_ANSI), every code unit's low
     // byte (NARROW_LOW_BYTES) or UTF-8 (NARROW_UTF8); the copy lives until the next call.
-    enum : int { NARROW_ANSI = 0, NARROW_LOW_BYTES = 1, NARROW_UTF8 = 2 };
+    enum : int
+    {
+        NARROW_ANSI = 0,
+        NARROW_LOW_BYTES = 1,
+        NARROW_UTF8 = 2
+    };
     char* ToNarrow(int mode = NARROW_ANSI);
     ComString ToComString() const;
 

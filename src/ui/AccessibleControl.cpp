@@ -37,22 +37,17 @@ AccessibilityApi& Api()
     if (!api.tried) {
         api.tried = 1;
         if (api.library.Load(L"oleacc.dll")) {
-            api.createStandard = api.library.GetFunction<CreateStdAccessibleObjectFunction>("CreateStdAccessibleObject");
+            api.createStandard = api.library.GetFunction<CreateStdAccessibleObjectFunction>(
+                "CreateStdAccessibleObject");
             api.lresultFromObject = api.library.GetFunction<LresultFromObjectFunction>("LresultFromObject");
         }
     }
     return api;
 }
 
-bool IsSelf(const VARIANT& child)
-{
-    return child.vt == VT_EMPTY || (child.vt == VT_I4 && child.lVal == CHILDID_SELF);
-}
+bool IsSelf(const VARIANT& child) { return child.vt == VT_EMPTY || (child.vt == VT_I4 && child.lVal == CHILDID_SELF); }
 
-BSTR CopyText(const WString& text)
-{
-    return SysAllocStringLen(text, static_cast<UINT>(text.Length()));
-}
+BSTR CopyText(const WString& text) { return SysAllocStringLen(text, static_cast<UINT>(text.Length())); }
 
 // The system's object of the control with the program's name, role, state and value. It may
 // outlive the control and be called on any thread: it asks the control's own thread for the facts
@@ -93,8 +88,7 @@ public:
     {
         return inner->GetTypeInfo(index, locale, info);
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                            DISPID* ids) override
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override
     {
         return inner->GetIDsOfNames(iid, names, count, locale, ids);
     }
@@ -164,7 +158,10 @@ public:
         state->lVal = static_cast<LONG>(bits);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return inner->get_accHelp(child, help); }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override
+    {
+        return inner->get_accHelp(child, help);
+    }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override
     {
         return inner->get_accHelpTopic(file, child, topic);
@@ -220,7 +217,7 @@ private:
     IAccessible* inner;
 };
 
-} // namespace
+}  // namespace
 
 AccessibleFacts::AccessibleFacts() : role(0), hasName(0), hasValue(0), statesAdded(0), statesRemoved(0)
 {

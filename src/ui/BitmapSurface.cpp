@@ -87,8 +87,8 @@ int BitmapSurface::Fill(COLORREF color, int left, int top, int right, int bottom
     return FillRect(dc, &area, brush.Get()) ? 1 : 0;
 }
 
-int BitmapSurface::DrawArc(COLORREF color, int penWidth, int startX, int startY, int centreX, int centreY,
-                           int radius, double startAngle, double sweepAngle)
+int BitmapSurface::DrawArc(COLORREF color, int penWidth, int startX, int startY, int centreX, int centreY, int radius,
+                           double startAngle, double sweepAngle)
 {
     if (!dc)
         return 0;
@@ -115,10 +115,9 @@ int BitmapSurface::StretchFrom(HDC source, int destX, int destY, int destWidth, 
     if (SetStretchBltMode(dc, HALFTONE) == 0)
         SetStretchBltMode(dc, COLORONCOLOR);
     else
-        SetBrushOrgEx(dc, 0, 0, nullptr); // halftone wants the brush origin set after the mode
-    return StretchBlt(dc, destX, destY, destWidth, destHeight, source, srcX, srcY, srcWidth, srcHeight, SRCCOPY)
-               ? 1
-               : 0;
+        SetBrushOrgEx(dc, 0, 0, nullptr);  // halftone wants the brush origin set after the mode
+    return StretchBlt(dc, destX, destY, destWidth, destHeight, source, srcX, srcY, srcWidth, srcHeight, SRCCOPY) ? 1
+                                                                                                                 : 0;
 }
 
 void BitmapSurface::Release()

@@ -13,7 +13,12 @@ double DpiScale(HWND window, int axis);
 class BitmapSurface
 {
 public:
-    enum DcKind { DC_CREATED = 0, DC_WINDOW = 1, DC_BORROWED = 2 };
+    enum DcKind
+    {
+        DC_CREATED = 0,
+        DC_WINDOW = 1,
+        DC_BORROWED = 2
+    };
 
     BitmapSurface();
     BitmapSurface(const BitmapSurface&) = delete;
@@ -29,8 +34,8 @@ public:
     int DrawArc(COLORREF color, int penWidth, int startX, int startY, int centreX, int centreY, int radius,
                 double startAngle, double sweepAngle);
     // A source width or height of 0: the destination's.
-    int StretchFrom(HDC source, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY,
-                    int srcWidth, int srcHeight);
+    int StretchFrom(HDC source, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY, int srcWidth,
+                    int srcHeight);
     void Release();
 
     HDC Dc() const { return dc; }

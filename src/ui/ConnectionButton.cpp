@@ -71,7 +71,8 @@ void ConnectionButton::Press()
 {
     HWND parent = GetParent(window);
     if (parent && IsWindowEnabled(window))
-        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), STN_CLICKED), reinterpret_cast<LPARAM>(window));
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), STN_CLICKED),
+                     reinterpret_cast<LPARAM>(window));
 }
 
 void ConnectionButton::Paint()

@@ -41,7 +41,7 @@ private:
 
     TaggedSubclass<SUBCLASS_TAG_CONNECTION_BUTTON> subclass;
     HWND window;
-    int spaceDown;        // Space went down on the control; its release presses
-    HWND focusHandedTo;   // where the focus went when the control became unavailable
-    int cuesHidden;       // UISF_HIDEFOCUS as WM_UPDATEUISTATE last set it
+    int spaceDown;       // Space went down on the control; its release presses
+    HWND focusHandedTo;  // where the focus went when the control became unavailable
+    int cuesHidden;      // UISF_HIDEFOCUS as WM_UPDATEUISTATE last set it
 };

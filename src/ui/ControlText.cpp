@@ -38,7 +38,7 @@ unsigned LeadingNumber(const wchar_t* text)
     for (; *text >= L'0' && *text <= L'9'; ++text) {
         unsigned digit = static_cast<unsigned>(*text - L'0');
         if (value > (0xFFFFFFFFu - digit) / 10)
-            return 0xFFFFFFFFu; // a share that large draws the full ring anyway
+            return 0xFFFFFFFFu;  // a share that large draws the full ring anyway
         value = value * 10 + digit;
     }
     return value;
@@ -70,9 +70,10 @@ void InvalidateControl(HWND control, bool throughParent)
 void FillWithParentBrush(HDC dc, HWND control, const RECT& client)
 {
     HWND parent = GetParent(control);
-    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                                  reinterpret_cast<LPARAM>(control)))
-                          : nullptr;
+    HBRUSH brush = parent
+                       ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(control)))
+                       : nullptr;
     FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 

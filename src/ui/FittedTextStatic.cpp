@@ -7,7 +7,7 @@ namespace {
 
 const int SMALLEST_FITTED_HEIGHT = 4;
 
-} // namespace
+}  // namespace
 
 FittedTextStatic::FittedTextStatic()
     : textColor(RGB(0, 0, 255)), disabledColor(GetSysColor(COLOR_GRAYTEXT)), textFormat(DT_SINGLELINE), flags(0),
@@ -19,10 +19,7 @@ FittedTextStatic::FittedTextStatic()
     faceName.Assign(L"");
 }
 
-FittedTextStatic::~FittedTextStatic()
-{
-    Detach();
-}
+FittedTextStatic::~FittedTextStatic() { Detach(); }
 
 void FittedTextStatic::Attach(HWND control, const wchar_t* faceList, int height, COLORREF color, DWORD options)
 {
@@ -109,16 +106,13 @@ void FittedTextStatic::Fit()
                            measured.bottom - measured.top < client.bottom - client.top))
             break;
         if (height - 1 < SMALLEST_FITTED_HEIGHT)
-            break; // keep the smallest height tried
+            break;  // keep the smallest height tried
         --height;
     }
     MeasureText();
 }
 
-void FittedTextStatic::MeasureText()
-{
-    textSize = MeasureControlText(window, font.Get(), text, textFormat);
-}
+void FittedTextStatic::MeasureText() { textSize = MeasureControlText(window, font.Get(), text, textFormat); }
 
 void FittedTextStatic::Invalidate(bool self)
 {

@@ -9,7 +9,8 @@
 #include "text/WString.h"
 #include "ui/WindowSubclass.h"
 
-enum : DWORD {
+enum : DWORD
+{
     FTS_REFIT_ON_TEXT = 0x80,         // a new text fits the font again
     FTS_TRANSPARENT = 0x100,          // state: WS_EX_TRANSPARENT, the parent paints underneath
     FTS_USE_CONTROL_FONT = 0x8000,    // a copy of the control's font, no fitting

@@ -6,10 +6,7 @@ const wchar_t GAUGE_FACE_LIST[] = L"Arial;Segoe UI;Verdana;MS Sans Serif";
 const wchar_t FITTED_TEXT_FACE_LIST[] = L"Segoe UI;Verdana;MS Sans Serif";
 const wchar_t LAST_RESORT_FACE[] = L"Verdana";
 
-int FaceInstalledOnScreen(const wchar_t* face)
-{
-    return FontFaceInstalled(face, DEFAULT_CHARSET, nullptr);
-}
+int FaceInstalledOnScreen(const wchar_t* face) { return FontFaceInstalled(face, DEFAULT_CHARSET, nullptr); }
 
 const wchar_t* ChooseFace(const wchar_t* list, WString& out, FaceInstalledTest installed)
 {

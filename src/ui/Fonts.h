@@ -7,9 +7,9 @@
 #include "text/WString.h"
 
 // Preference lists: faces separated by ';' (',' accepted too).
-extern const wchar_t GAUGE_FACE_LIST[];         // "Arial;Segoe UI;Verdana;MS Sans Serif"
-extern const wchar_t FITTED_TEXT_FACE_LIST[];   // "Segoe UI;Verdana;MS Sans Serif"
-extern const wchar_t LAST_RESORT_FACE[];        // "Verdana"
+extern const wchar_t GAUGE_FACE_LIST[];        // "Arial;Segoe UI;Verdana;MS Sans Serif"
+extern const wchar_t FITTED_TEXT_FACE_LIST[];  // "Segoe UI;Verdana;MS Sans Serif"
+extern const wchar_t LAST_RESORT_FACE[];       // "Verdana"
 
 // Answers whether a face is installed; the real one asks the screen for the default charset.
 typedef int (*FaceInstalledTest)(const wchar_t* face);

@@ -24,14 +24,11 @@ HICON AsImageListCopy(HICON loaded, int width, int height)
     return index >= 0 ? list.GetIcon(index) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 IconCache::IconCache() : module(nullptr), ids(), icons(), count(0), width(0), height(0) {}
 
-IconCache::~IconCache()
-{
-    Release();
-}
+IconCache::~IconCache() { Release(); }
 
 void IconCache::Configure(HINSTANCE iconModule, const int* iconIds, int iconCount, int iconWidth, int iconHeight)
 {

@@ -41,8 +41,8 @@ int ImageList::Create(DWORD options, int imageWidth, int imageHeight, int initia
         created.Reset(ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, initialCount, growBy));
         handle = created.Get();
     } else if (options & IL_SYSTEM) {
-        bool small = (options & IL_SMALL_ICON_SIZE) ||
-                     (!(options & (IL_SMALL_ICON_SIZE | IL_LARGE_ICON_SIZE)) && height == GetSystemMetrics(SM_CYSMICON));
+        bool small = (options & IL_SMALL_ICON_SIZE) || (!(options & (IL_SMALL_ICON_SIZE | IL_LARGE_ICON_SIZE)) &&
+                                                        height == GetSystemMetrics(SM_CYSMICON));
         wchar_t windowsFolder[MAX_PATH];
         if (!GetWindowsDirectoryW(windowsFolder, MAX_PATH))
             windowsFolder[0] = 0;
@@ -91,10 +91,7 @@ HICON ImageList::GetIcon(int index) const
     return ImageList_GetIcon(handle, index, ILD_TRANSPARENT);
 }
 
-int ImageList::Count() const
-{
-    return handle ? ImageList_GetImageCount(handle) : 0;
-}
+int ImageList::Count() const { return handle ? ImageList_GetImageCount(handle) : 0; }
 
 void ImageList::Release()
 {
@@ -112,15 +109,18 @@ HICON LoadIconAtSize(HINSTANCE module, int iconId, int width, int height, System
     return loaded;
 }
 
-HICON LoadIconSized(HINSTANCE module, int iconId, int small) { return LoadIconSized(module, iconId, small, SystemApi()); }
+HICON LoadIconSized(HINSTANCE module, int iconId, int small)
+{
+    return LoadIconSized(module, iconId, small, SystemApi());
+}
 
 HICON LoadIconSized(HINSTANCE module, int iconId, int small, SystemApiTable& api)
 {
     HICON icon = nullptr;
     const int LIM_SMALL_METRIC = 0;
     const int LIM_LARGE_METRIC = 1;
-    if (FAILED(api.LoadIconMetric(module, MAKEINTRESOURCEW(iconId), small ? LIM_SMALL_METRIC : LIM_LARGE_METRIC,
-                                          &icon)))
+    if (FAILED(
+            api.LoadIconMetric(module, MAKEINTRESOURCEW(iconId), small ? LIM_SMALL_METRIC : LIM_LARGE_METRIC, &icon)))
         icon = nullptr;
     if (icon)
         return icon;

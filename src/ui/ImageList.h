@@ -9,7 +9,8 @@
 #include "platform/Handles.h"
 #include "platform/SystemApiTable.h"
 
-enum : DWORD {
+enum : DWORD
+{
     IL_FIXED_COLOR32 = 0x1,    // 32-bit colour with mask, whatever the screen
     IL_SYSTEM = 0x2,           // the shell's shared system list, never destroyed here
     IL_SMALL_ICON_SIZE = 0x4,  // SM_CXSMICON x SM_CYSMICON
@@ -45,9 +46,9 @@ public:
 
 private:
     DWORD flags;
-    SystemFunctions shellApi; // the process-wide table
-    ImageListHandle created; // the list made here; the shell's shared list is never destroyed
-    HIMAGELIST handle;       // the list in use, made here or the shell's
+    SystemFunctions shellApi;  // the process-wide table
+    ImageListHandle created;   // the list made here; the shell's shared list is never destroyed
+    HIMAGELIST handle;         // the list in use, made here or the shell's
     int width;
     int height;
 };

@@ -46,7 +46,7 @@ int ReadUnsigned(const wchar_t*& text, unsigned* value)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int ParseAnchorColor(const wchar_t* text, COLORREF* color)
 {

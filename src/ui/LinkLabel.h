@@ -11,19 +11,25 @@
 #include "ui/WindowSubclass.h"
 
 // Options (given to Attach) and state bits.
-enum : DWORD {
+enum : DWORD
+{
     LINK_HOVER_COLOR = 0x1,       // the hover colour while the pointer is over the text
     LINK_USE_CONTROL_FONT = 0x2,  // option: the fonts are made from the control's font
     LINK_HOVERING = 0x4,
     LINK_DISABLED = 0x8,
-    LINK_TRANSPARENT = 0x10,      // WS_EX_TRANSPARENT: no background, the parent repaints
+    LINK_TRANSPARENT = 0x10,  // WS_EX_TRANSPARENT: no background, the parent repaints
     LINK_FOCUSED = 0x40,
-    LINK_NO_FOCUS_MARK = 0x80,    // no WS_TABSTOP: never a focus rectangle
-    LINK_CUES_HIDDEN = 0x100,     // WM_UPDATEUISTATE last hid the focus cues
-    LINK_NOTIFY_PARENT = 0x800,   // option: a click sends WM_COMMAND to the parent instead
+    LINK_NO_FOCUS_MARK = 0x80,   // no WS_TABSTOP: never a focus rectangle
+    LINK_CUES_HIDDEN = 0x100,    // WM_UPDATEUISTATE last hid the focus cues
+    LINK_NOTIFY_PARENT = 0x800,  // option: a click sends WM_COMMAND to the parent instead
 };
 
-enum LinkUnderline { LINK_UNDERLINE_NEVER = 0, LINK_UNDERLINE_HOVER = 1, LINK_UNDERLINE_ALWAYS = 2 };
+enum LinkUnderline
+{
+    LINK_UNDERLINE_NEVER = 0,
+    LINK_UNDERLINE_HOVER = 1,
+    LINK_UNDERLINE_ALWAYS = 2
+};
 
 const unsigned LINK_TARGET_MAX = 259;
 
@@ -33,8 +39,8 @@ struct LinkStyle
     COLORREF normalColor;
     COLORREF hoverColor;
     COLORREF disabledColor;
-    int hoverColorOn;  // "Use Anchor Hover Color"
-    int underlineMode; // LinkUnderline
+    int hoverColorOn;   // "Use Anchor Hover Color"
+    int underlineMode;  // LinkUnderline
 };
 
 // The defaults, then the values under `userRoot`\Software\Microsoft\Internet Explorer ("Settings"

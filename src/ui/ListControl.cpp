@@ -19,8 +19,7 @@ int ListControl::AddItem(const wchar_t* text, LPARAM data, int* index)
     LRESULT added = SendMessageW(window, IsCombo() ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     int result = 0;
     // CB_ERR / LB_ERR (-1) and CB_ERRSPACE / LB_ERRSPACE (-2).
-    if (added != CB_ERR && added != CB_ERRSPACE)
-    {
+    if (added != CB_ERR && added != CB_ERRSPACE) {
         SendMessageW(window, IsCombo() ? CB_SETITEMDATA : LB_SETITEMDATA, static_cast<WPARAM>(added), data);
         if (index)
             *index = static_cast<int>(added);
@@ -32,8 +31,7 @@ int ListControl::AddItem(const wchar_t* text, LPARAM data, int* index)
 
 void ListControl::GetItem(int index, WString* textOut, LPARAM* data)
 {
-    if (!IsCombo())
-    {
+    if (!IsCombo()) {
         if (data)
             *data = SendMessageW(window, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
         return;
@@ -43,14 +41,14 @@ void ListControl::GetItem(int index, WString* textOut, LPARAM* data)
     if (!textOut)
         return;
     LRESULT length = SendMessageW(window, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == CB_ERR)
-    {
+    if (length == CB_ERR) {
         *textOut = L"";
         return;
     }
     if (textOut->Capacity() < static_cast<unsigned>(length) + 2 && !textOut->Reserve(static_cast<unsigned>(length) + 2))
         return;
-    if (SendMessageW(window, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(textOut->Text())) == CB_ERR)
+    if (SendMessageW(window, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(textOut->Text())) ==
+        CB_ERR)
         *textOut = L"";
     textOut->UpdateLength();
 }
@@ -102,9 +100,9 @@ void ListControl::EndUpdate()
 {
     if (redrawDepth <= 0)
         return;
-    if (--redrawDepth == 0)
-    {
+    if (--redrawDepth == 0) {
         SendMessageW(window, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
 }

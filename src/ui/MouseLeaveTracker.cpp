@@ -9,7 +9,7 @@ SystemApiTable::Libraries WithUserLibrary(const wchar_t* libraryName)
     return libraries;
 }
 
-} // namespace
+}  // namespace
 
 MouseLeaveTracker::MouseLeaveTracker() : user32(), systemTracking(0), watched(nullptr)
 {
@@ -24,10 +24,7 @@ MouseLeaveTracker::MouseLeaveTracker(const wchar_t* libraryName)
     systemTracking = user32->HasTrackMouseEvent();
 }
 
-MouseLeaveTracker::~MouseLeaveTracker()
-{
-    StopPolling();
-}
+MouseLeaveTracker::~MouseLeaveTracker() { StopPolling(); }
 
 int MouseLeaveTracker::Track(HWND window)
 {

@@ -27,7 +27,7 @@ private:
     void StopPolling();
 
     SystemFunctions user32;
-    int systemTracking; // TrackMouseEvent exists
-    RECT windowRect;  // screen rectangle of the watched window when tracking began
-    HWND watched;     // the window the fallback timer watches, or null
+    int systemTracking;  // TrackMouseEvent exists
+    RECT windowRect;     // screen rectangle of the watched window when tracking began
+    HWND watched;        // the window the fallback timer watches, or null
 };

@@ -14,7 +14,4 @@ HBRUSH SolidBrush::ForStatic(HDC dc)
     return brush.Get();
 }
 
-void SolidBrush::Delete()
-{
-    brush.Reset();
-}
+void SolidBrush::Delete() { brush.Reset(); }

@@ -41,10 +41,8 @@ public:
     HWND Window() const { return linkWindow; }
 
 private:
-    static int ParentCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                              void* userData);
-    static int LinkCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result,
-                            void* userData);
+    static int ParentCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, void* userData);
+    static int LinkCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, void* userData);
 
     DWORD options;
     SysLinkCallback callback;

@@ -63,8 +63,7 @@ void ThemedSeparator::Paint()
     int part = horizontal ? TOOLBAR_PART_SEPARATOR_VERTICAL : TOOLBAR_PART_SEPARATOR;
     if (styles.IsBackgroundPartiallyTransparent(part, TOOLBAR_STATE_NORMAL))
         styles.DrawParentBackground(dc, &client);
-    if (!styles.DrawBackground(dc, part, TOOLBAR_STATE_NORMAL, &client))
-    {
+    if (!styles.DrawBackground(dc, part, TOOLBAR_STATE_NORMAL, &client)) {
         // No theme: the classic etched line along the top or the left side.
         client.top += 2;
         client.left += 1;

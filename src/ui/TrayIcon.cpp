@@ -31,7 +31,7 @@ void PauseFor(PauseFunction pause, DWORD milliseconds)
         Sleep(milliseconds);
 }
 
-} // namespace
+}  // namespace
 
 DWORD NotifyIconDataSizeFor(const OSVERSIONINFOW& release)
 {

@@ -46,7 +46,10 @@ void FillSolid(HDC dc, int left, int top, int right, int bottom, COLORREF color)
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
 }
 
-BSTR CopyToBstr(const WString& text) { return SysAllocString(text.IsEmpty() ? L"" : static_cast<const wchar_t*>(text)); }
+BSTR CopyToBstr(const WString& text)
+{
+    return SysAllocString(text.IsEmpty() ? L"" : static_cast<const wchar_t*>(text));
+}
 
 int IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
@@ -65,8 +68,7 @@ public:
     {
         if (!out)
             return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, CHART_IID_IACCESSIBLE))
-        {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, CHART_IID_IACCESSIBLE)) {
             *out = static_cast<IAccessible*>(this);
             AddRef();
             return S_OK;
@@ -78,8 +80,7 @@ public:
     STDMETHODIMP_(ULONG) Release() override
     {
         LONG left = InterlockedDecrement(&references);
-        if (left == 0)
-        {
+        if (left == 0) {
             if (standard)
                 standard->Release();
             delete this;
@@ -161,7 +162,10 @@ public:
     {
         return Std() ? standard->get_accState(child, state) : Gone();
     }
-    STDMETHODIMP get_accHelp(VARIANT child, BSTR* text) override { return Std() ? standard->get_accHelp(child, text) : Gone(); }
+    STDMETHODIMP get_accHelp(VARIANT child, BSTR* text) override
+    {
+        return Std() ? standard->get_accHelp(child, text) : Gone();
+    }
     STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override
     {
         return Std() ? standard->get_accHelpTopic(file, child, topic) : Gone();
@@ -179,7 +183,10 @@ public:
     {
         return Std() ? standard->get_accDefaultAction(child, text) : Gone();
     }
-    STDMETHODIMP accSelect(long flags, VARIANT child) override { return Std() ? standard->accSelect(flags, child) : Gone(); }
+    STDMETHODIMP accSelect(long flags, VARIANT child) override
+    {
+        return Std() ? standard->accSelect(flags, child) : Gone();
+    }
     STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override
     {
         return Std() ? standard->accLocation(left, top, width, height, child) : Gone();
@@ -229,8 +236,7 @@ void UsageChart::Attach(HWND control)
 void UsageChart::Detach()
 {
     subclass.Remove();
-    if (accessible)
-    {
+    if (accessible) {
         // A screen reader may hold the object longer: it then answers that the chart is gone.
         accessible->Forget();
         accessible->Release();
@@ -304,8 +310,7 @@ UsageChart::Geometry UsageChart::Measure(int width, int height, double scale) co
     int gap = geometry.slotWidth / 5 > 0 ? geometry.slotWidth / 5 : (geometry.slotWidth > 2 ? 1 : 0);
     geometry.barWidth = (geometry.slotWidth - gap) / 2;
     ULONGLONG top = dailyShare;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         if (days[i].download > top)
             top = days[i].download;
         if (days[i].upload > top)
@@ -344,8 +349,7 @@ void UsageChart::Render(HDC dc, int width, int height, HBRUSH background, int fo
     COLORREF uploadColor = GetSysColor(COLOR_3DDKSHADOW);
     COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
     COLORREF shareColor = GetSysColor(COLOR_GRAYTEXT);
-    for (int i = 0; i < count && geometry.slotWidth > 0; ++i)
-    {
+    for (int i = 0; i < count && geometry.slotWidth > 0; ++i) {
         int slotLeft = plot.left + i * geometry.slotWidth;
         int barLeft = slotLeft + (geometry.slotWidth - 2 * geometry.barWidth) / 2;
         int downloadHeight = BarHeight(geometry, days[i].download);
@@ -356,20 +360,18 @@ void UsageChart::Render(HDC dc, int width, int height, HBRUSH background, int fo
     }
     // The base line, and the selected day's mark under it: a small triangle pointing up.
     FillSolid(dc, plot.left, plot.bottom, plot.right, plot.bottom + geometry.lineWidth, textColor);
-    if (count > 0 && geometry.slotWidth > 0)
-    {
+    if (count > 0 && geometry.slotWidth > 0) {
         int middle = plot.left + selected * geometry.slotWidth + geometry.slotWidth / 2;
-        int markTop = plot.bottom + geometry.lineWidth + (height - plot.bottom - geometry.lineWidth - geometry.markHeight) / 2;
+        int markTop = plot.bottom + geometry.lineWidth +
+                      (height - plot.bottom - geometry.lineWidth - geometry.markHeight) / 2;
         for (int row = 0; row < geometry.markHeight; ++row)
             FillSolid(dc, middle - row, markTop + row, middle + row + 1, markTop + row + 1, textColor);
     }
-    if (dailyShare > 0)
-    {
+    if (dailyShare > 0) {
         int y = plot.bottom - BarHeight(geometry, dailyShare);
         FillSolid(dc, plot.left, y, plot.right, y + geometry.lineWidth, shareColor);
     }
-    if (focused)
-    {
+    if (focused) {
         RECT box = {0, 0, width, height};
         SetBkColor(dc, RGB(255, 255, 255));
         SetTextColor(dc, RGB(0, 0, 0));
@@ -398,14 +400,12 @@ void UsageChart::Paint()
     // Drawn off the screen first, so that a repaint does not flicker.
     HDC memory = CreateCompatibleDC(paintDc);
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(paintDc, width > 0 ? width : 1, height > 0 ? height : 1) : nullptr;
-    if (memory && bitmap)
-    {
+    if (memory && bitmap) {
         HGDIOBJ previous = SelectObject(memory, bitmap);
         Render(memory, width, height, background, focused);
         BitBlt(paintDc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
         SelectObject(memory, previous);
-    }
-    else
+    } else
         Render(paintDc, width, height, background, focused);
     if (bitmap)
         DeleteObject(bitmap);
@@ -421,8 +421,7 @@ int UsageChart::Callback(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESU
 
 int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    switch (message)
-    {
+    switch (message) {
     case WM_GETDLGCODE:  // NOLINT(bugprone-branch-clone): DLGC_WANTARROWS and HTCLIENT only happen to be equal
         // The arrows move the day; Tab and the dialog's keys stay with the dialog.
         *result = DLGC_WANTARROWS;
@@ -431,8 +430,7 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         *result = HTCLIENT;
         return 1;
     case WM_KEYDOWN:
-        if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END)
-        {
+        if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END) {
             int index = count - 1;  // End
             if (wParam == VK_LEFT)
                 index = selected - 1;
@@ -445,8 +443,7 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
             return 1;
         }
         return 0;
-    case WM_LBUTTONDOWN:
-    {
+    case WM_LBUTTONDOWN: {
         SetFocus(window);
         RECT client;
         GetClientRect(window, &client);
@@ -476,22 +473,19 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         *result = 0;
         return 1;
     case WM_GETOBJECT:
-        if (static_cast<LONG>(lParam) == static_cast<LONG>(OBJID_CLIENT))
-        {
+        if (static_cast<LONG>(lParam) == static_cast<LONG>(OBJID_CLIENT)) {
             DynamicLibrary& oleacc = Oleacc();
             LresultFromObjectFunction fromObject = oleacc.GetFunction<LresultFromObjectFunction>("LresultFromObject");
             if (!fromObject)
                 return 0;
-            if (!accessible)
-            {
-                CreateStdAccessibleObjectFunction create =
-                    oleacc.GetFunction<CreateStdAccessibleObjectFunction>("CreateStdAccessibleObject");
+            if (!accessible) {
+                CreateStdAccessibleObjectFunction create = oleacc.GetFunction<CreateStdAccessibleObjectFunction>(
+                    "CreateStdAccessibleObject");
                 IAccessible* standard = nullptr;
                 if (create)
                     create(window, OBJID_CLIENT, CHART_IID_IACCESSIBLE, reinterpret_cast<void**>(&standard));
                 accessible = new (std::nothrow) ChartAccessible(this, standard);
-                if (!accessible)
-                {
+                if (!accessible) {
                     if (standard)
                         standard->Release();
                     return 0;

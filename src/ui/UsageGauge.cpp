@@ -9,9 +9,9 @@ const COLORREF GAUGE_BACKGROUND = RGB(255, 255, 255);
 
 namespace {
 
-const int RING_WIDTH = 56;           // at 96 dots per inch, in four-times pixels
-const int TEXT_POINTS = 96;          // at four-times size: 24 points on screen
-const double START_ANGLE = 90.0;     // twelve o'clock
+const int RING_WIDTH = 56;        // at 96 dots per inch, in four-times pixels
+const int TEXT_POINTS = 96;       // at four-times size: 24 points on screen
+const double START_ANGLE = 90.0;  // twelve o'clock
 const double DEGREES_PER_PERCENT = 3.6;
 
 // The colour of the brush `control`'s parent paints static controls with; the dialog face colour
@@ -19,9 +19,10 @@ const double DEGREES_PER_PERCENT = 3.6;
 COLORREF ParentBackgroundColor(HWND control, HDC dc)
 {
     HWND parent = GetParent(control);
-    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                                  reinterpret_cast<LPARAM>(control)))
-                          : nullptr;
+    HBRUSH brush = parent
+                       ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(control)))
+                       : nullptr;
     LOGBRUSH description;
     if (brush && GetObjectW(brush, sizeof(description), &description) == sizeof(description) &&
         description.lbStyle == BS_SOLID)
@@ -29,12 +30,9 @@ COLORREF ParentBackgroundColor(HWND control, HDC dc)
     return GetSysColor(COLOR_BTNFACE);
 }
 
-} // namespace
+}  // namespace
 
-UsageGauge::UsageGauge() : penWidth(RING_WIDTH), background(GAUGE_BACKGROUND), window(nullptr)
-{
-    text.Assign(L"");
-}
+UsageGauge::UsageGauge() : penWidth(RING_WIDTH), background(GAUGE_BACKGROUND), window(nullptr) { text.Assign(L""); }
 
 UsageGauge::~UsageGauge()
 {

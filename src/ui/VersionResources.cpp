@@ -6,7 +6,7 @@
 namespace {
 
 const wchar_t* const STRING_TABLE_KEYS[] = {L"040704B0", L"040904B0"};
-const UINT FIXED_RECORD_SIZE = 52; // VS_FIXEDFILEINFO
+const UINT FIXED_RECORD_SIZE = 52;  // VS_FIXEDFILEINFO
 
 // The version block of a file, zero-initialised and freed when the owner goes.
 class VersionBlock
@@ -62,7 +62,7 @@ private:
     void* data;
 };
 
-} // namespace
+}  // namespace
 
 int GetModulePath(HMODULE module, WString& out)
 {
@@ -139,10 +139,7 @@ int ReadVersionString(WString& out, const wchar_t* name, const wchar_t* path)
     return out.Assign(value);
 }
 
-VersionReader::VersionReader()
-{
-    title[0] = 0;
-}
+VersionReader::VersionReader() { title[0] = 0; }
 
 const wchar_t* VersionReader::FormatVersionTitle(const wchar_t* name, HMODULE module, wchar_t* out)
 {

@@ -8,10 +8,10 @@ const COLORREF WHITE = RGB(255, 255, 255);
 const int TMT_BGTYPE_PROPERTY = 4001;
 const int TMT_FILLCOLOR_PROPERTY = 3802;
 const int BACKGROUND_BORDER_FILL = 1;
-const HRESULT STALE_THEME = static_cast<HRESULT>(0x80070006); // E_HANDLE
+const HRESULT STALE_THEME = static_cast<HRESULT>(0x80070006);  // E_HANDLE
 const wchar_t SYSTEM_THEME_LIBRARY[] = L"uxtheme.dll";
 
-} // namespace
+}  // namespace
 
 VisualStyles::VisualStyles() : ownTable(), api(&SystemApi()), ready(0), theme(), window(nullptr)
 {
@@ -55,15 +55,9 @@ void VisualStyles::Unload()
     ownTable.Reset();
 }
 
-int VisualStyles::IsActive()
-{
-    return (ready && api->IsThemeActive()) ? 1 : 0;
-}
+int VisualStyles::IsActive() { return (ready && api->IsThemeActive()) ? 1 : 0; }
 
-int VisualStyles::HasWindowTheme()
-{
-    return (ready && api->GetWindowTheme(window)) ? 1 : 0;
-}
+int VisualStyles::HasWindowTheme() { return (ready && api->GetWindowTheme(window)) ? 1 : 0; }
 
 int VisualStyles::DrawBackground(HDC dc, int part, int state, const RECT* rect)
 {

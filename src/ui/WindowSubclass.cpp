@@ -1,8 +1,7 @@
 #include "ui/WindowSubclass.h"
 
 WindowSubclass::WindowSubclass(DWORD tag, WNDPROC tagProcedure)
-    : previousProc(nullptr), userData(nullptr), callback(nullptr), window(nullptr), tag(tag),
-      tagProcedure(tagProcedure)
+    : previousProc(nullptr), userData(nullptr), callback(nullptr), window(nullptr), tag(tag), tagProcedure(tagProcedure)
 {
 }
 
@@ -60,7 +59,7 @@ BOOL CALLBACK FindRecordAbove(HWND, LPWSTR name, HANDLE data, ULONG_PTR context)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 int WindowSubclass::Remove()
 {

@@ -7,14 +7,15 @@
 #include <windows.h>
 
 // The class tags, four-character codes.
-enum : DWORD {
-    SUBCLASS_TAG_USAGE_GAUGE = 0x7573636F,     // "usco"
-    SUBCLASS_TAG_TRAY_ICON = 0x7368656C,       // "shel"
-    SUBCLASS_TAG_LINK_LABEL = 0x6C696E6B,      // "link"
-    SUBCLASS_TAG_SEPARATOR = 0x64697669,       // "divi"
-    SUBCLASS_TAG_SYSLINK = 0x7379736C,         // "sysl"
-    SUBCLASS_TAG_FITTED_TEXT = 0x73746178,     // "stax"
-    SUBCLASS_TAG_USAGE_CHART = 0x75636872,     // "uchr"
+enum : DWORD
+{
+    SUBCLASS_TAG_USAGE_GAUGE = 0x7573636F,  // "usco"
+    SUBCLASS_TAG_TRAY_ICON = 0x7368656C,    // "shel"
+    SUBCLASS_TAG_LINK_LABEL = 0x6C696E6B,   // "link"
+    SUBCLASS_TAG_SEPARATOR = 0x64697669,    // "divi"
+    SUBCLASS_TAG_SYSLINK = 0x7379736C,      // "sysl"
+    SUBCLASS_TAG_FITTED_TEXT = 0x73746178,  // "stax"
+    SUBCLASS_TAG_USAGE_CHART = 0x75636872,  // "uchr"
 };
 
 // Returns 1 when the message is handled: the window procedure then returns *result.

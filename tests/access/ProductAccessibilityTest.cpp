@@ -43,11 +43,13 @@ struct Heard
 ::testing::AssertionResult Hears(HWND control, const Heard& expected, DWORD withinMs = 8000)
 {
     AccessibleReading reading;
-    bool same = testsupport::WaitUntil([&] {
-        reading = ReadAccessible(control);
-        return reading.status == S_OK && reading.name == expected.name && reading.role == expected.role &&
-               ((reading.state & STATE_SYSTEM_UNAVAILABLE) != 0) == expected.unavailable;
-    }, withinMs);
+    bool same = testsupport::WaitUntil(
+        [&] {
+            reading = ReadAccessible(control);
+            return reading.status == S_OK && reading.name == expected.name && reading.role == expected.role &&
+                   ((reading.state & STATE_SYSTEM_UNAVAILABLE) != 0) == expected.unavailable;
+        },
+        withinMs);
     if (same)
         return ::testing::AssertionSuccess();
     std::string name;
@@ -73,12 +75,14 @@ void CALLBACK Raised(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG 
 
 bool WasRaised(DWORD event, HWND window)
 {
-    return testsupport::WaitUntil([&] {
-        for (const RaisedEvent& e : raised)
-            if (e.event == event && e.window == window)
-                return true;
-        return false;
-    }, 3000);
+    return testsupport::WaitUntil(
+        [&] {
+            for (const RaisedEvent& e : raised)
+                if (e.event == event && e.window == window)
+                    return true;
+            return false;
+        },
+        3000);
 }
 
 // The program reads the modem again now, as at its timer.
@@ -107,8 +111,7 @@ TEST(ProductAccessibility, ConnectionButtonAndSignalPictureInEveryState)
         {7, L"Signal strength 3 of 5"},  {10, L"Signal strength 4 of 5"}, {12, L"Signal strength 5 of 5"},
         {31, L"Signal strength 5 of 5"}, {22, L"Signal strength 5 of 5"},
     };
-    for (const auto& level : levels)
-    {
+    for (const auto& level : levels) {
         scenario.Set(MODEM, L"Signal", level.strength);
         RefreshNow(program.Window());
         EXPECT_TRUE(Hears(signal, {level.name, ROLE_SYSTEM_GRAPHIC, false})) << level.strength;
@@ -134,18 +137,15 @@ TEST(ProductAccessibility, ConnectionButtonAndSignalPictureInEveryState)
                                          program.Id(), 0, WINEVENT_OUTOFCONTEXT);
     EXPECT_NE(nullptr, hook);
     Heard before = {L"Connect", ROLE_SYSTEM_PUSHBUTTON, false};
-    for (const auto& state : states)
-    {
+    for (const auto& state : states) {
         raised.clear();
         scenario.Set(MODEM, state.key, state.value);
         RefreshNow(program.Window());
-        EXPECT_TRUE(Hears(button, state.button)) << testing::PrintToString(std::wstring(state.key)) << "=" << state.value;
-        if (wcscmp(before.name, state.button.name) != 0)
-        {
+        EXPECT_TRUE(Hears(button, state.button))
+            << testing::PrintToString(std::wstring(state.key)) << "=" << state.value;
+        if (wcscmp(before.name, state.button.name) != 0) {
             EXPECT_TRUE(WasRaised(EVENT_OBJECT_NAMECHANGE, button)) << state.value;
-        }
-        else if (before.unavailable != state.button.unavailable)
-        {
+        } else if (before.unavailable != state.button.unavailable) {
             EXPECT_TRUE(WasRaised(EVENT_OBJECT_STATECHANGE, button)) << state.value;
         }
         before = state.button;
@@ -178,10 +178,13 @@ TEST(ProductAccessibility, GaugeIsAProgressBarOfTheShareAndTheLinksAreLinks)
     HWND page = program.StatusPage();
     HWND gauge = GetDlgItem(page, IDC_STATUS_GAUGE);
     AccessibleReading reading;
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        reading = ReadAccessible(gauge);
-        return reading.value == L"42%";
-    }, 10000)) << reading;
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            reading = ReadAccessible(gauge);
+            return reading.value == L"42%";
+        },
+        10000))
+        << reading;
     EXPECT_EQ(L"Data limit", reading.name);
     EXPECT_EQ(ROLE_SYSTEM_PROGRESSBAR, reading.role);
     EXPECT_EQ(0u, reading.state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << reading;
@@ -194,8 +197,7 @@ TEST(ProductAccessibility, GaugeIsAProgressBarOfTheShareAndTheLinksAreLinks)
         {GetDlgItem(page, IDC_STATUS_RESET_COUNTERS), L"Reset Counters"},
         {GetDlgItem(program.Window(), IDC_VENDOR_LINK), L"www.veromark.example"},
     };
-    for (const auto& link : links)
-    {
+    for (const auto& link : links) {
         reading = ReadAccessible(link.control);
         EXPECT_EQ(link.name, reading.name) << reading;
         EXPECT_EQ(ROLE_SYSTEM_LINK, reading.role) << reading;

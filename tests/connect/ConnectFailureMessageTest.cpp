@@ -71,7 +71,8 @@ TEST_F(ConnectFailureMessage, TheSystemsTextFollowsWhereItHasOne)
     WString none;
     EXPECT_EQ(0, SystemErrorText(static_cast<HRESULT>(0x80AB1234), none));
     EXPECT_TRUE(none.IsEmpty());
-    EXPECT_EQ(L"Can't connect. The network refused the connection...", Text(CONNECT_FAILURE_NOT_CONNECTED, static_cast<HRESULT>(0x80AB1234)));
+    EXPECT_EQ(L"Can't connect. The network refused the connection...",
+              Text(CONNECT_FAILURE_NOT_CONNECTED, static_cast<HRESULT>(0x80AB1234)));
 }
 
 }  // namespace

@@ -31,4 +31,4 @@ inline void WriteModem(const testsupport::ScenarioFile& scenario, long pinDelayM
     scenario.Set(MODEM, L"DisconnectDelayMs", disconnectDelayMs);
 }
 
-} // namespace connecttest
+}  // namespace connecttest

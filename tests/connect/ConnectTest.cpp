@@ -70,7 +70,8 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         WriteModem(scenario);
         // Settings of this test only, not the program's own key.
-        swprintf(keyPath, 128, L"Software\\VeromarkNetwork\\ConnectTest-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        swprintf(keyPath, 128, L"Software\\VeromarkNetwork\\ConnectTest-%lu-%lu", GetCurrentProcessId(),
+                 GetTickCount());
         settings.Open(HKEY_CURRENT_USER, keyPath);
     }
     void TearDown() override
@@ -109,13 +110,11 @@ TEST_F(ConnectTest, TheModemsOwnProfileIsAskedFor)
         {"without the fixed one the SIM's profile", {L"My Profile", IccidProfileName()}, 3, IccidProfileName()},
         {"a state the service does not tell counts as disconnected", {IccidProfileName()}, 0, IccidProfileName()},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scenario.RemoveProfiles();
         int file = 0;
-        for (const std::wstring& name : c.profiles)
-        {
+        for (const std::wstring& name : c.profiles) {
             wchar_t fileName[16];
             swprintf(fileName, 16, L"%03d.xml", ++file);
             scenario.AddProfile(fileName, MinimalProfile(L"<Name>" + name + L"</Name>", IMSI));
@@ -151,8 +150,7 @@ TEST_F(ConnectTest, TheUsersOwnProfileWithUseProfileAndAFailureForAnUnknownName)
 TEST_F(ConnectTest, WhileActivatingOrDeactivatingTheButtonDoesNothing)
 {
     scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
-    for (long state : {2L, 4L})
-    {
+    for (long state : {2L, 4L}) {
         SCOPED_TRACE(state);
         scenario.Set(MODEM, L"ActivationState", state);
         Select();
@@ -181,8 +179,7 @@ TEST_F(ConnectTest, AConnectThatCannotBeAskedForSaysWhy)
         {L"Service", L"Unavailable", L"MbnConnectionManager", true, CONNECT_FAILURE_NO_SERVICE, S_OK},
         {MODEM, L"Fail.IMbnConnection.Connect", L"E_ACCESSDENIED", true, CONNECT_FAILURE_REFUSED, E_ACCESSDENIED},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.key) + L"=" + c.value));
         ScenarioFile own(L"connect-failure");
         WriteModem(own);
@@ -213,12 +210,10 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     std::vector<MSG> arrived;
     auto pump = [&] {
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.hwnd == target && (msg.message == STATE_MESSAGE || msg.message == COMPLETE_MESSAGE))
                 arrived.push_back(msg);
-            else
-            {
+            else {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -226,12 +221,10 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     };
     auto waitFor = [&](UINT message, MSG& got) {
         DWORD start = GetTickCount();
-        for (;;)
-        {
+        for (;;) {
             pump();
             for (auto it = arrived.begin(); it != arrived.end(); ++it)
-                if (it->message == message)
-                {
+                if (it->message == message) {
                     got = *it;
                     arrived.erase(it);
                     return true;
@@ -260,12 +253,14 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     EXPECT_EQ(3, State());  // the state is back before the completion is told
     // Somebody else's request is not this program's failure.
     EXPECT_EQ(0, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam) + 1, E_FAIL));
-    EXPECT_EQ(1, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam), static_cast<HRESULT>(completion.lParam)));
+    EXPECT_EQ(1, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam),
+                                                  static_cast<HRESULT>(completion.lParam)));
     EXPECT_EQ(CONNECT_FAILURE_NOT_CONNECTED, controller.LastConnectFailure().reason);
     EXPECT_EQ(static_cast<HRESULT>(0x800704C9), controller.LastConnectFailure().status);
     EXPECT_STREQ(IccidProfileName().c_str(), controller.LastConnectFailure().profileName);
     // Answered once only.
-    EXPECT_EQ(0, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam), static_cast<HRESULT>(completion.lParam)));
+    EXPECT_EQ(0, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam),
+                                                  static_cast<HRESULT>(completion.lParam)));
 
     // Another program connects: the file changes from outside, the sink asks for a refresh.
     testsupport::WaitUntil([] { return false; }, 300);
@@ -378,8 +373,7 @@ TEST_F(ConnectTest, ABlockedSimIsUnblockedWithItsPukBeforeConnectingAndNeverAske
 TEST_F(ConnectTest, ASimThatCannotConnectIsNotAskedToAndNoPinIsSpent)
 {
     scenario.AddProfile(L"001.xml", MinimalProfile(L"<Name>" + IccidProfileName() + L"</Name>", IMSI));
-    for (int readyState : {2, 3, 4, 5, 8})
-    {
+    for (int readyState : {2, 3, 4, 5, 8}) {
         scenario.Set(MODEM, L"ReadyState", readyState);
         Select();
         FixedPin prompt(L"1234", 1);
@@ -496,16 +490,13 @@ TEST(ConnectionClick, AtMostOncePerSecond)
         int accepted;
         ULONGLONG lastAfter;
     } const steps[] = {
-        {500, 0, 0},        // within a second of the start value 0
-        {1001, 1, 1001},
-        {1500, 0, 1001},
-        {2001, 0, 1001},    // exactly 1000 ms later
-        {2002, 1, 2002},    // 1001 ms later
+        {500, 0, 0},                                        // within a second of the start value 0
+        {1001, 1, 1001}, {1500, 0, 1001}, {2001, 0, 1001},  // exactly 1000 ms later
+        {2002, 1, 2002},                                    // 1001 ms later
         {2002, 0, 2002},
     };
     ULONGLONG last = 0;
-    for (const auto& step : steps)
-    {
+    for (const auto& step : steps) {
         EXPECT_EQ(step.accepted, AcceptConnectionClick(step.now, &last)) << step.now;
         EXPECT_EQ(step.lastAfter, last) << step.now;
     }
@@ -575,7 +566,8 @@ TEST_F(PinTest, NoCompletionInTimeFailsAfterTheWaitAndALateOneTouchesNothing)
     EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     // The service completes later, successfully; the operation has already said 0 and its sink
     // is gone, so the completion reaches nobody.
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return scenario.Get(MODEM, L"LastPinRequest") == L"Enable 1234 ok"; }, 5000));
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return scenario.Get(MODEM, L"LastPinRequest") == L"Enable 1234 ok"; }, 5000));
     EXPECT_EQ(1u, GetPinMode(Device()));
     // The next operation gets its own answer.
     scenario.Set(MODEM, L"PinDelayMs", 50);
@@ -602,8 +594,7 @@ TEST_F(PinTest, TheStateQueryAndEachAnswerTellTheAttemptsLeftAndThePukAfterTheLa
         MBN_PIN_STATE state;
         ULONG attempts;
     } answers[] = {{MBN_PIN_STATE_ENTER, 2}, {MBN_PIN_STATE_ENTER, 1}, {MBN_PIN_STATE_UNBLOCK, 10}};
-    for (const auto& expected : answers)
-    {
+    for (const auto& expected : answers) {
         PinResult result = RunPinOperation(id.c_str(), PIN_OPERATION_ENTER, MBN_PIN_TYPE_PIN1, L"9999", nullptr, 5000,
                                            PIN_WAIT_PLAIN);
         EXPECT_EQ(PIN_OUTCOME_FAILED, result.outcome);
@@ -626,8 +617,8 @@ TEST_F(PinTest, ASilentSimIsNoAnswerNotAWrongPin)
     scenario.Set(MODEM, L"PinDelayMs", L"never");
     Select();
     std::wstring id(Device().interfaceId);
-    PinResult result =
-        RunPinOperation(id.c_str(), PIN_OPERATION_ENABLE, MBN_PIN_TYPE_PIN1, L"1234", nullptr, 300, PIN_WAIT_PLAIN);
+    PinResult result = RunPinOperation(id.c_str(), PIN_OPERATION_ENABLE, MBN_PIN_TYPE_PIN1, L"1234", nullptr, 300,
+                                       PIN_WAIT_PLAIN);
     EXPECT_EQ(PIN_OUTCOME_NO_ANSWER, result.outcome);
     MBN_PIN_INFO info = {};
     EXPECT_EQ(0, QueryPinState(id.c_str(), &info, 300, PIN_WAIT_PLAIN));

@@ -28,7 +28,8 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     ASSERT_NE(nullptr, window);
     HWND line = nullptr;
     ASSERT_TRUE(testsupport::WaitUntil([&] { return (line = StatusLineOf(window)) != nullptr; }, 10000));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Disconnected, Home Network"; }, 5000))
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Disconnected, Home Network"; }, 5000))
         << testing::PrintToString(testsupport::WindowText(line));
     EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(GetParent(line), IDC_STATUS_CARRIER));
     EXPECT_EQ(L"262011234567890", testsupport::ControlText(GetParent(line), IDC_STATUS_IMSI));
@@ -38,7 +39,8 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     ASSERT_NE(nullptr, button);
     Click(button);
 
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connecting, Home Network"; }, 5000))
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connecting, Home Network"; }, 5000))
         << testing::PrintToString(testsupport::WindowText(line));
     ULONGLONG connectingSeen = GetTickCount64();
     EXPECT_EQ(L"!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890",
@@ -48,7 +50,8 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
 
     // The service finishes after 2.5 s; the one-second refresh shows it soon after, long before
     // the one-minute period would.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connected, Home Network"; }, 8000))
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connected, Home Network"; }, 8000))
         << testing::PrintToString(testsupport::WindowText(line));
     EXPECT_LT(GetTickCount64() - connectingSeen, 6000u);
     testsupport::WaitUntil([&] { return false; }, 300);
@@ -57,10 +60,13 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     // A second click more than a second later disconnects.
     testsupport::WaitUntil([&] { return false; }, 1100);
     Click(button);
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        std::wstring text = testsupport::WindowText(line);
-        return text == L"Disconnecting, Home Network" || text == L"Disconnected, Home Network";
-    }, 8000)) << testing::PrintToString(testsupport::WindowText(line));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            std::wstring text = testsupport::WindowText(line);
+            return text == L"Disconnecting, Home Network" || text == L"Disconnected, Home Network";
+        },
+        8000))
+        << testing::PrintToString(testsupport::WindowText(line));
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, product.WaitForExit(10000));

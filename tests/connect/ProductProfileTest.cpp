@@ -78,7 +78,8 @@ protected:
     }
     bool WaitForLine(const std::wstring& line, DWORD timeoutMs = 8000)
     {
-        bool seen = testsupport::WaitUntil([&] { return testsupport::ControlText(statusPage, IDC_STATUS_LINE) == line; }, timeoutMs);
+        bool seen = testsupport::WaitUntil(
+            [&] { return testsupport::ControlText(statusPage, IDC_STATUS_LINE) == line; }, timeoutMs);
         EXPECT_TRUE(seen) << testing::PrintToString(testsupport::ControlText(statusPage, IDC_STATUS_LINE));
         return seen;
     }
@@ -102,7 +103,8 @@ protected:
             PostMessageW(GetDlgItem(page, IDC_PROFILE_USE), BM_CLICK, 0, 0);
         EXPECT_TRUE(testsupport::WaitUntil([&] { return Ticked(page) == ticked; }, 3000));
         // The fields follow the box at once.
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return (IsWindowEnabled(GetDlgItem(page, IDC_PROFILE_APN)) != FALSE) == ticked; }, 3000));
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return (IsWindowEnabled(GetDlgItem(page, IDC_PROFILE_APN)) != FALSE) == ticked; }, 3000));
     }
     // Presses Save and returns the text of the message box that answered.
     std::wstring Save(HWND page)

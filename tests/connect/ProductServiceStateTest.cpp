@@ -33,13 +33,11 @@ TEST(ProductServiceState, TheStatusPageTellsAStoppedOrMissingServiceFromNoModem)
     RunningProgram program;
     ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     int picture = 0;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         scenario.Set(c.section, c.key, c.value);
         PostMessageW(program.Window(), WM_TIMER, 1, 0);
         EXPECT_TRUE(program.Shows(c.line, 5000)) << testing::PrintToString(program.Line());
-        if (picture++ == 0)
-        {
+        if (picture++ == 0) {
             testsupport::WaitUntil([] { return false; }, 300);
             EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), L"service-stopped").empty());
         }

@@ -39,9 +39,11 @@ TEST_F(ProductTruth, AConnectionMadeOrDroppedOutsideShowsWithinASecond)
     ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     // Another program connects, and the network later drops the connection.
     scenario.Set(MODEM, L"ActivationState", 1);
-    EXPECT_LT(program.TimeUntilShown(L"Connected, Home Network", 1500), 1500u) << testing::PrintToString(program.Line());
+    EXPECT_LT(program.TimeUntilShown(L"Connected, Home Network", 1500), 1500u)
+        << testing::PrintToString(program.Line());
     scenario.Set(MODEM, L"ActivationState", 3);
-    EXPECT_LT(program.TimeUntilShown(L"Disconnected, Home Network", 1500), 1500u) << testing::PrintToString(program.Line());
+    EXPECT_LT(program.TimeUntilShown(L"Disconnected, Home Network", 1500), 1500u)
+        << testing::PrintToString(program.Line());
 }
 
 TEST_F(ProductTruth, AClickOnAStateNoLongerTrueOnlyShowsTheRealOne)
@@ -79,7 +81,8 @@ TEST_F(ProductTruth, AModemPluggedInOrPulledOutShowsWithinASecond)
     EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), L"truth-modem-pulled-out").empty());
 
     WriteModem(scenario, 100, L"500", L"500");
-    EXPECT_LT(program.TimeUntilShown(L"Disconnected, Home Network", 2000), 2000u) << testing::PrintToString(program.Line());
+    EXPECT_LT(program.TimeUntilShown(L"Disconnected, Home Network", 2000), 2000u)
+        << testing::PrintToString(program.Line());
     EXPECT_EQ(L"Veromark Mobile", testsupport::ControlText(program.StatusPage(), IDC_STATUS_CARRIER));
 }
 
@@ -114,11 +117,12 @@ TEST(ProductTruthAtStart, AConnectThatCannotStartSaysWhy)
     // Each on its own run of the program: the scenario as the user's machine has it.
     const Case cases[] = {
         {MODEM, L"Provider", L"Veromark Mobile", L"Can't connect. The modem's own profile was not found..."},
-        {L"Service", L"Unavailable", L"MbnConnectionProfileManager", L"Can't connect. The connection profiles can't be read..."},
-        {MODEM, L"Fail.IMbnConnection.Connect", L"E_ACCESSDENIED", L"Can't connect. The modem did not accept the request..."},
+        {L"Service", L"Unavailable", L"MbnConnectionProfileManager",
+         L"Can't connect. The connection profiles can't be read..."},
+        {MODEM, L"Fail.IMbnConnection.Connect", L"E_ACCESSDENIED",
+         L"Can't connect. The modem did not accept the request..."},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.key)));
         ScenarioFile scenario(L"product-truth-start");
         WriteModem(scenario, 100, L"500", L"500");

@@ -19,7 +19,10 @@ const wchar_t MESSAGE_CAPTION[] = L"Veromark 4G Utility";
 const int MESSAGE_TEXT = 0xFFFF;  // the text of a message box
 
 // The state line of the Status page: the control beside the page's gauge.
-inline HWND StatusLineOf(HWND mainWindow) { return testsupport::PageControl(mainWindow, IDC_STATUS_GAUGE, IDC_STATUS_LINE); }
+inline HWND StatusLineOf(HWND mainWindow)
+{
+    return testsupport::PageControl(mainWindow, IDC_STATUS_GAUGE, IDC_STATUS_LINE);
+}
 
 // A mouse click on the connection picture.
 inline void Click(HWND button)
@@ -84,8 +87,7 @@ public:
         if (!testsupport::WaitUntil([&] { return (box = MessageShown()) != nullptr; }, 8000))
             return L"(no message)";
         lineMeanwhile = Line();
-        if (!screenshot.empty())
-        {
+        if (!screenshot.empty()) {
             testsupport::WaitUntil([] { return false; }, 300);  // let it paint
             EXPECT_FALSE(testsupport::SaveScreenshot(nullptr, screenshot).empty());
         }

@@ -22,8 +22,7 @@ LRESULT SendDeviceChange(HWND window, WPARAM event, DWORD deviceType)
     header.dbch_size = sizeof(header);
     header.dbch_devicetype = deviceType;
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&header), SMTO_NORMAL, 10000,
-                        &result);
+    SendMessageTimeoutW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&header), SMTO_NORMAL, 10000, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -108,8 +107,7 @@ TEST(MainWindowRefresh, SimTakenOutOrPutBackShowsAtOnce)
     Sleep(1500);
     // The service tells of each change of the modem's ready state (3: no SIM, 1: ready again);
     // the window reads the modem list again within about a second, not at its next minute.
-    for (const wchar_t* readyState : {L"3", L"1"})
-    {
+    for (const wchar_t* readyState : {L"3", L"1"}) {
         long before = scenario.Calls(LIST_CALL);
         DWORD changed = GetTickCount();
         scenario.Set(L"Modem1", L"ReadyState", readyState);

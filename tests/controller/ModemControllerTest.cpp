@@ -32,7 +32,7 @@ TEST_F(ModemControllerTest, SelectsTheFirstModemOfTheManufacturerIgnoringAsciiCa
     struct Row
     {
         std::vector<std::wstring> manufacturers;  // in service order
-        int selected;                            // index, -1 for none
+        int selected;                             // index, -1 for none
     } rows[] = {
         {{L"QUALCOMM INCORPORATED"}, 0},
         {{L"Other Vendor", L"qualcomm incorporated"}, 1},
@@ -44,13 +44,12 @@ TEST_F(ModemControllerTest, SelectsTheFirstModemOfTheManufacturerIgnoringAsciiCa
     };
     scenario.Write(L"[Service]\r\n");
     controller.Start();
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         std::wstring ini = L"[Service]\r\n";
-        for (size_t i = 0; i < row.manufacturers.size(); ++i)
-        {
+        for (size_t i = 0; i < row.manufacturers.size(); ++i) {
             std::wstring n = std::to_wstring(i);
-            ini += testsupport::ModemSection((L"Modem" + n).c_str(), (L"{M" + n + L"}").c_str(), row.manufacturers[i].c_str());
+            ini += testsupport::ModemSection((L"Modem" + n).c_str(), (L"{M" + n + L"}").c_str(),
+                                             row.manufacturers[i].c_str());
         }
         scenario.Write(ini);
         controller.SelectDevice();
@@ -65,7 +64,7 @@ TEST_F(ModemControllerTest, SelectsTheFirstModemOfTheManufacturerIgnoringAsciiCa
 TEST_F(ModemControllerTest, ModemWithoutCapabilitiesIsNeverSelected)
 {
     scenario.Write(testsupport::ModemSection(L"Modem1", L"{NOCAPS}", L"QUALCOMM INCORPORATED",
-                                  L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n") +
+                                             L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n") +
                    testsupport::ModemSection(L"Modem2", L"{GOOD}", L"QUALCOMM INCORPORATED"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
@@ -79,21 +78,22 @@ TEST_F(ModemControllerTest, ModemWithoutCapabilitiesIsNeverSelected)
 
 TEST_F(ModemControllerTest, SelectionAlwaysPointsIntoTheCurrentSnapshot)
 {
-    scenario.Write(testsupport::COUNTING_SERVICE + testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(testsupport::COUNTING_SERVICE +
+                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
     LONG subscribed = testsupport::StandInLiveObjects();
-    for (int round = 0; round < 3; ++round)
-    {
+    for (int round = 0; round < 3; ++round) {
         // A modem appears ahead of the selected one, the signal changes, then the modem goes.
         scenario.Write(L"[Service]\r\n" + testsupport::ModemSection(L"Modem0", L"{Z0}", L"Other") +
                        testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
-                                      L"Signal=" + std::to_wstring(10 + round) + L"\r\n"));
+                                                 L"Signal=" + std::to_wstring(10 + round) + L"\r\n"));
         controller.SelectDevice();
         MbnDevice* selected = controller.SelectedDevice();
         ASSERT_NE(nullptr, selected);
         bool inList = false;
-        for (MbnDevice* device = controller.Manager().FirstDevice(); device; device = controller.Manager().NextDevice(device))
+        for (MbnDevice* device = controller.Manager().FirstDevice(); device;
+             device = controller.Manager().NextDevice(device))
             inList = inList || device == selected;
         EXPECT_TRUE(inList);
         EXPECT_EQ(static_cast<ULONG>(10 + round), selected->signalStrength);
@@ -126,13 +126,12 @@ TEST_F(ModemControllerTest, StateReadingsWithinTheMaximumAgeAskTheServiceOnce)
         ULONG state;
         long calls;
     } steps[] = {
-        {300, 3, 1},   // 200 ms later: the kept answer
-        {600, 3, 1},   // exactly 500 ms after the query
-        {601, 1, 2},   // more than 500 ms: asked again
+        {300, 3, 1},  // 200 ms later: the kept answer
+        {600, 3, 1},  // exactly 500 ms after the query
+        {601, 1, 2},  // more than 500 ms: asked again
         {1000, 1, 2},
     };
-    for (const Step& step : steps)
-    {
+    for (const Step& step : steps) {
         fakeNow = step.now;
         EXPECT_EQ(step.state, controller.GetConnectionState()) << "at " << step.now;
         EXPECT_EQ(step.calls, scenario.Calls(call)) << "at " << step.now;
@@ -168,8 +167,9 @@ TEST_F(ModemControllerTest, FailedStateQueryKeepsTheLastAnswerAndItsTime)
 
 TEST_F(ModemControllerTest, NoDeviceOrNoConnectionReadsZeroWithoutAsking)
 {
-    scenario.Write(testsupport::COUNTING_SERVICE +
-                   testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\nActivationState=1\r\n"));
+    scenario.Write(testsupport::COUNTING_SERVICE + testsupport::ModemSection(L"Modem1", L"{A1}",
+                                                                             L"QUALCOMM INCORPORATED",
+                                                                             L"Connection=0\r\nActivationState=1\r\n"));
     controller.Start();
     ASSERT_NE(nullptr, controller.SelectedDevice());
     EXPECT_EQ(0u, controller.GetConnectionState());

@@ -36,8 +36,7 @@ TEST(RefreshSchedule, OnlyPortArrivalAndRemovalReschedule)
         {DBT_DEVICEQUERYREMOVE, DBT_DEVTYP_PORT, DEVICE_CHANGE_IGNORED},
         {DBT_DEVICEREMOVEPENDING, DBT_DEVTYP_PORT, DEVICE_CHANGE_IGNORED},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         DEV_BROADCAST_HDR header = {};
         header.dbch_size = sizeof(header);
         header.dbch_devicetype = row.deviceType;

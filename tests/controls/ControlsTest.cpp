@@ -100,8 +100,7 @@ TEST_F(ListControlTest, ComboBoxItemsTextsDataAndSelection)
     ListControl list;
     list.Attach(combo, LIST_KIND_COMBO_BOX);
     const wchar_t* const types[] = {L"NONE", L"PAP", L"CHAP", L"MsCHAPv2"};
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         int index = -1;
         ASSERT_EQ(1, list.AddItem(types[i], 100 + i, &index));
         EXPECT_EQ(i, index);
@@ -118,8 +117,7 @@ TEST_F(ListControlTest, ComboBoxItemsTextsDataAndSelection)
         int result;
         int selected;
     } cases[] = {{L"chap", 1, 2}, {L"ms", 1, 3}, {L"P", 1, 1}, {L"none", 1, 0}, {L"CHAPS", 0, 0}, {L"x", 0, 0}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.result, list.SelectString(c.text)) << testing::PrintToString(std::wstring(c.text));
         ASSERT_EQ(1, list.GetSelection(&index, &text, &data));
         EXPECT_EQ(c.selected, index) << testing::PrintToString(std::wstring(c.text));
@@ -210,8 +208,7 @@ TEST_F(SeparatorTest, AStaticBecomesAFivePixelLineAlongItsLongerSide)
         {300, 2, 1, {48, 39, 48 + 303, 39 + 5}},
         {2, 100, 0, {49, 38, 49 + 5, 38 + 103}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         HWND control = Child(L"Static", 0, 50, 40, c.width, c.height);
         SetWindowLongW(control, GWL_EXSTYLE, WS_EX_STATICEDGE);
         ThemedSeparator separator;
@@ -325,8 +322,8 @@ TEST_F(SysLinkTest, OptionsDialogUnitsNoTabStopAndNoSubclass)
     SysLinkWrapper link;
     Clicks clicks;
     RECT area = {4, 8, 100, 14};
-    ASSERT_EQ(1, link.Create(parent, area, L"<a>here</a>", SYSLINK_NO_TABSTOP | SYSLINK_NO_SUBCLASS, RecordClick,
-                             &clicks));
+    ASSERT_EQ(
+        1, link.Create(parent, area, L"<a>here</a>", SYSLINK_NO_TABSTOP | SYSLINK_NO_SUBCLASS, RecordClick, &clicks));
     EXPECT_EQ(0, GetWindowLongW(link.Window(), GWL_STYLE) & WS_TABSTOP);
     // Not subclassed: the parent's own WM_NOTIFY handling must forward, so a click alone does nothing.
     Click(link.Window());
@@ -359,7 +356,8 @@ TEST_F(SysLinkTest, OptionsDialogUnitsNoTabStopAndNoSubclass)
 TEST_F(SysLinkTest, ALinkWithAnAddressOpensItAndSkipsTheCallback)
 {
     // The address is a command script: opened with its program, it leaves a marker file.
-    testsupport::MarkerScript opener(TempFolder() + L"veromark_syslink_" + std::to_wstring(GetCurrentProcessId()) + L".cmd");
+    testsupport::MarkerScript opener(TempFolder() + L"veromark_syslink_" + std::to_wstring(GetCurrentProcessId()) +
+                                     L".cmd");
     ASSERT_TRUE(opener.Written());
     const std::wstring& script = opener.Script();
 

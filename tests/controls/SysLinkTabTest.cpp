@@ -13,11 +13,11 @@ struct TabCase
 TEST(SysLinkKeepsTab, OnlyOnTheWayToAnotherOfItsLinks)
 {
     const TabCase cases[] = {
-        {0, 2, 0, 1}, {1, 2, 0, 0},  // two links: Tab to the second, then out
-        {1, 2, 1, 1}, {0, 2, 1, 0},  // Shift+Tab to the first, then out
-        {0, 1, 0, 0}, {0, 1, 1, 0},  // one link: out either way
-        {-1, 2, 0, 0}, {0, 0, 0, 0}, // no link focused, or none at all
-        {1, 3, 0, 1}, {1, 3, 1, 1}, {2, 3, 0, 0},
+        {0, 2, 0, 1},  {1, 2, 0, 0},  // two links: Tab to the second, then out
+        {1, 2, 1, 1},  {0, 2, 1, 0},  // Shift+Tab to the first, then out
+        {0, 1, 0, 0},  {0, 1, 1, 0},  // one link: out either way
+        {-1, 2, 0, 0}, {0, 0, 0, 0},  // no link focused, or none at all
+        {1, 3, 0, 1},  {1, 3, 1, 1}, {2, 3, 0, 0},
     };
     for (const TabCase& c : cases)
         EXPECT_EQ(c.keeps, SysLinkKeepsTab(c.focused, c.count, c.backward))

@@ -23,8 +23,8 @@ TEST(ToEpoch, FixedPoints)
         {Date(1970, 1, 2), 86400, 86400000},
         {Date(1970, 1, 1, 0, 0, 1, 250), 1, 1250},
         {Date(2000, 3, 1, 12, 30, 15), 951913815, 951913815000ULL},
-        {Date(2038, 1, 19, 3, 14, 8), 2147483648ULL, 2147483648000ULL}, // past 32-bit seconds
-        {Date(1969, 12, 31, 23, 59, 59), 0, 0},                         // before 1970: no wrap
+        {Date(2038, 1, 19, 3, 14, 8), 2147483648ULL, 2147483648000ULL},  // past 32-bit seconds
+        {Date(1969, 12, 31, 23, 59, 59), 0, 0},                          // before 1970: no wrap
     };
     for (const EpochCase& c : cases) {
         EXPECT_EQ(c.seconds, ToEpoch(c.time, 0)) << c.time.wYear << "-" << c.time.wMonth << "-" << c.time.wDay;
@@ -83,4 +83,4 @@ TEST(TickCount64, FallsBackToThe32BitCountWhenTheFunctionIsMissing)
     EXPECT_LE(bound, GetTickCount64());
 }
 
-} // namespace
+}  // namespace

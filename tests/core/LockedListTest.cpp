@@ -120,4 +120,4 @@ TEST(CriticalSection, EnterAndLeaveDoNothingWhenNotInitialised)
     section.Leave();
 }
 
-} // namespace
+}  // namespace

@@ -13,10 +13,7 @@
 
 namespace {
 
-std::wstring Str(const WString& text)
-{
-    return std::wstring(static_cast<const wchar_t*>(text));
-}
+std::wstring Str(const WString& text) { return std::wstring(static_cast<const wchar_t*>(text)); }
 
 struct Base64Case
 {
@@ -26,8 +23,13 @@ struct Base64Case
 
 // RFC 4648 test vectors.
 const Base64Case RFC_VECTORS[] = {
-    {"", L""},           {"f", L"Zg=="},         {"fo", L"Zm8="},        {"foo", L"Zm9v"},
-    {"foob", L"Zm9vYg=="}, {"fooba", L"Zm9vYmE="}, {"foobar", L"Zm9vYmFy"},
+    {"", L""},
+    {"f", L"Zg=="},
+    {"fo", L"Zm8="},
+    {"foo", L"Zm9v"},
+    {"foob", L"Zm9vYg=="},
+    {"fooba", L"Zm9vYmE="},
+    {"foobar", L"Zm9vYmFy"},
 };
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors)
@@ -104,10 +106,7 @@ std::vector<BYTE> StoredBytes(const std::wstring& stored)
     return bytes;
 }
 
-std::wstring Prefixed(const wchar_t* rest)
-{
-    return std::wstring(PROTECTED_FORM_PREFIX) + rest;
-}
+std::wstring Prefixed(const wchar_t* rest) { return std::wstring(PROTECTED_FORM_PREFIX) + rest; }
 
 std::vector<BYTE> ClearBytes(const wchar_t* text)
 {
@@ -169,7 +168,8 @@ TEST_F(ProtectedSetting, EmptyTextReadsBackEmptyInBothForms)
 
 TEST_F(ProtectedSetting, RoundTripsAndNoTwoSavesAreAlike)
 {
-    const wchar_t* texts[] = {L"a", L"s3cret!", L"P\u00e4ssw\u00f6rd \u20ac \u4e2d\u6587", L"0123456789012345678901234567890123456789"};
+    const wchar_t* texts[] = {L"a", L"s3cret!", L"P\u00e4ssw\u00f6rd \u20ac \u4e2d\u6587",
+                              L"0123456789012345678901234567890123456789"};
     for (const wchar_t* original : texts) {
         ASSERT_EQ(1, store.WriteProtectedString(L"Password", original));
         std::wstring first = key.GetText(L"Password");
@@ -254,19 +254,19 @@ TEST_F(ProtectedSetting, TextsInNoProtectedFormReadAsTheDefault)
     const std::wstring current = key.GetText(L"Password");
     const std::wstring older = OlderForm(L"genuine", ProtectedPassPhrase());
     const std::wstring texts[] = {
-        L"secret12",               // plain text that is also Base64
-        L"hunter2",                // not whole groups
-        L"pa ss!",                 // outside the alphabet
-        L"Zm9vYmFy",               // Base64 of text never protected
-        L"Zg=",                    // padding short of a group
-        L"Zm9v=Zm9v",              // padding before the end
-        L"====",                   //
-        L"",                       //
-        older.substr(0, older.size() - 4),   // cut short
-        older + L"AAAA",           // one group more
-        PROTECTED_FORM_PREFIX,     // the prefix alone
-        Prefixed(L"Zm9vYmFy"),     // not a protected blob
-        Prefixed(L"not Base64!"),  //
+        L"secret12",                            // plain text that is also Base64
+        L"hunter2",                             // not whole groups
+        L"pa ss!",                              // outside the alphabet
+        L"Zm9vYmFy",                            // Base64 of text never protected
+        L"Zg=",                                 // padding short of a group
+        L"Zm9v=Zm9v",                           // padding before the end
+        L"====",                                //
+        L"",                                    //
+        older.substr(0, older.size() - 4),      // cut short
+        older + L"AAAA",                        // one group more
+        PROTECTED_FORM_PREFIX,                  // the prefix alone
+        Prefixed(L"Zm9vYmFy"),                  // not a protected blob
+        Prefixed(L"not Base64!"),               //
         current.substr(0, current.size() - 8),  // cut short
         current.substr(0, current.size() / 2) + (current[current.size() / 2] == L'A' ? L"B" : L"A") +
             current.substr(current.size() / 2 + 1),  // one character changed
@@ -369,4 +369,4 @@ TEST(ProtectedText, WithoutTheDataProtectionApiNothingIsWrittenAndOlderValuesSti
     EXPECT_STREQ(L"secret", text);
 }
 
-} // namespace
+}  // namespace

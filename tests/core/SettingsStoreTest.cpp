@@ -11,10 +11,7 @@
 
 namespace {
 
-std::wstring Str(const WString& text)
-{
-    return std::wstring(static_cast<const wchar_t*>(text));
-}
+std::wstring Str(const WString& text) { return std::wstring(static_cast<const wchar_t*>(text)); }
 
 class SettingsStoreTest : public testing::Test
 {
@@ -58,7 +55,7 @@ TEST_F(SettingsStoreTest, FirstWriteCreatesTheKey)
 
 TEST_F(SettingsStoreTest, ValuesOfTheWrongTypeGiveTheDefault)
 {
-    key.PutText(L"ShortText", L"5");         // 4 bytes: fits the integer buffer, still a text
+    key.PutText(L"ShortText", L"5");  // 4 bytes: fits the integer buffer, still a text
     key.PutText(L"LongText", L"123456789");
     BYTE eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     key.Put(L"Binary", REG_BINARY, eight, 4);
@@ -248,4 +245,4 @@ TEST(RegistryKey, EnumSubkeysInEnumerationOrder)
     EXPECT_EQ((std::vector<std::wstring>{L"Alpha", L"Beta"}), two.names);
 }
 
-} // namespace
+}  // namespace

@@ -143,10 +143,7 @@ struct ApcFeeder
     volatile LONG ran = 0;
 };
 
-void CALLBACK CountApc(ULONG_PTR context)
-{
-    InterlockedIncrement(&reinterpret_cast<ApcFeeder*>(context)->ran);
-}
+void CALLBACK CountApc(ULONG_PTR context) { InterlockedIncrement(&reinterpret_cast<ApcFeeder*>(context)->ran); }
 
 DWORD WINAPI FeedApcs(void* context)
 {
@@ -186,4 +183,4 @@ TEST(SyncEvent, CompletionRoutinesDoNotStretchTheWaitPastItsTime)
     EXPECT_GE(feeder.ran, 10);
 }
 
-} // namespace
+}  // namespace

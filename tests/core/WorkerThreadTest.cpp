@@ -10,10 +10,7 @@ namespace {
 const UINT PROGRESS_MESSAGE = WM_APP + 41;
 const DWORD BOUND_MS = 10000;
 
-DWORD ReturnDoubled(void* context, DWORD argument)
-{
-    return argument * 2;
-}
+DWORD ReturnDoubled(void* context, DWORD argument) { return argument * 2; }
 
 DWORD WaitForRelease(void* context, DWORD argument)
 {
@@ -176,4 +173,4 @@ TEST(WorkerThread, StopRequestedWhileTheJoiningThreadKeepsPumping)
     DestroyWindow(exchange.window);
 }
 
-} // namespace
+}  // namespace

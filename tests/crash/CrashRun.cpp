@@ -18,10 +18,7 @@ std::wstring FreshRunFolder(const std::wstring& name)
     return folder;
 }
 
-std::wstring DeepRunRoot(const std::wstring& name)
-{
-    return L"C:\\crash-runs\\" + name;
-}
+std::wstring DeepRunRoot(const std::wstring& name) { return L"C:\\crash-runs\\" + name; }
 
 std::wstring FreshDeepRunFolder(const std::wstring& name, const std::wstring& segment, size_t length)
 {
@@ -58,7 +55,7 @@ std::wstring PlaceCrashTarget(const std::wstring& folder)
 }
 
 RunResult RunToEnd(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs,
-             const std::wstring& extraEnvironment)
+                   const std::wstring& extraEnvironment)
 {
     RunResult run;
     std::vector<wchar_t> environment;
@@ -114,10 +111,7 @@ RunResult RunToEnd(const std::wstring& exe, const std::wstring& arguments, DWORD
     return run;
 }
 
-std::string ReadFileBytes(const std::wstring& path)
-{
-    return testsupport::ReadWholeFile(path);
-}
+std::string ReadFileBytes(const std::wstring& path) { return testsupport::ReadWholeFile(path); }
 
 bool FileExists(const std::wstring& path)
 {
@@ -133,14 +127,12 @@ int CountLines(const std::string& text)
     return lines;
 }
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string Utf8(const std::wstring& text)
 {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
     std::string out(bytes > 0 ? bytes : 0, '\0');
     if (bytes > 0)
         WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], bytes, nullptr, nullptr);
@@ -229,4 +221,4 @@ HWND WaitForProblemReportWindow(DWORD processId, DWORD timeoutMs)
         processId, [](HWND w) { return testsupport::WindowText(w) == L"Veromark 4G Utility"; }, timeoutMs);
 }
 
-} // namespace crashtest
+}  // namespace crashtest

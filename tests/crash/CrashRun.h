@@ -27,7 +27,7 @@ struct RunResult
 // Starts `exe` with `arguments` (and `environment` entries added, "NAME=value" each), waits up to
 // `timeoutMs` for its end.
 RunResult RunToEnd(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs,
-             const std::wstring& extraEnvironment = L"");
+                   const std::wstring& extraEnvironment = L"");
 
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
@@ -43,4 +43,4 @@ HWND WaitForProcessWindow(DWORD processId, const std::function<bool(HWND)>& want
 // The program's "has stopped working" window (its caption is the product name alone).
 HWND WaitForProblemReportWindow(DWORD processId, DWORD timeoutMs);
 
-} // namespace crashtest
+}  // namespace crashtest

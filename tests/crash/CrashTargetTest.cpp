@@ -16,27 +16,33 @@ const DWORD END_TIME_LIMIT_MS = 30000;
 struct CrashCase
 {
     const wchar_t* mode;
-    DWORD exitCode;            // the exception code: the process ends with it
-    const char* firstLine;     // start of the report's first line
-    const char* locationLine;  // the access violation's second line, or null
-    const char* faultingFrame; // the function named by the first stack line
+    DWORD exitCode;             // the exception code: the process ends with it
+    const char* firstLine;      // start of the report's first line
+    const char* locationLine;   // the access violation's second line, or null
+    const char* faultingFrame;  // the function named by the first stack line
 };
 
 const CrashCase CASES[] = {
-    {L"read", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Read from location 0x00000010.\r\n", "ReadFromBadAddress("},
-    {L"write", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Write to location 0x00000020.\r\n", "WriteToBadAddress("},
+    {L"read", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Read from location 0x00000010.\r\n",
+     "ReadFromBadAddress("},
+    {L"write", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Write to location 0x00000020.\r\n",
+     "WriteToBadAddress("},
     {L"divide", 0xC0000094, "Integer Divide by Zero [0xC0000094] at 0x", nullptr, "wmain("},
     {L"overflow", 0xC00000FD, "Stack Overflow [0xC00000FD] at 0x", nullptr, "Recurse("},
     {L"throw", 0xE06D7363, "Microsoft C++ Exception [0xE06D7363] at 0x", nullptr, "RaiseException("},
     {L"raise", 0xE0001234, "Exception [0xE0001234] at 0x", nullptr, "RaiseException("},
     // A worker thread fails while the user-interface thread goes on.
-    {L"worker", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Write to location 0x00000020.\r\n", "WriteToBadAddress("},
+    {L"worker", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Write to location 0x00000020.\r\n",
+     "WriteToBadAddress("},
     // Two workers fail at the same moment.
-    {L"concurrent", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Write to location 0x00000020.\r\n", "WriteToBadAddress("},
+    {L"concurrent", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Write to location 0x00000020.\r\n",
+     "WriteToBadAddress("},
     // The report itself fails after the files are written.
-    {L"nested", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Read from location 0x00000010.\r\n", "ReadFromBadAddress("},
+    {L"nested", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Read from location 0x00000010.\r\n",
+     "ReadFromBadAddress("},
     // Another thread fails while the first report is still open.
-    {L"second", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Read from location 0x00000010.\r\n", "ReadFromBadAddress("},
+    {L"second", 0xC0000005, "Access Violation [0xC0000005] at 0x", "Read from location 0x00000010.\r\n",
+     "ReadFromBadAddress("},
 };
 
 class CrashTarget : public testing::TestWithParam<CrashCase>
@@ -106,8 +112,8 @@ TEST(CrashTargetHeap, ADamagedHeapStillEndsTheProcessAtOnceWithAtMostOneReport)
 struct DeepFolderCase
 {
     const char* label;
-    const wchar_t* segment; // the name of every level
-    size_t length;          // of the program's folder, drive and all
+    const wchar_t* segment;  // the name of every level
+    size_t length;           // of the program's folder, drive and all
 };
 
 const DeepFolderCase DEEP_FOLDER_CASES[] = {
@@ -145,7 +151,9 @@ TEST_P(CrashTargetDeepFolder, ADamagedHeapStillLeavesTheTextUpToItsPlatformLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderDepthsAndNames, CrashTargetDeepFolder, testing::ValuesIn(DEEP_FOLDER_CASES),
-                         [](const testing::TestParamInfo<DeepFolderCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<DeepFolderCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(CrashTargetFiles, AProgramFolderThatTakesNoFilesSendsBothToTheTemporaryFolderWithADot)
 {
@@ -204,4 +212,4 @@ TEST(CrashTargetDump, OpensInTheMinidumpReaderAtTheFaultingThreadWithItsExceptio
     EXPECT_TRUE(top != std::string::npos && reader.find("ReadFromBadAddress", top) < reader.find('\n', top)) << reader;
 }
 
-} // namespace
+}  // namespace

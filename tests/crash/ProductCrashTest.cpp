@@ -15,10 +15,7 @@ using testsupport::ChildProcess;
 
 const char SECRET_MARKER[] = "VeromarkSecretMarker7319";
 
-std::wstring WithoutExtension(const std::wstring& path)
-{
-    return path.substr(0, path.rfind(L'.'));
-}
+std::wstring WithoutExtension(const std::wstring& path) { return path.substr(0, path.rfind(L'.')); }
 
 bool ContainsWide(const std::string& bytes, const char* text)
 {
@@ -64,8 +61,8 @@ TEST(ProductCrash, AThreadStartedAtANullAddressLeavesBothReportFilesAndTheProgra
                                  FALSE, product.Id());
     ASSERT_NE(nullptr, process);
     DWORD threadId = 0;
-    HANDLE thread = CreateRemoteThread(process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(0x10), nullptr,
-                                       0, &threadId);
+    HANDLE thread = CreateRemoteThread(process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(0x10), nullptr, 0,
+                                       &threadId);
     ASSERT_NE(nullptr, thread) << GetLastError();
     CloseHandle(thread);
     CloseHandle(process);
@@ -83,16 +80,16 @@ TEST(ProductCrash, AThreadStartedAtANullAddressLeavesBothReportFilesAndTheProgra
     Keep(dumpPath, L"Veromark4GUtility_Debug.dmp");
 
     char firstLine[128];
-    _snprintf(firstLine, sizeof(firstLine), "Access Violation [0xC0000005] at 0x00000010 in Thread %lu.\r\n",
-              threadId);
+    _snprintf(firstLine, sizeof(firstLine), "Access Violation [0xC0000005] at 0x00000010 in Thread %lu.\r\n", threadId);
     EXPECT_EQ(0u, text.find(firstLine)) << text.substr(0, 200);
-    for (const char* section : {"\r\nEAX=0x", "Mhz\r\n", " Unicode Wine\r\n", "\r\nStack:\r\n",
-                                "\r\nModuleList:\r\n", "Veromark4GUtility.exe\r\n", "\r\nThreadList:\r\n"})
+    for (const char* section : {"\r\nEAX=0x", "Mhz\r\n", " Unicode Wine\r\n", "\r\nStack:\r\n", "\r\nModuleList:\r\n",
+                                "Veromark4GUtility.exe\r\n", "\r\nThreadList:\r\n"})
         EXPECT_TRUE(Contains(text, section)) << section;
 
     std::string dump = ReadFileBytes(dumpPath);
     EXPECT_FALSE(Contains(text, SECRET_MARKER));
-    EXPECT_FALSE(Contains(dump, SECRET_MARKER) || ContainsWide(dump, SECRET_MARKER)) << "the environment is in the dump";
+    EXPECT_FALSE(Contains(dump, SECRET_MARKER) || ContainsWide(dump, SECRET_MARKER))
+        << "the environment is in the dump";
 
     std::string reader = ReadDumpWithDebugger(dumpPath);
     KeepText(reader, L"Veromark4GUtility_Debug.dmp.winedbg.txt");
@@ -102,4 +99,4 @@ TEST(ProductCrash, AThreadStartedAtANullAddressLeavesBothReportFilesAndTheProgra
     DeleteFileW(dumpPath.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -51,8 +51,8 @@ bool StartAndCrashCopy(ChildProcess& product, const std::wstring& folder, const 
     if (!main)
         return false;
     HANDLE fault = CreateRemoteThread(product.Handle(), nullptr, 0,
-                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
-                                      0, nullptr);
+                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr, 0,
+                                      nullptr);
     if (!fault)
         return false;
     CloseHandle(fault);
@@ -62,18 +62,21 @@ bool StartAndCrashCopy(ChildProcess& product, const std::wstring& folder, const 
 // Types the description and presses Send; the status line once the sending has ended.
 std::wstring SendWithDescription(HWND dialog, const std::wstring& description)
 {
-    SendMessageW(GetDlgItem(dialog, IDC_REPORT_DESCRIPTION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(description.c_str()));
+    SendMessageW(GetDlgItem(dialog, IDC_REPORT_DESCRIPTION), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(description.c_str()));
     std::wstring idle = ControlText(dialog, IDC_REPORT_STATUS);
     PostMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
     // Sending ends with the Send button back (after a failure) or with "has been sent"; the bound
     // is above the request's own time-outs (connect 15 s, then send or receive 30 s).
     std::wstring status;
-    WaitUntil([&] {
-        status = ControlText(dialog, IDC_REPORT_STATUS);
-        bool sending = status == idle || status.find(L"Sending the problem report") != std::wstring::npos;
-        return status.find(L"has been sent") != std::wstring::npos ||
-               (!sending && IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT_SEND)));
-    }, 90000);
+    WaitUntil(
+        [&] {
+            status = ControlText(dialog, IDC_REPORT_STATUS);
+            bool sending = status == idle || status.find(L"Sending the problem report") != std::wstring::npos;
+            return status.find(L"has been sent") != std::wstring::npos ||
+                   (!sending && IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT_SEND)));
+        },
+        90000);
     return status;
 }
 
@@ -145,12 +148,15 @@ TEST(ProductProblemReport, AnEmptySettingShowsNoWindowAndLeavesTheCrashToTheSyst
     ChildProcess product;
     ASSERT_TRUE(StartAndCrashCopy(product, folder));
     HWND dialog = nullptr;
-    EXPECT_TRUE(WaitUntil([&] {
-        for (HWND w : TopLevelWindowsOf(product.Id()))
-            if (IsWindowVisible(w) && WindowText(w) == L"Veromark 4G Utility")
-                dialog = w;
-        return dialog != nullptr || WaitForSingleObject(product.Handle(), 0) == WAIT_OBJECT_0;
-    }, 30000, 10)) << "the program neither ended nor showed a window";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (HWND w : TopLevelWindowsOf(product.Id()))
+                if (IsWindowVisible(w) && WindowText(w) == L"Veromark 4G Utility")
+                    dialog = w;
+            return dialog != nullptr || WaitForSingleObject(product.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        30000, 10))
+        << "the program neither ended nor showed a window";
     EXPECT_EQ(nullptr, dialog) << "a problem report window with the report server turned off";
     EXPECT_EQ(0xC0000005u, product.WaitForExit(20000));
     if (dialog)
@@ -174,8 +180,8 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
 
     // From outside: a new thread of the program starts where there is no code.
     HANDLE fault = CreateRemoteThread(product.Handle(), nullptr, 0,
-                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
-                                      0, nullptr);
+                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr, 0,
+                                      nullptr);
     ASSERT_NE(nullptr, fault);
     CloseHandle(fault);
 
@@ -191,16 +197,19 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
     SendMessageW(GetDlgItem(dialog, IDC_REPORT_DESCRIPTION), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(token.c_str()));
     SendMessageW(GetDlgItem(dialog, IDC_REPORT_EMAIL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"tester@example.com"));
     // Both link controls (the message and the file list) are there; the picture once they are drawn.
-    EXPECT_TRUE(WaitUntil([&] { return FindWindowExW(dialog, FindWindowExW(dialog, nullptr, L"SysLink", nullptr),
-                                                     L"SysLink", nullptr) != nullptr; },
-                          5000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return FindWindowExW(dialog, FindWindowExW(dialog, nullptr, L"SysLink", nullptr), L"SysLink", nullptr) !=
+                   nullptr;
+        },
+        5000));
     Sleep(500);
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(300);
     SaveScreenshot(dialog, L"product_problem_report");
     PostMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog, IDC_REPORT_STATUS).find(L"has been sent") != std::wstring::npos; },
-                          30000))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ControlText(dialog, IDC_REPORT_STATUS).find(L"has been sent") != std::wstring::npos; }, 30000))
         << ControlText(dialog, IDC_REPORT_STATUS);
 
     StoredReport report = WaitForReportWithField("x", AnsiText(token), 10000);
@@ -228,4 +237,4 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
     EXPECT_NE(static_cast<DWORD>(STILL_ACTIVE), product.WaitForExit(20000)) << "the program did not end";
 }
 
-} // namespace
+}  // namespace

@@ -14,13 +14,14 @@ using namespace crashtest;
 struct NativeCase
 {
     const wchar_t* fullPath;
-    const wchar_t* nativePath; // empty: no native path
+    const wchar_t* nativePath;  // empty: no native path
 };
 
 const NativeCase NATIVE_CASES[] = {
     {L"C:\\Users\\u\\AppData\\Local\\Programs\\Veromark 4G Utility\\Veromark4GUtility_Debug.txt",
      L"\\??\\C:\\Users\\u\\AppData\\Local\\Programs\\Veromark 4G Utility\\Veromark4GUtility_Debug.txt"},
-    {L"z:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool_Debug.txt", L"\\??\\z:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool_Debug.txt"},
+    {L"z:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool_Debug.txt",
+     L"\\??\\z:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool_Debug.txt"},
     {L"\\\\server\\share\\Tools\\tool_Debug.txt", L"\\??\\UNC\\server\\share\\Tools\\tool_Debug.txt"},
     // Paths already in the system's own form keep it.
     {L"\\\\?\\C:\\Tools\\tool_Debug.txt", L"\\??\\C:\\Tools\\tool_Debug.txt"},
@@ -46,7 +47,7 @@ TEST(ReportFilesNative, FullPathsTakeTheNativePrefix)
 TEST(ReportFilesNative, APathThatDoesNotFitHasNone)
 {
     wchar_t native[16];
-    EXPECT_EQ(1, NativePathFrom(L"C:\\abcdefgh", native, 16)); // 15 units and the terminator
+    EXPECT_EQ(1, NativePathFrom(L"C:\\abcdefgh", native, 16));  // 15 units and the terminator
     EXPECT_STREQ(L"\\??\\C:\\abcdefgh", native);
     EXPECT_EQ(0, NativePathFrom(L"C:\\abcdefghi", native, 16));
     EXPECT_STREQ(L"", native);
@@ -60,7 +61,9 @@ struct PlacesCase
 };
 
 const PlacesCase PLACES_CASES[] = {
-    {L"C:\\Apps\\tool", L"C:\\Users\\u\\Temp\\tool", {L"C:\\Apps\\tool_Debug.txt", L"C:\\Users\\u\\Temp\\tool_Debug.txt"}},
+    {L"C:\\Apps\\tool",
+     L"C:\\Users\\u\\Temp\\tool",
+     {L"C:\\Apps\\tool_Debug.txt", L"C:\\Users\\u\\Temp\\tool_Debug.txt"}},
     // Made full the way the system makes a DOS path full.
     {L"C:\\Apps\\old\\..\\tool", L"C:/Temp/./tool", {L"C:\\Apps\\tool_Debug.txt", L"C:\\Temp\\tool_Debug.txt"}},
     {L"\\\\server\\share\\tool", L"C:\\T\\tool", {L"\\\\server\\share\\tool_Debug.txt", L"C:\\T\\tool_Debug.txt"}},
@@ -238,4 +241,4 @@ TEST(ReportFilesCreation, AFolderInTheWayOfTheFirstPlaceSendsTheFileToTheSecond)
         testsupport::DeleteTree(DeepRunRoot(L"second-place"));
 }
 
-} // namespace
+}  // namespace

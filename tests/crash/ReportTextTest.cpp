@@ -30,14 +30,23 @@ struct ExceptionCase
     DWORD code;
     DWORD parameterCount;
     ULONG_PTR parameters[2];
-    const char* expected; // the first lines, up to the register block
+    const char* expected;  // the first lines, up to the register block
 };
 
 const ExceptionCase EXCEPTION_CASES[] = {
-    {0xC0000005, 2, {0, 0x10}, "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\nRead from location 0x00000010.\r\n"},
-    {0xC0000005, 2, {1, 0xABCD}, "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\nWrite to location 0x0000ABCD.\r\n"},
+    {0xC0000005,
+     2,
+     {0, 0x10},
+     "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\nRead from location 0x00000010.\r\n"},
+    {0xC0000005,
+     2,
+     {1, 0xABCD},
+     "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\nWrite to location 0x0000ABCD.\r\n"},
     // Any non-zero first parameter counts as a write, an execute fault (8) too.
-    {0xC0000005, 2, {8, 0x10}, "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\nWrite to location 0x00000010.\r\n"},
+    {0xC0000005,
+     2,
+     {8, 0x10},
+     "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\nWrite to location 0x00000010.\r\n"},
     {0xC0000005, 1, {1, 0}, "Access Violation [0xC0000005] at 0x00401234 in Thread 77.\r\n"},
     {0xC0000094, 0, {0, 0}, "Integer Divide by Zero [0xC0000094] at 0x00401234 in Thread 77.\r\n"},
     {0xC00000FD, 2, {0, 0x1000}, "Stack Overflow [0xC00000FD] at 0x00401234 in Thread 77.\r\n"},
@@ -105,17 +114,33 @@ TEST(ReportText, ExceptionNames)
         DWORD code;
         const char* name;
     } NAMES[] = {
-        {0x40010005, "Control-C"}, {0x40010008, "Control-Break"}, {0x80000002, "Datatype Misalignment"},
-        {0x80000003, "Breakpoint"}, {0xC0000005, "Access Violation"}, {0xC0000006, "In Page Error"},
-        {0xC0000017, "No Memory"}, {0xC000001D, "Illegal Instruction"}, {0xC0000025, "Noncontinuable Exception"},
-        {0xC0000026, "Invalid Disposition"}, {0xC000008C, "Array Bounds Exceeded"},
-        {0xC000008D, "Float Denormal Operand"}, {0xC000008E, "Float Divide by Zero"},
-        {0xC000008F, "Float Inexact Result"}, {0xC0000090, "Float Invalid Operation"},
-        {0xC0000091, "Float Overflow"}, {0xC0000092, "Float Stack Check"}, {0xC0000093, "Float Underflow"},
-        {0xC0000094, "Integer Divide by Zero"}, {0xC0000095, "Integer Overflow"},
-        {0xC0000096, "Privileged Instruction"}, {0xC00000FD, "Stack Overflow"},
-        {0xC0000142, "DLL Initialization Failed"}, {0xE06D7363, "Microsoft C++ Exception"},
-        {0xC0000001, "Exception"}, {0, "Exception"}, {0xE0001234, "Exception"},
+        {0x40010005, "Control-C"},
+        {0x40010008, "Control-Break"},
+        {0x80000002, "Datatype Misalignment"},
+        {0x80000003, "Breakpoint"},
+        {0xC0000005, "Access Violation"},
+        {0xC0000006, "In Page Error"},
+        {0xC0000017, "No Memory"},
+        {0xC000001D, "Illegal Instruction"},
+        {0xC0000025, "Noncontinuable Exception"},
+        {0xC0000026, "Invalid Disposition"},
+        {0xC000008C, "Array Bounds Exceeded"},
+        {0xC000008D, "Float Denormal Operand"},
+        {0xC000008E, "Float Divide by Zero"},
+        {0xC000008F, "Float Inexact Result"},
+        {0xC0000090, "Float Invalid Operation"},
+        {0xC0000091, "Float Overflow"},
+        {0xC0000092, "Float Stack Check"},
+        {0xC0000093, "Float Underflow"},
+        {0xC0000094, "Integer Divide by Zero"},
+        {0xC0000095, "Integer Overflow"},
+        {0xC0000096, "Privileged Instruction"},
+        {0xC00000FD, "Stack Overflow"},
+        {0xC0000142, "DLL Initialization Failed"},
+        {0xE06D7363, "Microsoft C++ Exception"},
+        {0xC0000001, "Exception"},
+        {0, "Exception"},
+        {0xE0001234, "Exception"},
     };
     for (const auto& entry : NAMES)
         EXPECT_STREQ(entry.name, ExceptionName(entry.code)) << std::hex << entry.code;
@@ -166,12 +191,12 @@ TEST(ReportText, ModuleLinesWithVersionsAndASignExtendedBase)
     records.Clear();
     VS_FIXEDFILEINFO version = {};
     version.dwFileVersionMS = 0x00060001;
-    version.dwFileVersionLS = 0x1DB1446A; // 7601.17514
+    version.dwFileVersionLS = 0x1DB1446A;  // 7601.17514
     version.dwProductVersionMS = 0x00010004;
     version.dwProductVersionLS = 0x00000002;
     // 2010-11-20 12:00:00 UTC
-    ASSERT_TRUE(records.AddModule(L"C:\\windows\\system32\\kernel32.dll", 0xFFFFFFFF80000000ULL, 0x11E000,
-                                  0x12345, 1290254400, version));
+    ASSERT_TRUE(records.AddModule(L"C:\\windows\\system32\\kernel32.dll", 0xFFFFFFFF80000000ULL, 0x11E000, 0x12345,
+                                  1290254400, version));
     TextCapture capture;
     WriteModuleSection(capture.writer, records);
     std::string expected = "\r\nModuleList:\r\n"
@@ -189,7 +214,8 @@ TEST(ReportText, AModulePathBeyondTheAnsiCodePageKeepsItsLine)
     static ReportRecords records;
     records.Clear();
     VS_FIXEDFILEINFO version = {};
-    const wchar_t* paths[] = {L"C:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool.exe", L"C:\\windows\\system32\\ntdll.dll"};
+    const wchar_t* paths[] = {L"C:\\Ordner mit \u00DCmlaut\\\u65E5\u672C\\tool.exe",
+                              L"C:\\windows\\system32\\ntdll.dll"};
     for (const wchar_t* path : paths)
         ASSERT_TRUE(records.AddModule(path, 0x400000, 0x1000, 0, 0, version));
     TextCapture capture;
@@ -311,7 +337,7 @@ NT_TIB* OwnInformationBlock()
     typedef LONG(WINAPI * QueryFunction)(HANDLE, ULONG, void*, ULONG, ULONG*);
     QueryFunction query = reinterpret_cast<QueryFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
-    void* basic[7] = {}; // exit status, information block, ...
+    void* basic[7] = {};  // exit status, information block, ...
     if (!query || query(GetCurrentThread(), 0, basic, sizeof(basic), nullptr) < 0)
         return nullptr;
     return static_cast<NT_TIB*>(basic[1]);
@@ -357,10 +383,7 @@ TEST(ThreadNames, ComeFromTheThreadsInformationBlockWithTheStartAddress)
     EXPECT_EQ(reinterpret_cast<DWORD>(&NamedThread), start);
 }
 
-__attribute__((noinline)) int KnownFunction(int value)
-{
-    return value * 3 + 1;
-}
+__attribute__((noinline)) int KnownFunction(int value) { return value * 3 + 1; }
 
 TEST(DebugHelpNames, FunctionsOfThisProgramAndModuleOffsets)
 {
@@ -396,10 +419,7 @@ __attribute__((noinline)) DWORD WaitInAKnownPlace(HANDLE stop)
     return result + 1;
 }
 
-DWORD WINAPI WaitingThread(void* stop)
-{
-    return WaitInAKnownPlace(static_cast<HANDLE>(stop)) + 1;
-}
+DWORD WINAPI WaitingThread(void* stop) { return WaitInAKnownPlace(static_cast<HANDLE>(stop)) + 1; }
 
 TEST(DebugHelpNames, StackLinesOfAnotherThreadNameItsFunctionsAndLines)
 {
@@ -469,4 +489,4 @@ TEST(CrashHandlerRegistration, AbsentProductNameComesFromTheVersionBlock)
     EXPECT_STREQ(L"extra", handler.ExtraText());
 }
 
-} // namespace
+}  // namespace

@@ -78,7 +78,8 @@ protected:
     }
     void ClickSave()
     {
-        SendMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
+        SendMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
     }
 
     testsupport::HostWindow hostWindow;
@@ -143,8 +144,7 @@ TEST_F(DataLimitPageWindow, EachTypeEnablesItsFieldsAtOnce)
         {LIMIT_ONE_TIME, false, true, true},
     };
     Create();
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         Choose(IDC_LIMIT_TYPE, c.type);
         EXPECT_EQ(c.resetDay, Enabled(IDC_LIMIT_RESET_DAY)) << c.type;
         EXPECT_EQ(c.daysUntil, Enabled(IDC_LIMIT_DAYS_UNTIL)) << c.type;
@@ -169,7 +169,8 @@ TEST_F(DataLimitPageWindow, SaveStoresTheValuesAndStartsThePeriod)
         // Saved on the 3rd with reset day 15: the first reset is on the 15th of next month.
         {"monthly", LIMIT_MONTHLY, 14, 5, LIMIT_UNIT_GB, L"1", Date(2026, 11, 3), 2026 * 12 + 11 + 1},
         {"monthly in December", LIMIT_MONTHLY, 0, 5, LIMIT_UNIT_MB, L"500", Date(2026, 12, 31, 23, 59), 2027 * 12 + 1},
-        {"unlimited keeps the monthly reset", LIMIT_UNLIMITED, 27, 0, LIMIT_UNIT_GB, L"5", Date(2026, 6, 20), 2026 * 12 + 7},
+        {"unlimited keeps the monthly reset", LIMIT_UNLIMITED, 27, 0, LIMIT_UNIT_GB, L"5", Date(2026, 6, 20),
+         2026 * 12 + 7},
         {"one time starts now", LIMIT_ONE_TIME, 0, 30, LIMIT_UNIT_GB, L"  20 ", Date(2026, 12, 18, 21, 0),
          static_cast<DWORD>(ToEpoch(Date(2026, 12, 18, 21, 0), 0))},
         {"the largest amount", LIMIT_ONE_TIME, 0, 60, LIMIT_UNIT_MB, L"999999", Date(2026, 1, 1),
@@ -177,8 +178,7 @@ TEST_F(DataLimitPageWindow, SaveStoresTheValuesAndStartsThePeriod)
     };
     Create();
     int saves = 0;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         testsupport::calendarNow = c.now;
         Choose(IDC_LIMIT_TYPE, c.type);
         Choose(IDC_LIMIT_RESET_DAY, c.resetIndex);
@@ -243,12 +243,14 @@ TEST_F(DataLimitPageWindow, SaveWaitsForTheLockTheWorkerHolds)
     Create();
     testsupport::calendarNow = Date(2026, 3, 10);
     Choose(IDC_LIMIT_TYPE, LIMIT_MONTHLY);
-    LockHolder holder = {&host.lock, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    LockHolder holder = {&host.lock, CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                         CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE thread = CreateThread(nullptr, 0, HoldLock, &holder, 0, nullptr);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held, 5000));
     // The click is handled on this thread while the other one holds the lock: it cannot finish
     // before the lock is released.
-    PostMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
+    PostMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
     HANDLE releaser = CreateThread(nullptr, 0, ReleaseLockSoon, &holder, 0, nullptr);
     testsupport::WaitUntil([&] { return host.saved != 0; }, 5000, 1);
     EXPECT_EQ(1, host.saved);
@@ -273,8 +275,8 @@ TEST_F(DataLimitPageWindow, AmountIsDigitsOnlyAndABadOneIsRefusedWithAMessage)
     // Pasted or set texts that are no amount the page takes.
     testsupport::MessageBoxAnswers answers;
     int boxes = 0;
-    for (const wchar_t* bad : {L"", L"abc", L"12a", L"0", L" 000 ", L"1000000", L"99999999999999999999", L"-1", L"1 2"})
-    {
+    for (const wchar_t* bad :
+         {L"", L"abc", L"12a", L"0", L" 000 ", L"1000000", L"99999999999999999999", L"-1", L"1 2"}) {
         SetWindowTextW(Item(IDC_LIMIT_AMOUNT), bad);
         EXPECT_EQ(0, page.Save());
         ASSERT_TRUE(answers.WaitForBoxes(++boxes, 15000)) << wcslen(bad);
@@ -325,11 +327,9 @@ TEST(StoredLimit, ValuesOutsideWhatThePageOffersAreTheirDefaults)
         {"below the smallest", true, {1, 0, 0, 0, 0}, {1, 1, 0, 5, 0}},
         {"the largest numbers", true, {LARGEST, LARGEST, LARGEST, LARGEST, LARGEST}, {0, 1, 1, 5, 1}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         testsupport::PrivateSettings settings(L"StoredLimit");
-        if (c.stored)
-        {
+        if (c.stored) {
             ASSERT_TRUE(settings.PutDword(L"DataLimitType", c.values.type));
             ASSERT_TRUE(settings.PutDword(L"DataLimitResetDate", c.values.resetDate));
             ASSERT_TRUE(settings.PutDword(L"DataLimitDaysUntil", c.values.daysUntil));
@@ -353,12 +353,11 @@ TEST(LimitAmount, Parsing)
         int ok;
         DWORD amount;
     } const cases[] = {
-        {L"1", 1, 1}, {L"5", 1, 5}, {L" 750 ", 1, 750}, {L"999999", 1, 999999}, {L"000001", 1, 1},
-        {L"0", 0, 0}, {L"000", 0, 0}, {L"1000000", 0, 0}, {L"4294967296", 0, 0}, {L"", 0, 0}, {L"  ", 0, 0}, {L"1.5", 0, 0},
-        {L"+1", 0, 0}, {L"1e3", 0, 0}, {L"1 2", 0, 0},
+        {L"1", 1, 1},  {L"5", 1, 5},   {L" 750 ", 1, 750}, {L"999999", 1, 999999}, {L"000001", 1, 1},
+        {L"0", 0, 0},  {L"000", 0, 0}, {L"1000000", 0, 0}, {L"4294967296", 0, 0},  {L"", 0, 0},
+        {L"  ", 0, 0}, {L"1.5", 0, 0}, {L"+1", 0, 0},      {L"1e3", 0, 0},         {L"1 2", 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         DWORD amount = 0xFFFF;
         EXPECT_EQ(c.ok, ParseLimitAmount(c.text, &amount)) << std::wstring(c.text).size();
         if (c.ok) {

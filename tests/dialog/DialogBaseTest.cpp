@@ -72,7 +72,7 @@ TEST(DialogRun, CloseAndCancelAndCloseCommandEndTheModalDialogWithResultZero)
     const std::pair<UINT, WPARAM> requests[] = {
         {WM_CLOSE, 0},
         {WM_COMMAND, IDCANCEL},
-        {WM_COMMAND, 8}, // IDCLOSE
+        {WM_COMMAND, 8},  // IDCLOSE
         {WM_SYSCOMMAND, SC_CLOSE},
     };
     for (const auto& request : requests) {
@@ -281,22 +281,25 @@ struct BoxRun
 DWORD WINAPI ShowBox(void* context)
 {
     BoxRun* run = static_cast<BoxRun*>(context);
-    run->result = MessageBoxF(nullptr, run->type, L"Probe caption", L"%s|%u|%hs|%s", L"wide", 42u, "narrow", run->text.c_str());
+    run->result = MessageBoxF(nullptr, run->type, L"Probe caption", L"%s|%u|%hs|%s", L"wide", 42u, "narrow",
+                              run->text.c_str());
     return 0;
 }
 
 HWND FindBox()
 {
     HWND found = nullptr;
-    testsupport::WaitUntil([&] {
-        for (HWND window : testsupport::TopLevelWindowsOf(GetCurrentProcessId())) {
-            if (testsupport::WindowText(window) == L"Probe caption" && IsWindowVisible(window)) {
-                found = window;
-                return true;
+    testsupport::WaitUntil(
+        [&] {
+            for (HWND window : testsupport::TopLevelWindowsOf(GetCurrentProcessId())) {
+                if (testsupport::WindowText(window) == L"Probe caption" && IsWindowVisible(window)) {
+                    found = window;
+                    return true;
+                }
             }
-        }
-        return false;
-    }, 10000);
+            return false;
+        },
+        10000);
     return found;
 }
 
@@ -329,4 +332,4 @@ TEST(MessageBoxF, FormatsTheTextAndCutsItAt1023Characters)
     }
 }
 
-} // namespace
+}  // namespace

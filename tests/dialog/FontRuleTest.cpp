@@ -42,7 +42,8 @@ private:
 std::vector<BYTE> Rewrite(const std::vector<BYTE>& original, int option, FontEnvironment& fonts)
 {
     DWORD size = 0;
-    DLGTEMPLATE* rewritten = RewriteTemplateFont(original.data(), static_cast<DWORD>(original.size()), option, fonts, &size);
+    DLGTEMPLATE* rewritten = RewriteTemplateFont(original.data(), static_cast<DWORD>(original.size()), option, fonts,
+                                                 &size);
     if (!rewritten)
         return std::vector<BYTE>();
     const BYTE* bytes = reinterpret_cast<const BYTE*>(rewritten);
@@ -90,7 +91,8 @@ TEST_P(FontReplacement, WritesTheFaceAndSizeAndKeepsHeaderAndItems)
     // The items start at the 4-byte boundary after the new face and are copied byte for byte.
     ASSERT_EQ(0u, after.itemsOffset % 4);
     ASSERT_EQ(original.size() - before.itemsOffset, rewritten.size() - after.itemsOffset);
-    EXPECT_TRUE(std::equal(original.begin() + before.itemsOffset, original.end(), rewritten.begin() + after.itemsOffset));
+    EXPECT_TRUE(
+        std::equal(original.begin() + before.itemsOffset, original.end(), rewritten.begin() + after.itemsOffset));
 }
 
 const ReplacementCase REPLACEMENTS[] = {
@@ -137,7 +139,8 @@ TEST(FontRule, LeavesTemplatesItMustNotTouchUnchanged)
     for (const UnchangedCase& c : cases) {
         std::vector<BYTE> original = ResourceBytes(RT_DIALOG, c.templateId, GERMAN);
         ASSERT_FALSE(original.empty()) << c.why;
-        FakeFonts fonts(c.messageFace, -12, 96, {c.messageFace, L"MS Shell Dlg 2", L"MS Shell Dlg"}, c.metricsAvailable);
+        FakeFonts fonts(c.messageFace, -12, 96, {c.messageFace, L"MS Shell Dlg 2", L"MS Shell Dlg"},
+                        c.metricsAvailable);
         EXPECT_TRUE(Rewrite(original, 0, fonts).empty()) << c.why;
     }
 }
@@ -173,8 +176,8 @@ TEST(FontRule, RewrittenTemplatesBuildTheirDialogWithTheNewFont)
         FakeFonts fonts(L"Tahoma", -11, 96, {L"Tahoma"});
         std::vector<BYTE> rewritten = Rewrite(original, 0, fonts);
         ASSERT_FALSE(rewritten.empty());
-        HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<DLGTEMPLATE*>(rewritten.data()),
-                                                 nullptr, PlainProcedure, 0);
+        HWND dialog = CreateDialogIndirectParamW(
+            GetModuleHandleW(nullptr), reinterpret_cast<DLGTEMPLATE*>(rewritten.data()), nullptr, PlainProcedure, 0);
         ASSERT_NE(nullptr, dialog) << id;
         EXPECT_EQ(L"Tahoma", FontFaceOf(dialog));
         for (int item : {1006, 1028}) {
@@ -266,4 +269,4 @@ TEST(FontFaceInstalled, KnowsInstalledAndMissingFaces)
     ReleaseDC(nullptr, screen);
 }
 
-} // namespace
+}  // namespace

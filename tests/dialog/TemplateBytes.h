@@ -12,7 +12,7 @@ struct TemplateFont
     DWORD style = 0;
     WORD points = 0;
     std::wstring face;
-    size_t itemsOffset = 0; // first item: 4-byte boundary after the face name
+    size_t itemsOffset = 0;  // first item: 4-byte boundary after the face name
 };
 
 inline WORD WordAt(const std::vector<BYTE>& bytes, size_t offset)

@@ -23,7 +23,8 @@ public:
         HANDLE update = BeginUpdateResourceW(path.c_str(), FALSE);
         if (!update || data.empty())
             return;
-        if (!UpdateResourceW(update, RT_VERSION, MAKEINTRESOURCEW(1), ENGLISH, data.data(), static_cast<DWORD>(data.size()))) {
+        if (!UpdateResourceW(update, RT_VERSION, MAKEINTRESOURCEW(1), ENGLISH, data.data(),
+                             static_cast<DWORD>(data.size()))) {
             EndUpdateResourceW(update, TRUE);
             return;
         }
@@ -46,9 +47,9 @@ TEST(ReadFileVersion, ReadsTheVersionTextOrTheFixedRecord)
         const wchar_t* title;
     };
     const Case cases[] = {
-        {2, 1, 3, 77, L"3", L"Tool [3.01]"},      // only the US English table; no minor number
-        {3, 0, 2, 3, L"2.3", L"Tool [2.03]"},     // no string table: the fixed record's product version
-        {4, 1, 2, 5, L"2.5", L"Tool [2.05]"},     // the German table before the English one
+        {2, 1, 3, 77, L"3", L"Tool [3.01]"},   // only the US English table; no minor number
+        {3, 0, 2, 3, L"2.3", L"Tool [2.03]"},  // no string table: the fixed record's product version
+        {4, 1, 2, 5, L"2.5", L"Tool [2.05]"},  // the German table before the English one
     };
     for (const Case& c : cases) {
         VersionedCopy copy(c.block);
@@ -133,4 +134,4 @@ TEST(ModulePath, FolderKeepsTheTrailingBackslash)
     EXPECT_EQ(self.substr(0, self.rfind(L'\\') + 1), std::wstring(folder.Text()));
 }
 
-} // namespace
+}  // namespace

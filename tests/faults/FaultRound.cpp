@@ -49,8 +49,7 @@ ULONGLONG NextClickTime()
 void Pump()
 {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -61,7 +60,7 @@ void WriteModem(const testsupport::ScenarioFile& scenario)
     for (const Baseline& entry : MODEM_BASELINE)
         scenario.Set(MODEM_SECTION, entry.key, entry.value);
     scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(
-                                         L"<Name>!!##MBIMModemProvisionedContextInternetProfile##8949</Name>", L"262"));
+                                        L"<Name>!!##MBIMModemProvisionedContextInternetProfile##8949</Name>", L"262"));
 }
 
 const std::vector<ModemFault>& ModemFaults()
@@ -69,9 +68,9 @@ const std::vector<ModemFault>& ModemFaults()
     // Every fault mode of the simulated modem; a reset asked for during the faults that leave
     // nothing (or nothing but noise) on the line, where it must wait for a modem that answers.
     static const std::vector<ModemFault> table = {
-        {L"silent", true, false}, {L"garbage", true, false}, {L"nocolon", false, false},
-        {L"onenumber", false, false}, {L"huge", false, false}, {L"split", false, false},
-        {L"slow", true, false}, {L"unplug", true, false}, {L"busy", true, false},
+        {L"silent", true, false},     {L"garbage", true, false}, {L"nocolon", false, false},
+        {L"onenumber", false, false}, {L"huge", false, false},   {L"split", false, false},
+        {L"slow", true, false},       {L"unplug", true, false},  {L"busy", true, false},
         {L"refusereset", true, true}, {L"none", false, false},
     };
     return table;
@@ -96,8 +95,8 @@ const std::vector<ServiceFault>& ServiceFaults()
         {"network refuses the connection", nullptr, L"ConnectOutcome", L"refuse", ACTION_CONNECT, 1, DEACTIVATED, 1},
         {"connect never completes", nullptr, L"ConnectDelayMs", L"never", ACTION_CONNECT_STUCK, 1, DEACTIVATED, 0},
         {"connect completes late", nullptr, L"ConnectDelayMs", L"1500", ACTION_CONNECT, 1, 1, 0},
-        {"disconnect never completes", nullptr, L"DisconnectDelayMs", L"never", ACTION_DISCONNECT_STUCK, 1,
-         DEACTIVATED, 0},
+        {"disconnect never completes", nullptr, L"DisconnectDelayMs", L"never", ACTION_DISCONNECT_STUCK, 1, DEACTIVATED,
+         0},
         {"profiles cannot be listed", L"Fail", L"IMbnConnectionProfileManager.GetConnectionProfiles", L"E_FAIL",
          ACTION_CONNECT, 1, DEACTIVATED, 1},
         {"status interfaces missing", nullptr, L"Missing",
@@ -122,8 +121,7 @@ void FaultRun::Problem(const std::string& text)
 bool FaultRun::Begin()
 {
     UsageCounterWorker& worker = dialog.UsageWorker();
-    if (!testsupport::WaitUntil([&] { return worker.CompletedPasses() >= 1; }, 10000, 5))
-    {
+    if (!testsupport::WaitUntil([&] { return worker.CompletedPasses() >= 1; }, 10000, 5)) {
         Problem("the worker's first pass did not end");
         return false;
     }
@@ -137,21 +135,18 @@ bool FaultRun::WorkerPass(const char* where, bool resetDue)
     LONG before = worker.CompletedPasses();
     dialog.Controller().WakeWorker();
     // Three exchanges of at most 600 ms each, and a loaded machine.
-    if (!testsupport::WaitUntil([&] { return worker.CompletedPasses() != before; }, 8000, 5))
-    {
+    if (!testsupport::WaitUntil([&] { return worker.CompletedPasses() != before; }, 8000, 5)) {
         Problem(std::string(where) + ": the worker's pass did not end");
         return false;
     }
     ++passes;
     ULONGLONG upload = 0, download = 0;
     dialog.Controller().GetCounters(&upload, &download);
-    if (resetDue)
-    {
+    if (resetDue) {
         if (download >= lastDownload && lastDownload > 0)
             Problem(std::string(where) + ": the counters were due for their reset but went on from " +
                     std::to_string(lastDownload) + " to " + std::to_string(download));
-    }
-    else if (upload < lastUpload || download < lastDownload)
+    } else if (upload < lastUpload || download < lastDownload)
         Problem(std::string(where) + ": the counters went back from " + std::to_string(lastUpload) + "," +
                 std::to_string(lastDownload) + " to " + std::to_string(upload) + "," + std::to_string(download));
     lastUpload = upload;
@@ -196,14 +191,12 @@ bool FaultRun::WaitShown(int device, ULONG state, DWORD timeoutMs)
 bool FaultRun::ConnectCycle(const char* where)
 {
     Click();
-    if (!WaitShown(1, 1, 5000))
-    {
+    if (!WaitShown(1, 1, 5000)) {
         Problem(std::string(where) + ": did not connect");
         return false;
     }
     Click();
-    if (!WaitShown(1, DEACTIVATED, 5000))
-    {
+    if (!WaitShown(1, DEACTIVATED, 5000)) {
         Problem(std::string(where) + ": did not disconnect");
         return false;
     }
@@ -212,8 +205,7 @@ bool FaultRun::ConnectCycle(const char* where)
 
 void FaultRun::ApplyServiceFault(const ServiceFault& row, bool on)
 {
-    if (row.action == ACTION_UNPLUG)
-    {
+    if (row.action == ACTION_UNPLUG) {
         if (on)
             scenario.Remove(MODEM_SECTION);
         else
@@ -221,8 +213,7 @@ void FaultRun::ApplyServiceFault(const ServiceFault& row, bool on)
         return;
     }
     const wchar_t* section = row.section ? row.section : MODEM_SECTION;
-    if (on)
-    {
+    if (on) {
         scenario.Set(section, row.key, row.value);
         return;
     }
@@ -235,8 +226,7 @@ void FaultRun::ApplyServiceFault(const ServiceFault& row, bool on)
 void FaultRun::RunServiceAction(const ServiceFault& row, const std::string& where)
 {
     int boxes = MessageBoxes();
-    switch (row.action)
-    {
+    switch (row.action) {
     case ACTION_REFRESH:
         dialog.Refresh();
         break;
@@ -294,8 +284,7 @@ void FaultRun::Recover(const std::string& where, bool replugged, bool readModem,
         Problem(where + ": the modem is not shown after the fault went (device " +
                 std::to_string(dialog.ShownDevice()) + " state " + std::to_string(dialog.ShownConnectionState()) + ")");
     // A row that ended connected is disconnected again.
-    if (dialog.ShownDevice() == 1 && dialog.ShownConnectionState() == 1)
-    {
+    if (dialog.ShownDevice() == 1 && dialog.ShownConnectionState() == 1) {
         Click();
         if (!WaitShown(1, DEACTIVATED, 5000))
             Problem(where + ": did not disconnect after the fault went");
@@ -305,8 +294,7 @@ void FaultRun::Recover(const std::string& where, bool replugged, bool readModem,
     // The usage counter reads the modem again; a reply still on its way from the faulty pass
     // may fill the first reads, so up to three passes.
     bool caughtUp = false;
-    for (int attempt = 0; attempt < 3 && !caughtUp; ++attempt)
-    {
+    for (int attempt = 0; attempt < 3 && !caughtUp; ++attempt) {
         unsigned long long received = modem.Received();
         if (!WorkerPass((where + ": recovery").c_str()))
             return;
@@ -334,8 +322,7 @@ void FaultRun::RunRow(const ServiceFault* row, const ModemFault* fault)
         ApplyServiceFault(*row, true);
     bool reset = fault && fault->resetDuring;
     bool refused = reset && fault->refusesReset;
-    if (reset && !refused)
-    {
+    if (reset && !refused) {
         // A lot of data since the last reading: a modem whose counters were reset counts far
         // below this afterwards, one that missed the reset at or above it.
         if (!modem.SetCounters(modem.Sent() + RESET_MARK, modem.Received() + RESET_MARK))
@@ -356,8 +343,8 @@ void FaultRun::RunRow(const ServiceFault* row, const ModemFault* fault)
     // What arrived since the reset: the 3 MB and what the transfer added (also between the reset's
     // reading and `receivedAtReset`, a few seconds of it), never the modem's total.
     const unsigned long long TRANSFER_SLACK = 1048576;
-    if (refused && (lastDownload < DATA_AFTER_RESET ||
-                    lastDownload > modem.Received() - receivedAtReset + TRANSFER_SLACK))
+    if (refused &&
+        (lastDownload < DATA_AFTER_RESET || lastDownload > modem.Received() - receivedAtReset + TRANSFER_SLACK))
         Problem(where + ": after a refused reset the count is " + std::to_string(lastDownload) + ", not the " +
                 std::to_string(modem.Received() - receivedAtReset) + " bytes that arrived since");
 

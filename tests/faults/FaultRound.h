@@ -50,9 +50,9 @@ struct ServiceFault
     const wchar_t* key;
     const wchar_t* value;
     ServiceAction action;
-    int deviceShown;      // what the window shows under the fault after the action: 0 no modem
-    ULONG stateShown;     // the activation state it shows then (0 with no modem or no connection)
-    int messageBoxes;     // how many messages the action brings up
+    int deviceShown;   // what the window shows under the fault after the action: 0 no modem
+    ULONG stateShown;  // the activation state it shows then (0 with no modem or no connection)
+    int messageBoxes;  // how many messages the action brings up
 };
 
 const std::vector<ModemFault>& ModemFaults();

@@ -33,7 +33,10 @@ protected:
         std::string reply = "+QGDCNT: " + std::to_string(upload) + "," + std::to_string(download) + "\r\n\r\nOK\r\n";
         worker.TakeCounterReply(reply.c_str(), reply.size());
     }
-    DayUsage On(WORD month, WORD day) { return ModemController::Shared(controller).History().Day(Day(2027, month, day)); }
+    DayUsage On(WORD month, WORD day)
+    {
+        return ModemController::Shared(controller).History().Day(Day(2027, month, day));
+    }
     UsageHistory History() { return ModemController::Shared(controller).History(); }
     UsageHistory Stored()
     {
@@ -154,4 +157,4 @@ TEST_F(HistoryRecording, ADamagedStoredRecordStartsAfresh)
     EXPECT_EQ(5 * MIB, Stored().Day(Day(2027, 1, 3)).download) << "and a good record replaces it";
 }
 
-} // namespace
+}  // namespace

@@ -24,11 +24,10 @@ TEST(DayNumber, CalendarDatesAndBack)
         LONG number;
         WORD weekday;  // 0 Sunday
     } cases[] = {
-        {1970, 1, 1, 0, 4},      {1970, 1, 2, 1, 5},       {1972, 2, 29, 789, 2},  {2000, 3, 1, 11017, 3},
+        {1970, 1, 1, 0, 4},       {1970, 1, 2, 1, 5},     {1972, 2, 29, 789, 2},  {2000, 3, 1, 11017, 3},
         {2026, 12, 31, 20818, 4}, {2027, 1, 1, 20819, 5}, {2027, 1, 3, 20821, 0}, {2028, 2, 29, 21243, 2},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
         EXPECT_EQ(c.number, Day(c.year, c.month, c.day));
         SYSTEMTIME back = DateOfDay(c.number);
@@ -38,8 +37,7 @@ TEST(DayNumber, CalendarDatesAndBack)
         EXPECT_EQ(c.weekday, back.wDayOfWeek);
     }
     // Every day of four years goes there and back, one after the other.
-    for (LONG day = Day(2026, 1, 1); day < Day(2030, 1, 1); ++day)
-    {
+    for (LONG day = Day(2026, 1, 1); day < Day(2030, 1, 1); ++day) {
         ASSERT_EQ(day, DayNumber(DateOfDay(day)));
         ASSERT_EQ(day + 1, DayNumber(DateOfDay(day + 1)));
     }
@@ -71,23 +69,30 @@ TEST(UsageHistory, GrowthGoesToItsDay)
         {"two readings on one day", {{0, 1, 2}, {0, 10, 20}}, 2, 0, {{11, 22}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
         {"across midnight", {{0, 5, 1}, {1, 7, 2}}, 2, 1, {{5, 1}, {7, 2}, {0, 0}, {0, 0}, {0, 0}}},
         {"days without readings count 0", {{0, 5, 1}, {3, 7, 2}}, 2, 3, {{5, 1}, {0, 0}, {0, 0}, {7, 2}, {0, 0}}},
-        {"a clock set back adds to the latest day", {{0, 5, 1}, {3, 7, 2}, {1, 100, 200}}, 3, 3,
+        {"a clock set back adds to the latest day",
+         {{0, 5, 1}, {3, 7, 2}, {1, 100, 200}},
+         3,
+         3,
          {{5, 1}, {0, 0}, {0, 0}, {107, 202}, {0, 0}}},
-        {"and after it the days go on", {{2, 5, 1}, {0, 3, 3}, {4, 1, 1}}, 3, 4,
+        {"and after it the days go on",
+         {{2, 5, 1}, {0, 3, 3}, {4, 1, 1}},
+         3,
+         4,
          {{0, 0}, {0, 0}, {8, 4}, {0, 0}, {1, 1}}},
-        {"a reading of nothing still makes its day", {{0, 5, 1}, {2, 0, 0}}, 2, 2,
+        {"a reading of nothing still makes its day",
+         {{0, 5, 1}, {2, 0, 0}},
+         2,
+         2,
          {{5, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
     };
     const LONG first = Day(2027, 1, 1);
-    for (const AddCase& c : cases)
-    {
+    for (const AddCase& c : cases) {
         SCOPED_TRACE(c.what);
         UsageHistory history;
         for (int i = 0; i < c.stepCount; ++i)
             history.Add(first + c.steps[i].day, c.steps[i].download, c.steps[i].upload);
         EXPECT_EQ(first + c.lastDay, history.LastDay());
-        for (int day = 0; day < 5; ++day)
-        {
+        for (int day = 0; day < 5; ++day) {
             EXPECT_EQ(c.expected[day][0], history.Day(first + day).download) << "day " << day;
             EXPECT_EQ(c.expected[day][1], history.Day(first + day).upload) << "day " << day;
         }
@@ -202,8 +207,7 @@ TEST(UsageHistory, ADamagedOrForeignRecordIsNotReadAndTheHistoryStartsAfresh)
         {"more days than since 1970", Signed(L"VUH1 1 0 0 0 0 3 0 0 0 0 0 0")},
         {"a day past the year 9999", Signed(L"VUH1 99999999 0 0 0 0 1 5 6")},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UsageHistory history;
         history.Add(Day(2027, 1, 3), 1, 1);
@@ -219,4 +223,4 @@ TEST(UsageHistory, ADamagedOrForeignRecordIsNotReadAndTheHistoryStartsAfresh)
     EXPECT_EQ(1, history.Parse(good.c_str())) << "the good record itself reads";
 }
 
-} // namespace
+}  // namespace

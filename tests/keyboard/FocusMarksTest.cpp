@@ -123,7 +123,9 @@ TEST_P(FocusMarks, DrawnOnTheFocusedButtonAndLinkWhileKeyboardCuesShow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, FocusMarks, ::testing::Values(96u, 144u),
-                         [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return std::to_string(info.param) + "dpi";
+                         });
 
 TEST(WindowFit, AtTwiceTheResolutionTheTitleBarAndCloseBoxStayOnTheScreen)
 {
@@ -138,10 +140,13 @@ TEST(WindowFit, AtTwiceTheResolutionTheTitleBarAndCloseBoxStayOnTheScreen)
     RECT work = {};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     RECT placed = {};
-    ASSERT_TRUE(WaitUntil([&] {
-        GetWindowRect(main, &placed);
-        return placed.right <= work.right;
-    }, 3000)) << "right edge at " << placed.right << " of " << work.right;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            GetWindowRect(main, &placed);
+            return placed.right <= work.right;
+        },
+        3000))
+        << "right edge at " << placed.right << " of " << work.right;
     printf("work area %ld x %ld, window %ld x %ld at %ld, %ld\n", work.right - work.left, work.bottom - work.top,
            placed.right - placed.left, placed.bottom - placed.top, placed.left, placed.top);
     // The window is wider than the screen at this resolution; its close box is at the right edge.
@@ -178,23 +183,25 @@ TEST(WindowFit, TheProblemReportAtTwiceTheResolutionKeepsItsTitleBarAndCloseBoxO
     ASSERT_NE(nullptr, main);
     // Made to fail from outside: a thread of the program starts where there is no code.
     HANDLE fault = CreateRemoteThread(product.Handle(), nullptr, 0,
-                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
-                                      0, nullptr);
+                                      reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr, 0,
+                                      nullptr);
     ASSERT_NE(nullptr, fault);
     CloseHandle(fault);
     HWND report = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (HWND w : TopLevelWindowsOf(product.Id()))
-            if (IsWindowVisible(w) && ClassName(GetDlgItem(w, IDC_REPORT_DESCRIPTION)) == L"Edit")
-                report = w;
-        return report != nullptr;
-    }, 30000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND w : TopLevelWindowsOf(product.Id()))
+                if (IsWindowVisible(w) && ClassName(GetDlgItem(w, IDC_REPORT_DESCRIPTION)) == L"Edit")
+                    report = w;
+            return report != nullptr;
+        },
+        30000));
     RECT work = {};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     RECT placed = {};
     GetWindowRect(report, &placed);
-    printf("problem report %ld x %ld at %ld, %ld on %ld x %ld\n", placed.right - placed.left, placed.bottom - placed.top,
-           placed.left, placed.top, work.right - work.left, work.bottom - work.top);
+    printf("problem report %ld x %ld at %ld, %ld on %ld x %ld\n", placed.right - placed.left,
+           placed.bottom - placed.top, placed.left, placed.top, work.right - work.left, work.bottom - work.top);
     // Wider than the screen at this resolution too: the close box at the right edge.
     ASSERT_GT(placed.right - placed.left, work.right - work.left);
     EXPECT_EQ(work.right, placed.right);

@@ -35,8 +35,8 @@ TEST(KeyboardStory, ConnectAndSaveAnOwnProfileWithTheKeyboardOnly)
     KeptSettings settings;
     ScenarioFile scenario(L"story-keys");
     connecttest::WriteModem(scenario, 100, L"300", L"300");
-    scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(L"<Name>" + connecttest::IccidProfileName() + L"</Name>",
-                                                                connecttest::IMSI));
+    scenario.AddProfile(L"001.xml", testsupport::MinimalProfile(
+                                        L"<Name>" + connecttest::IccidProfileName() + L"</Name>", connecttest::IMSI));
     RunningProgram program;
     ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     HWND main = program.Window();
@@ -83,9 +83,13 @@ TEST(KeyboardStory, ConnectAndSaveAnOwnProfileWithTheKeyboardOnly)
         PressKey(VK_TAB);
         ASSERT_TRUE(WaitForFocus(main, GetDlgItem(page, field.id))) << field.id << ": " << Describe(FocusOf(main));
         TypeText(field.text);
-        ASSERT_TRUE(WaitUntil([&] {
-            return SendDlgItemMessageW(page, field.id, WM_GETTEXTLENGTH, 0, 0) == static_cast<LRESULT>(wcslen(field.text));
-        }, 3000)) << field.id;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return SendDlgItemMessageW(page, field.id, WM_GETTEXTLENGTH, 0, 0) ==
+                       static_cast<LRESULT>(wcslen(field.text));
+            },
+            3000))
+            << field.id;
     }
     EXPECT_EQ(L"office.veromark", testsupport::ControlText(page, IDC_PROFILE_APN));
     Screenshot(main, L"story-keys-3-profile-typed");

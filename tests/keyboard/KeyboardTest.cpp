@@ -43,11 +43,16 @@ HWND ShownPage(HWND main)
 std::vector<int> RequiredStops(int tab)
 {
     switch (tab) {
-    case 0: return {IDC_STATUS_RESET_COUNTERS};
-    case 1: return {IDC_LIMIT_TYPE, IDC_LIMIT_SAVE};
-    case 2: return {IDC_PROFILE_USE, IDC_PROFILE_SAVE};
-    case 3: return {IDC_OPTIONS_TOGGLE_PIN};
-    default: return {};
+    case 0:
+        return {IDC_STATUS_RESET_COUNTERS};
+    case 1:
+        return {IDC_LIMIT_TYPE, IDC_LIMIT_SAVE};
+    case 2:
+        return {IDC_PROFILE_USE, IDC_PROFILE_SAVE};
+    case 3:
+        return {IDC_OPTIONS_TOGGLE_PIN};
+    default:
+        return {};
     }
 }
 
@@ -188,7 +193,8 @@ TEST_P(PressKeys, ConnectAndDisconnectAndTheFocusStaysUsable)
     EXPECT_TRUE(FocusUsable(main));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PressKeys, ::testing::Values(PressCase{"Space", VK_SPACE}, PressCase{"Return", VK_RETURN}),
+INSTANTIATE_TEST_SUITE_P(Keys, PressKeys,
+                         ::testing::Values(PressCase{"Space", VK_SPACE}, PressCase{"Return", VK_RETURN}),
                          [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
 
 struct SwitchCase
@@ -250,11 +256,10 @@ TEST_P(SwitchKeys, SelectEveryTabRoundAndBackWithTheFocusOnTheNewPage)
         << "the limit type changed under the tab keys";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SwitchKeys,
-    ::testing::Values(SwitchCase{"CtrlTab", VK_TAB, KEY_CONTROL, KEY_CONTROL | KEY_SHIFT, VK_TAB},
-                      SwitchCase{"CtrlPage", VK_NEXT, KEY_CONTROL, KEY_CONTROL, VK_PRIOR}),
-    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, SwitchKeys,
+                         ::testing::Values(SwitchCase{"CtrlTab", VK_TAB, KEY_CONTROL, KEY_CONTROL | KEY_SHIFT, VK_TAB},
+                                           SwitchCase{"CtrlPage", VK_NEXT, KEY_CONTROL, KEY_CONTROL, VK_PRIOR}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Keyboard, AnUnavailableButtonIsPassedOverAndAClickStillSaysWhy)
 {

@@ -49,21 +49,30 @@ TEST(ProblemReportKeys, TabTakesTheDescriptionTheAddressThenTheButtons)
     ASSERT_TRUE(WriteWholeFile(base + L"_Debug.txt", "Access Violation\r\n"));
     ReportRun run;
     run.server = L"http://127.0.0.1:" + std::to_wstring(port);
-    run.settings = ProblemReportSettings{run.server.c_str(), L"/services/vimble/report.php", L"ReportKeys", L"",
-                                         IDI_APPLICATION_ICON, {3000, 5000, 5000}, nullptr, L"0000-0000-0000-0000",
-                                         nullptr, nullptr};
+    run.settings = ProblemReportSettings{run.server.c_str(),
+                                         L"/services/vimble/report.php",
+                                         L"ReportKeys",
+                                         L"",
+                                         IDI_APPLICATION_ICON,
+                                         {3000, 5000, 5000},
+                                         nullptr,
+                                         L"0000-0000-0000-0000",
+                                         nullptr,
+                                         nullptr};
     run.dump.Assign((base + L"_Debug.dmp").c_str());
     run.text.Assign((base + L"_Debug.txt").c_str());
     run.description.Reserve(REPORT_DESCRIPTION_ROOM);
     HANDLE thread = CreateThread(nullptr, 0, RunReport, &run, 0, nullptr);
     ASSERT_NE(nullptr, thread);
     HWND dialog = nullptr;
-    WaitUntil([&] {
-        for (HWND w : TopLevelWindowsOf(GetCurrentProcessId()))
-            if (IsWindowVisible(w) && GetDlgItem(w, IDC_REPORT_DESCRIPTION) && LinkControls(w) == 2)
-                dialog = w;
-        return dialog != nullptr;
-    }, 10000);
+    WaitUntil(
+        [&] {
+            for (HWND w : TopLevelWindowsOf(GetCurrentProcessId()))
+                if (IsWindowVisible(w) && GetDlgItem(w, IDC_REPORT_DESCRIPTION) && LinkControls(w) == 2)
+                    dialog = w;
+            return dialog != nullptr;
+        },
+        10000);
     ASSERT_NE(nullptr, dialog);
     ASSERT_TRUE(BringToFront(dialog));
     HWND description = GetDlgItem(dialog, IDC_REPORT_DESCRIPTION);

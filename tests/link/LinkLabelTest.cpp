@@ -61,9 +61,17 @@ TEST(LinkStyle, DefaultsAndTheBrowserSettings)
         {{{L"Main", L"Anchor Underline", L"sometimes"}}, 1, RGB(0, 102, 204), hot, 1, 2},
         // The dialog-box colours win over an anchor colour.
         {{{L"Settings", L"Anchor Color", L"255,0,128"}, {L"Main", L"Use_DlgBox_Colors", L"yes"}},
-         1, hot, GetSysColor(COLOR_HIGHLIGHT), 1, 2},
+         1,
+         hot,
+         GetSysColor(COLOR_HIGHLIGHT),
+         1,
+         2},
         {{{L"Settings", L"Anchor Color", L"255,0,128"}, {L"Main", L"Use_DlgBox_Colors", L"yes"}},
-         0, RGB(0, 102, 204), GetSysColor(COLOR_HIGHLIGHT), 1, 2},
+         0,
+         RGB(0, 102, 204),
+         GetSysColor(COLOR_HIGHLIGHT),
+         1,
+         2},
     };
     for (const auto& c : cases) {
         settings.Clear();
@@ -90,9 +98,15 @@ TEST(LinkStyle, AnchorColourTexts)
         int parsed;
         COLORREF color;
     } const cases[] = {
-        {L"255,0,128", 1, RGB(255, 0, 128)}, {L"300,0,0", 1, RGB(44, 0, 0)},  {L" 1, 2, 3", 1, RGB(1, 2, 3)},
-        {L"1,2,3,4", 1, RGB(1, 2, 3)},      {L"-1,0,0", 1, RGB(255, 0, 0)}, {L"12,34", 0, 0},
-        {L"1 ,2,3", 0, 0},                  {L"a,b,c", 0, 0},               {L"", 0, 0},
+        {L"255,0,128", 1, RGB(255, 0, 128)},
+        {L"300,0,0", 1, RGB(44, 0, 0)},
+        {L" 1, 2, 3", 1, RGB(1, 2, 3)},
+        {L"1,2,3,4", 1, RGB(1, 2, 3)},
+        {L"-1,0,0", 1, RGB(255, 0, 0)},
+        {L"12,34", 0, 0},
+        {L"1 ,2,3", 0, 0},
+        {L"a,b,c", 0, 0},
+        {L"", 0, 0},
     };
     for (const auto& c : cases) {
         COLORREF color = 0;
@@ -131,7 +145,8 @@ protected:
     {
         commands.clear();
         testsupport::ForgetOpenedAddresses();
-        dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_LINK_HOST), nullptr, HostProcedure, 0);
+        dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_LINK_HOST), nullptr, HostProcedure,
+                                    0);
         ASSERT_NE(nullptr, dialog);
         SetWindowPos(dialog, HWND_TOPMOST, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         Pump();
@@ -359,7 +374,8 @@ TEST_F(LinkWindow, ClickReturnAndSpaceOpenTheLinksOwnAddress)
 TEST_F(LinkWindow, TabMovesTheFocusAndItsMarkOnlyToALinkWithATabStop)
 {
     LinkLabel plain;
-    plain.Attach(Item(IDC_PLAIN_LINK), L"no tab stop", nullptr, IDC_HAND_CURSOR, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
+    plain.Attach(Item(IDC_PLAIN_LINK), L"no tab stop", nullptr, IDC_HAND_CURSOR,
+                 LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
     Attach(IDC_TAB_LINK, LINK_USE_CONTROL_FONT | LINK_NOTIFY_PARENT);
     EXPECT_EQ(0u, link.Flags() & LINK_NO_FOCUS_MARK);
     Picture unfocused = Snapshot();
@@ -451,4 +467,4 @@ TEST_F(LinkWindow, LeavingTheControlEndsTheHover)
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Counter::previous));
 }
 
-} // namespace
+}  // namespace

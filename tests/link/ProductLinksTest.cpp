@@ -126,7 +126,8 @@ TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
     testsupport::RedirectedUserKey user{L"ResetLink"};
     ASSERT_TRUE(user.overridden);
     testsupport::ScenarioFile scenario;
-    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    scenario.Write(
+        testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(7ULL << 20, 300ULL << 20));
     HMODULE file = testsupport::ProductModule();
@@ -152,4 +153,4 @@ TEST(ProductLinks, ResetCountersSendsTheModemItsReset)
     }
 }
 
-} // namespace
+}  // namespace

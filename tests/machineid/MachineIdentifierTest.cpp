@@ -44,12 +44,18 @@ protected:
         identifier.SetRegistryRoot(facts.Root());
         identifier.SetAdapterAddressSource(&NoAdapter, nullptr);
     }
-    void SetText(const wchar_t* key, const wchar_t* name, const wchar_t* value) { ASSERT_TRUE(facts.PutText(name, value, key)); }
+    void SetText(const wchar_t* key, const wchar_t* name, const wchar_t* value)
+    {
+        ASSERT_TRUE(facts.PutText(name, value, key));
+    }
     void SetBinary(const wchar_t* key, const wchar_t* name, const std::vector<BYTE>& data)
     {
         ASSERT_TRUE(facts.PutBinary(name, data, key));
     }
-    void SetDword(const wchar_t* key, const wchar_t* name, DWORD value) { ASSERT_TRUE(facts.PutDword(name, value, key)); }
+    void SetDword(const wchar_t* key, const wchar_t* name, DWORD value)
+    {
+        ASSERT_TRUE(facts.PutDword(name, value, key));
+    }
     static int NoAdapter(WString&, void*) { return 0; }
     static int FixedAdapter(WString& address, void* text)
     {
@@ -164,7 +170,7 @@ TEST_F(MachineFacts, DiskEnumDecidesBeforeTheScsiMap)
 
     unit(0, 0, 0, L"VBOX HARDDISK");
     unit(0, 0, 1, L"CDROM");
-    unit(0, 0, 3, L"NOT REACHED"); // target 2 missing ends the bus
+    unit(0, 0, 3, L"NOT REACHED");  // target 2 missing ends the bus
     unit(1, 2, 0, L"USB DISK");
     EXPECT_EQ(static_cast<BYTE>(Sum(L"VBOX HARDDISK") + Sum(L"CDROM") + Sum(L"USB DISK")), identifier.DiskByte());
 
@@ -252,4 +258,4 @@ TEST(WmiQuery, AdapterConfigurationThroughRealWmi)
     EXPECT_EQ(0, query.ExecQuery(L"SELECT * FROM Win32_NetworkAdapterConfiguration")) << "not connected";
 }
 
-} // namespace
+}  // namespace

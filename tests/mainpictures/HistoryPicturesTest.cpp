@@ -53,9 +53,12 @@ TEST_P(HistoryPictures, TheChartLiesOnThePageInTheWindowsColours)
     ASSERT_NE(nullptr, page);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return IsWindowVisible(page) != FALSE; }, 3000));
     // Today's reading is in.
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        return testsupport::ControlText(page, IDC_HISTORY_DAY).find(L": 72 MB down, 9 MB up") != std::wstring::npos;
-    }, 10000)) << testing::PrintToString(testsupport::ControlText(page, IDC_HISTORY_DAY));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return testsupport::ControlText(page, IDC_HISTORY_DAY).find(L": 72 MB down, 9 MB up") != std::wstring::npos;
+        },
+        10000))
+        << testing::PrintToString(testsupport::ControlText(page, IDC_HISTORY_DAY));
     HWND chart = GetDlgItem(page, IDC_HISTORY_CHART);
     RECT chartArea, pageArea;
     GetWindowRect(chart, &chartArea);
@@ -79,8 +82,7 @@ TEST_P(HistoryPictures, TheChartLiesOnThePageInTheWindowsColours)
     EXPECT_EQ(0u, program.WaitForExit(10000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, HistoryPictures,
-                         ::testing::Combine(::testing::Values(96u, 144u), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Looks, HistoryPictures, ::testing::Combine(::testing::Values(96u, 144u), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<DWORD, bool>>& info) {
                              return std::to_string(std::get<0>(info.param)) + "dpi" +
                                     (std::get<1>(info.param) ? "Classic" : "Themed");

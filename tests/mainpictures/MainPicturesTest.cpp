@@ -38,9 +38,15 @@ struct SignalCase
 TEST(PictureChoice, SignalLevelFollowsTheStrength)
 {
     const SignalCase cases[] = {
-        {0, 0}, {2, 0}, {3, 1}, {11, 4}, {12, 5}, {31, 5},
+        {0, 0},
+        {2, 0},
+        {3, 1},
+        {11, 4},
+        {12, 5},
+        {31, 5},
         // Readings outside 0-31 still show the top level, never a wrapped-around weak one.
-        {99, 5}, {0xFFFFFFFFu, 5},
+        {99, 5},
+        {0xFFFFFFFFu, 5},
     };
     for (const SignalCase& c : cases)
         EXPECT_EQ(SignalPictureItem(1, c.strength), c.item) << "S = " << c.strength;
@@ -55,8 +61,8 @@ struct ConnectionCase
 TEST(PictureChoice, ConnectionItemFollowsTheActivationState)
 {
     const ConnectionCase cases[] = {
-        {MBN_ACTIVATION_STATE_NONE, 2},        {MBN_ACTIVATION_STATE_ACTIVATED, 1},
-        {MBN_ACTIVATION_STATE_ACTIVATING, 2},  {MBN_ACTIVATION_STATE_DEACTIVATED, 0},
+        {MBN_ACTIVATION_STATE_NONE, 2},         {MBN_ACTIVATION_STATE_ACTIVATED, 1},
+        {MBN_ACTIVATION_STATE_ACTIVATING, 2},   {MBN_ACTIVATION_STATE_DEACTIVATED, 0},
         {MBN_ACTIVATION_STATE_DEACTIVATING, 3}, {77, 2},
     };
     for (const ConnectionCase& c : cases)
@@ -108,7 +114,8 @@ double MeanDifference(const Picture& a, const Picture& b)
     double sum = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) {
         for (int shift = 0; shift < 24; shift += 8)
-            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF));
+            sum += std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                            static_cast<int>((b.pixels[i] >> shift) & 0xFF));
     }
     return sum / (a.pixels.size() * 3.0);
 }
@@ -140,18 +147,18 @@ SIZE SizeOf(HWND control)
 }
 
 const std::vector<int> SIGNAL_ICONS = {IDI_SIGNAL_0, IDI_SIGNAL_1, IDI_SIGNAL_2, IDI_SIGNAL_3,
-                                      IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
+                                       IDI_SIGNAL_4, IDI_SIGNAL_5, IDI_NO_DEVICE};
 const std::vector<int> CONNECTION_ICONS = {IDI_BUTTON_CONNECT, IDI_BUTTON_DISCONNECT, IDI_BUTTON_UNAVAILABLE,
-                                          IDI_BUTTON_DISCONNECTING};
+                                           IDI_BUTTON_DISCONNECTING};
 
 struct ShownCase
 {
-    const char* name;     // screenshot name
+    const char* name;  // screenshot name
     DWORD dpi;
     bool modem;
-    int signal;           // scenario values with a modem
+    int signal;  // scenario values with a modem
     int activationState;
-    int signalIcon;       // icon groups expected on screen
+    int signalIcon;  // icon groups expected on screen
     int connectionIcon;
 };
 
@@ -165,8 +172,7 @@ HWND StartAtResolution(ChildProcess& program, DWORD dpi)
         if (program.StartProduct())
             window = program.WaitForWindow(L"");
     }
-    if (window)
-    {
+    if (window) {
         WaitForInputIdle(program.Handle(), 5000);
         SetForegroundWindow(window);
     }
@@ -225,7 +231,8 @@ const ShownCase SHOWN_CASES[] = {
     {"main-144dpi-no-modem", 144, false, 0, 0, IDI_NO_DEVICE, IDI_BUTTON_UNAVAILABLE},
     {"main-96dpi-modem", 96, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, IDI_SIGNAL_5, IDI_BUTTON_CONNECT},
     {"main-144dpi-modem", 144, true, 22, MBN_ACTIVATION_STATE_DEACTIVATED, IDI_SIGNAL_5, IDI_BUTTON_CONNECT},
-    {"main-96dpi-modem-connected-weak", 96, true, 3, MBN_ACTIVATION_STATE_ACTIVATED, IDI_SIGNAL_1, IDI_BUTTON_DISCONNECT},
+    {"main-96dpi-modem-connected-weak", 96, true, 3, MBN_ACTIVATION_STATE_ACTIVATED, IDI_SIGNAL_1,
+     IDI_BUTTON_DISCONNECT},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, MainWindowPictures, ::testing::ValuesIn(SHOWN_CASES),
@@ -274,13 +281,12 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
     GetWindowRect(button, &buttonRect);
     // Two backgrounds, so that no colour of a picture passes for the background.
     for (COLORREF background : {RGB(255, 0, 255), RGB(0, 255, 0)})
-        for (int icon : SIGNAL_ICONS)
-        {
+        for (int icon : SIGNAL_ICONS) {
             int last = LastDrawnRow(RenderIcon(product, icon, signalSide, signalSide, background), background);
             ASSERT_GE(last, 0) << icon;
             EXPECT_LT(signalRect.top + last, buttonRect.top)
-                << "icon " << icon << " at " << dpi << " dpi ends at row " << last << ", " << signalRect.top + last - buttonRect.top + 1
-                << " px into the button";
+                << "icon " << icon << " at " << dpi << " dpi ends at row " << last << ", "
+                << signalRect.top + last - buttonRect.top + 1 << " px into the button";
         }
 
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -301,7 +307,9 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, PicturesApart, ::testing::Values(96u, 120u, 144u),
-                         [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return std::to_string(info.param) + "dpi";
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // GDI objects over many refreshes
@@ -352,4 +360,4 @@ TEST(RefreshGdiObjects, AThousandRefreshesLeaveTheCountFlat)
     dialog.Close(0);
 }
 
-} // namespace
+}  // namespace

@@ -35,8 +35,7 @@ void ExpectControlsInside(HWND page)
     GetClientRect(page, &client);
     MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&client), 2);
     for (HWND control : testsupport::ChildWindowsOf(page))
-        if (GetParent(control) == page && IsWindowVisible(control))
-        {
+        if (GetParent(control) == page && IsWindowVisible(control)) {
             EXPECT_TRUE(Inside(ScreenRect(control), client)) << "control " << GetDlgCtrlID(control);
         }
 }
@@ -79,8 +78,7 @@ TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
         {2, IDC_PROFILE_TYPE, L"profile", IDC_PROFILE_USE, L"Use this profile"},
         {3, IDC_OPTIONS_TEXT, L"options", IDC_OPTIONS_TOGGLE_PIN, L"Use SIM PIN"},
     };
-    for (const auto& p : pages)
-    {
+    for (const auto& p : pages) {
         SCOPED_TRACE(p.tab);
         ASSERT_TRUE(testsupport::SelectProductTab(window, p.tab));
         HWND page = testsupport::FindPageWith(window, p.controlOfPage);

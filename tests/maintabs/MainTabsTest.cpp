@@ -87,10 +87,13 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
     const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
     ASSERT_EQ(5, count);
     // The Status page has read the modem before the pictures are taken.
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        std::vector<HWND> visible = VisiblePagesOf(window);
-        return visible.size() == 1 && testsupport::ControlText(visible[0], IDC_STATUS_CARRIER) == L"Veromark Mobile";
-    }, 10000));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            std::vector<HWND> visible = VisiblePagesOf(window);
+            return visible.size() == 1 &&
+                   testsupport::ControlText(visible[0], IDC_STATUS_CARRIER) == L"Veromark Mobile";
+        },
+        10000));
 
     RECT tabArea;
     GetWindowRect(tabs, &tabArea);
@@ -134,8 +137,8 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
         seenPages.push_back(page);
         RECT pageArea;
         GetWindowRect(page, &pageArea);
-        EXPECT_TRUE(pageArea.left >= tabArea.left && pageArea.right <= tabArea.right && pageArea.top >= itemOnScreen.bottom &&
-                    pageArea.bottom <= tabArea.bottom)
+        EXPECT_TRUE(pageArea.left >= tabArea.left && pageArea.right <= tabArea.right &&
+                    pageArea.top >= itemOnScreen.bottom && pageArea.bottom <= tabArea.bottom)
             << testing::PrintToString(title);
 
         const std::wstring name = L"tab-" + std::to_wstring(index + 1) + L"-" + FileNamePart(title);
@@ -147,4 +150,4 @@ TEST(MainTabs, EachClickedTabShowsItsOwnPageInsideTheTabControl)
     EXPECT_EQ(0u, product.WaitForExit(15000));
 }
 
-} // namespace
+}  // namespace

@@ -58,10 +58,13 @@ TEST(MainWindowDataLimit, StoredValuesOrTheirDefaultsAreHeldAfterStart)
         // DataLimitUnit stays missing: its default (GB) applies.
         {"stored before the start",
          {{L"DataLimitType", 2}, {L"DataLimitResetDate", 17}, {L"DataLimitDaysUntil", 45}, {L"DataLimit", 750}},
-         2, 17, 45, 750, 1},
+         2,
+         17,
+         45,
+         750,
+         1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RedirectedUserKey user;
         ASSERT_TRUE(user.overridden);
@@ -107,29 +110,56 @@ TEST(MainWindowDataLimit, StoredValuesOutsideThePageChoicesAreTheirDefaultsEvery
         const wchar_t* gauge;  // empty: hidden
         DataLimitValues saved;
     } cases[] = {
-        {"every value past the choices", {3, 29, 61, 1000000, 2},
-         L"Unlimited", L"1", L"1", L"5", L"GB", L"", {0, 1, 1, 5, 1}},
+        {"every value past the choices",
+         {3, 29, 61, 1000000, 2},
+         L"Unlimited",
+         L"1",
+         L"1",
+         L"5",
+         L"GB",
+         L"",
+         {0, 1, 1, 5, 1}},
         // Taken as megabytes, the gauge said 999 % while Save stored gigabytes.
-        {"a unit past the choices", {1, 15, 1, 5, 5},
-         L"Monthly", L"15", L"1", L"5", L"GB", L"50%", {1, 15, 1, 5, 1}},
-        {"an amount and a reset day of 0", {1, 0, 7, 0, 0},
-         L"Monthly", L"1", L"7", L"5", L"MB", L"999%", {1, 1, 7, 5, 0}},
-        {"the largest numbers beside a one-time type", {2, LARGEST, LARGEST, LARGEST, LARGEST},
-         L"One time", L"1", L"1", L"5", L"GB", L"50%", {2, 1, 1, 5, 1}},
-        {"a type past the choices beside the largest choices", {LARGEST, 28, 60, 999999, 0},
-         L"Unlimited", L"28", L"60", L"999999", L"MB", L"", {0, 28, 60, 999999, 0}},
+        {"a unit past the choices", {1, 15, 1, 5, 5}, L"Monthly", L"15", L"1", L"5", L"GB", L"50%", {1, 15, 1, 5, 1}},
+        {"an amount and a reset day of 0",
+         {1, 0, 7, 0, 0},
+         L"Monthly",
+         L"1",
+         L"7",
+         L"5",
+         L"MB",
+         L"999%",
+         {1, 1, 7, 5, 0}},
+        {"the largest numbers beside a one-time type",
+         {2, LARGEST, LARGEST, LARGEST, LARGEST},
+         L"One time",
+         L"1",
+         L"1",
+         L"5",
+         L"GB",
+         L"50%",
+         {2, 1, 1, 5, 1}},
+        {"a type past the choices beside the largest choices",
+         {LARGEST, 28, 60, 999999, 0},
+         L"Unlimited",
+         L"28",
+         L"60",
+         L"999999",
+         L"MB",
+         L"",
+         {0, 28, 60, 999999, 0}},
     };
     HMODULE product = testsupport::ProductModule();
     ASSERT_NE(nullptr, product);
     testsupport::ScenarioFile scenario;
-    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    scenario.Write(
+        testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(1048576, 2560ULL * 1048576));  // half of 5 GB downloaded
     testsupport::calendarNow = testsupport::Date(2026, 12, 3, 10);
     // An amount the page refuses would stop the save with a message box.
     testsupport::MessageBoxAnswers answers;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RedirectedUserKey user(L"StoredLimit");
         ASSERT_TRUE(user.overridden);
@@ -144,10 +174,10 @@ TEST(MainWindowDataLimit, StoredValuesOutsideThePageChoicesAreTheirDefaultsEvery
         HWND status = dialog.Status().Window();
         ASSERT_NE(nullptr, status);
         // The worker's first pass at start reads the modem.
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return ControlText(status, IDC_STATUS_DOWNLOAD) == L"2560 MB"; }, 10000));
+        EXPECT_TRUE(
+            testsupport::WaitUntil([&] { return ControlText(status, IDC_STATUS_DOWNLOAD) == L"2560 MB"; }, 10000));
         EXPECT_EQ(*c.gauge != 0, GaugeShown(status));
-        if (*c.gauge)
-        {
+        if (*c.gauge) {
             EXPECT_EQ(c.gauge, ControlText(status, IDC_STATUS_GAUGE));
         }
 
@@ -174,12 +204,11 @@ TEST(MainWindowDataLimit, StoredValuesOutsideThePageChoicesAreTheirDefaultsEvery
         EXPECT_EQ(c.saved.unit, user.GetDword(L"DataLimitUnit"));
         // The limit saved is the one the gauge showed.
         dialog.Status().Refresh();
-        if (*c.gauge)
-        {
+        if (*c.gauge) {
             EXPECT_EQ(c.gauge, ControlText(status, IDC_STATUS_GAUGE));
         }
         SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
     }
 }
 
-} // namespace
+}  // namespace

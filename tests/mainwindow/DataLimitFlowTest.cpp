@@ -21,8 +21,8 @@
 
 namespace {
 
-using testsupport::RedirectedUserKey;
 using testsupport::Date;
+using testsupport::RedirectedUserKey;
 
 const ULONGLONG MIB = 1048576;
 
@@ -32,7 +32,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(user.overridden);
-        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+        scenario.Write(
+            testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
         product = testsupport::ProductModule();
         ASSERT_NE(nullptr, product);
         testsupport::calendarNow = Date(2026, 12, 3, 10);
@@ -40,8 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        if (dialog.Window())
-        {
+        if (dialog.Window()) {
             ULONGLONG start = GetTickCount64();
             SendMessageW(dialog.Window(), WM_CLOSE, 0, 0);
             // The worker is stopped and joined within its bounded exchange.
@@ -108,8 +108,12 @@ TEST_F(DataLimitFlow, WarningLineFollowsTheSavedLimitAndTheResetWithoutAReading)
     Click(Limits(), IDC_LIMIT_SAVE);
     EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L""));
     EXPECT_EQ(0u, user.GetDword(L"DataLimitType"));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !IsWindowVisible(GetDlgItem(Status(), IDC_STATUS_GAUGE)) &&
-        !(GetWindowLongW(GetDlgItem(Status(), IDC_STATUS_GAUGE), GWL_STYLE) & WS_VISIBLE); }, 3000));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return !IsWindowVisible(GetDlgItem(Status(), IDC_STATUS_GAUGE)) &&
+                   !(GetWindowLongW(GetDlgItem(Status(), IDC_STATUS_GAUGE), GWL_STYLE) & WS_VISIBLE);
+        },
+        3000));
 }
 
 TEST_F(DataLimitFlow, MonthlyOneGigabyteWarnsOnceTheModemCountedPast80Percent)
@@ -121,7 +125,8 @@ TEST_F(DataLimitFlow, MonthlyOneGigabyteWarnsOnceTheModemCountedPast80Percent)
     ASSERT_TRUE(WaitForStatus(IDC_STATUS_DOWNLOAD, L"100 MB"));
     EXPECT_EQ(L"3 MB", StatusText(IDC_STATUS_UPLOAD));
     // "Unlimited" by default: no gauge, no warning.
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Status(), IDC_STATUS_GAUGE)) && GetWindowLongW(GetDlgItem(Status(), IDC_STATUS_GAUGE), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Status(), IDC_STATUS_GAUGE)) &&
+                 GetWindowLongW(GetDlgItem(Status(), IDC_STATUS_GAUGE), GWL_STYLE) & WS_VISIBLE);
 
     ShowTab(1);
     ASSERT_NE(nullptr, Limits());
@@ -142,7 +147,8 @@ TEST_F(DataLimitFlow, MonthlyOneGigabyteWarnsOnceTheModemCountedPast80Percent)
     EXPECT_TRUE(WaitForStatus(IDC_STATUS_WARNING, L"You've nearly reached your data limit!", 5000));
     EXPECT_LT(GetTickCount64() - saved, 10000u);
     EXPECT_EQ(L"900 MB", StatusText(IDC_STATUS_DOWNLOAD));
-    EXPECT_NE(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(Status(), IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
+    EXPECT_NE(nullptr, reinterpret_cast<HICON>(
+                           SendDlgItemMessageW(Status(), IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
     // As the user sees it: the Status tab with the warning.
     ShowWindow(dialog.Window(), SW_SHOW);
     SetForegroundWindow(dialog.Window());
@@ -185,10 +191,12 @@ TEST_F(DataLimitFlow, OneTimeCountdownShowsOnTheDataLimitPage)
     ShowTab(1);
     ASSERT_NE(nullptr, Limits());
     // Two days since the last step: the first pass takes them off and the page shows it.
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        HWND combo = GetDlgItem(Limits(), IDC_LIMIT_DAYS_UNTIL);
-        return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 8;
-    }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            HWND combo = GetDlgItem(Limits(), IDC_LIMIT_DAYS_UNTIL);
+            return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 8;
+        },
+        5000));
     EXPECT_EQ(8u, user.GetDword(L"DataLimitDaysUntil"));
     EXPECT_EQ(8u, dialog.DataLimit().daysUntil);
 }

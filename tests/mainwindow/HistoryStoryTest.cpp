@@ -43,7 +43,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(user.overridden);
-        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+        scenario.Write(
+            testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
         product = testsupport::ProductModule();
         ASSERT_NE(nullptr, product);
         shownTip.clear();
@@ -84,7 +85,8 @@ protected:
     {
         RedrawWindow(dialog.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         testsupport::WaitUntil([] { return false; }, 200);
-        EXPECT_FALSE(testsupport::SaveScreenshot(dialog.Window(), name).empty()) << testing::PrintToString(std::wstring(name));
+        EXPECT_FALSE(testsupport::SaveScreenshot(dialog.Window(), name).empty())
+            << testing::PrintToString(std::wstring(name));
     }
 
     testsupport::RedirectedUserKey user{L"HistoryStory"};
@@ -101,7 +103,8 @@ TEST_F(HistoryStory, ThreeDaysWithASevenMegabyteMonthlyLimit)
     ASSERT_TRUE(modem.Start(256 * KIB, 2 * MIB));
     ASSERT_NE(nullptr, dialog.CreateModeless(product, IDD_MAIN, 0, nullptr));
     ShowWindow(dialog.Window(), SW_SHOWNOACTIVATE);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Text(dialog.Status().Window(), IDC_STATUS_DOWNLOAD) == L"2 MB"; }, 10000));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return Text(dialog.Status().Window(), IDC_STATUS_DOWNLOAD) == L"2 MB"; }, 10000));
 
     // The limit: monthly, from the 4th, 7 MB.
     ShowTab(1);
@@ -169,4 +172,4 @@ TEST_F(HistoryStory, ThreeDaysWithASevenMegabyteMonthlyLimit)
     EXPECT_EQ(2 * MIB, stored.Day(DayNumber(Date(2027, 1, 6))).download);
 }
 
-} // namespace
+}  // namespace

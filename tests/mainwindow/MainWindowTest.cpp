@@ -36,7 +36,8 @@ TEST(MainWindow, ShowsTheVersionedTitleAndTheTemplateControls)
     EXPECT_EQ(0u, style & WS_CHILD);
 
     // The window is made from the program's compiled template, which holds the window's controls.
-    const testsupport::DialogTemplateInfo dialog = testsupport::ReadDialogTemplate(testsupport::Resources().module, IDD_MAIN);
+    const testsupport::DialogTemplateInfo dialog = testsupport::ReadDialogTemplate(testsupport::Resources().module,
+                                                                                   IDD_MAIN);
     ASSERT_TRUE(dialog.valid);
     for (int id : {IDC_VENDOR_LINK, IDC_PAGE_TABS, IDC_SIGNAL_PICTURE, IDC_CONNECTION_BUTTON})
         EXPECT_NE(nullptr, testsupport::FindControl(dialog, id)) << id;
@@ -119,7 +120,8 @@ TEST(MainWindow, SetsTheApplicationIconsInItsWindow)
 {
     HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(nullptr, product);
-    ASSERT_NE(nullptr, FindResourceW(product, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), RT_GROUP_ICON)) << "no icon group";
+    ASSERT_NE(nullptr, FindResourceW(product, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), RT_GROUP_ICON))
+        << "no icon group";
 
     struct Seen
     {
@@ -160,4 +162,4 @@ TEST(MainWindow, SetsTheApplicationIconsInItsWindow)
     FreeLibrary(product);
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,7 @@ std::map<std::wstring, std::wstring> SettingsSnapshot()
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
-    for (DWORD index = 0;; ++index)
-    {
+    for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD nameLength = 256;
         BYTE data[1024];
@@ -105,8 +104,7 @@ TEST(SingleInstance, TheUnblockCopysSwitchAndNothingElseMakesTheUnblockCopy)
         {L"\"C:\\a /unblock-sim b\\Veromark4GUtility.exe\"", 0, L""},
         {L"", 0, L""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         WString interfaceId;
         EXPECT_EQ(c.unblock, ParseUnblockSwitch(c.commandLine, interfaceId)) << c.commandLine;
         EXPECT_EQ(std::wstring(c.interfaceId), std::wstring(interfaceId)) << c.commandLine;

@@ -37,18 +37,17 @@ TEST(PinEventSink, AnswersOnlyForItsOwnInterface)
     {
         const IID* iid;
         HRESULT result;
-    } rows[] = {{&IID_IUnknown, S_OK}, {&IID_IMbnPinEvents, S_OK}, {&IID_IMbnConnectionEvents, E_NOINTERFACE},
+    } rows[] = {{&IID_IUnknown, S_OK},
+                {&IID_IMbnPinEvents, S_OK},
+                {&IID_IMbnConnectionEvents, E_NOINTERFACE},
                 {&IID_IMbnPin, E_NOINTERFACE}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         void* out = reinterpret_cast<void*>(1);
         EXPECT_EQ(row.result, sink->QueryInterface(*row.iid, &out));
-        if (row.result == S_OK)
-        {
+        if (row.result == S_OK) {
             EXPECT_EQ(static_cast<IMbnPinEvents*>(sink), out);
             EXPECT_EQ(1u, sink->Release());  // the reference QueryInterface added
-        }
-        else
+        } else
             EXPECT_EQ(nullptr, out);
     }
     EXPECT_EQ(0u, sink->Release());
@@ -137,8 +136,7 @@ TEST(PinEventSink, EveryCompletionButTheChangeOfThePinCompletesTheWait)
     Completion completions[] = {&PinEventSink::OnEnableComplete, &PinEventSink::OnDisableComplete,
                                 &PinEventSink::OnEnterComplete, &PinEventSink::OnUnblockComplete};
     HRESULT reported = static_cast<HRESULT>(0x80040001);
-    for (Completion completion : completions)
-    {
+    for (Completion completion : completions) {
         status = E_FAIL;
         event.Reset();
         EXPECT_EQ(S_OK, (sink->*completion)(nullptr, &info, 7, reported));
@@ -202,10 +200,11 @@ protected:
 
     void Prepare(const wchar_t* delay)
     {
-        scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
+        scenario.Write(
+            testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
                                       std::wstring(L"Pin=1234\r\nPinMode=2\r\nPinDelayMs=") + delay + L"\r\n"));
-        manager.Reset(static_cast<IMbnInterfaceManager*>(
-            CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
+        manager.Reset(
+            static_cast<IMbnInterfaceManager*>(CreateComObject(CLSID_MbnInterfaceManager, IID_IMbnInterfaceManager)));
         ASSERT_TRUE(manager);
         ComRef<IConnectionPointContainer> container;
         ASSERT_EQ(S_OK, manager.QueryTo(IID_IConnectionPointContainer, container));
@@ -223,8 +222,7 @@ protected:
 
     void TearDown() override
     {
-        if (point)
-        {
+        if (point) {
             point->Unadvise(sinkCookie);
             point->Unadvise(probeCookie);
         }
@@ -282,7 +280,9 @@ const CompletionCase COMPLETIONS[] = {
     {"Failed", true, L"9999", E_ACCESSDENIED},
 };
 INSTANTIATE_TEST_SUITE_P(Completions, PinCompletionTest, ::testing::ValuesIn(COMPLETIONS),
-                         [](const ::testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CompletionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PinRequestTest, CompletionThatNeverComesLeavesTheInitialFailure)
 {

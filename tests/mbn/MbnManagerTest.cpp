@@ -80,9 +80,9 @@ TEST_F(MbnManagerTest, RefreshStatusTellsAStoppedServiceFromAMissingOne)
         {"[Service]\r\nUnavailable=MbnInterfaceManager\r\n", REGDB_E_CLASSNOTREG, MBN_SERVICE_MISSING},
         {"[Fail]\r\nIMbnInterfaceManager.GetInterfaces=E_FAIL\r\n", E_FAIL, MBN_SERVICE_FAILING},
     };
-    for (const auto& c : cases)
-    {
-        scenario.Write(std::string(c.scenario) + "[Modem1]\r\nInterfaceId={A1}\r\nManufacturer=QUALCOMM INCORPORATED\r\n");
+    for (const auto& c : cases) {
+        scenario.Write(std::string(c.scenario) +
+                       "[Modem1]\r\nInterfaceId={A1}\r\nManufacturer=QUALCOMM INCORPORATED\r\n");
         MbnManager manager;
         EXPECT_EQ(SUCCEEDED(c.status) ? 1 : 0, manager.Refresh()) << c.scenario;
         EXPECT_EQ(c.status, manager.LastRefreshStatus()) << c.scenario;
@@ -95,9 +95,12 @@ TEST(ServiceStatus, EachFailureSaysWhatItMeans)
 {
     const HRESULT missing[] = {REGDB_E_CLASSNOTREG, CO_E_APPNOTFOUND, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
                                HRESULT_FROM_WIN32(ERROR_SERVICE_DOES_NOT_EXIST)};
-    const HRESULT stopped[] = {HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED), HRESULT_FROM_WIN32(ERROR_SERVICE_NOT_ACTIVE),
-                               CO_E_SERVER_EXEC_FAILURE, HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE),
-                               RPC_E_DISCONNECTED, RPC_E_SERVER_DIED_DNE};
+    const HRESULT stopped[] = {HRESULT_FROM_WIN32(ERROR_SERVICE_DISABLED),
+                               HRESULT_FROM_WIN32(ERROR_SERVICE_NOT_ACTIVE),
+                               CO_E_SERVER_EXEC_FAILURE,
+                               HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE),
+                               RPC_E_DISCONNECTED,
+                               RPC_E_SERVER_DIED_DNE};
     const HRESULT failing[] = {E_FAIL, E_ACCESSDENIED, E_OUTOFMEMORY, E_NOINTERFACE};
     for (HRESULT status : missing)
         EXPECT_EQ(MBN_SERVICE_MISSING, ClassifyServiceStatus(status)) << std::hex << status;
@@ -112,11 +115,11 @@ TEST(ServiceStatus, EachFailureSaysWhatItMeans)
 TEST_F(MbnManagerTest, RecordsFollowTheServiceOrderWithEveryValue)
 {
     scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"Other Vendor",
-                                  L"Provider=First Net\r\nRegisterState=5\r\nReadyState=6\r\nSignal=7\r\n"
-                                  L"IccId=8949001\r\nImsi=262010001\r\nConnectionId=conn-a\r\n") +
+                                             L"Provider=First Net\r\nRegisterState=5\r\nReadyState=6\r\nSignal=7\r\n"
+                                             L"IccId=8949001\r\nImsi=262010001\r\nConnectionId=conn-a\r\n") +
                    testsupport::ModemSection(L"Modem2", L"{B2}", L"qualcomm incorporated",
-                                  L"Provider=Second Net\r\nRegisterState=3\r\nReadyState=1\r\nSignal=20\r\n"
-                                  L"IccId=8949002\r\nImsi=262010002\r\n"));
+                                             L"Provider=Second Net\r\nRegisterState=3\r\nReadyState=1\r\nSignal=20\r\n"
+                                             L"IccId=8949002\r\nImsi=262010002\r\n"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
     std::vector<MbnDevice*> devices = Devices(manager);
@@ -151,11 +154,10 @@ TEST_F(MbnManagerTest, SignalOutsideTheScaleIsStoredAsZero)
         ULONG stored;
     } rows[] = {{L"99", 0}, {L"0xFFFFFFFF", 0}, {L"32", 0}, {L"31", 31}, {L"0", 0}, {L"12", 12}};
     std::wstring ini;
-    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i)
-    {
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
         std::wstring n = std::to_wstring(i);
         ini += testsupport::ModemSection((L"Modem" + n).c_str(), (L"{S" + n + L"}").c_str(), L"QUALCOMM INCORPORATED",
-                              std::wstring(L"Signal=") + rows[i].reported + L"\r\n");
+                                         std::wstring(L"Signal=") + rows[i].reported + L"\r\n");
     }
     scenario.Write(ini);
     MbnManager manager;
@@ -168,9 +170,10 @@ TEST_F(MbnManagerTest, SignalOutsideTheScaleIsStoredAsZero)
 
 TEST_F(MbnManagerTest, InterfaceWithoutConnectionObjectHasNoConnection)
 {
-    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\n") +
-                   testsupport::ModemSection(L"Modem2", L"{B2}", L"QUALCOMM INCORPORATED", L"Missing=IMbnConnection\r\n") +
-                   testsupport::ModemSection(L"Modem3", L"{C3}", L"QUALCOMM INCORPORATED"));
+    scenario.Write(
+        testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Connection=0\r\n") +
+        testsupport::ModemSection(L"Modem2", L"{B2}", L"QUALCOMM INCORPORATED", L"Missing=IMbnConnection\r\n") +
+        testsupport::ModemSection(L"Modem3", L"{C3}", L"QUALCOMM INCORPORATED"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
     std::vector<MbnDevice*> devices = Devices(manager);
@@ -183,10 +186,10 @@ TEST_F(MbnManagerTest, InterfaceWithoutConnectionObjectHasNoConnection)
 TEST_F(MbnManagerTest, FailedQueriesStillGiveARecordWithEmptyValues)
 {
     scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED",
-                                  L"Provider=Net\r\nSignal=20\r\nImsi=1\r\nIccId=2\r\n"
-                                  L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n"
-                                  L"Fail.IMbnInterface.GetReadyState=E_FAIL\r\n"
-                                  L"Missing=IMbnSignal,IMbnRegistration,IMbnSubscriberInformation\r\n"));
+                                             L"Provider=Net\r\nSignal=20\r\nImsi=1\r\nIccId=2\r\n"
+                                             L"Fail.IMbnInterface.GetInterfaceCapability=E_FAIL\r\n"
+                                             L"Fail.IMbnInterface.GetReadyState=E_FAIL\r\n"
+                                             L"Missing=IMbnSignal,IMbnRegistration,IMbnSubscriberInformation\r\n"));
     MbnManager manager;
     ASSERT_EQ(1, manager.Refresh());
     MbnDevice* device = manager.FirstDevice();
@@ -281,8 +284,7 @@ LONG refreshRequests = 0;
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == REFRESH_REQUEST)
-    {
+    if (message == REFRESH_REQUEST) {
         ++refreshRequests;
         return 0;
     }
@@ -319,8 +321,7 @@ TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
         EXPECT_EQ(1, manager.IsSubscribedToInterfaceEvents());
         EXPECT_EQ(2, testsupport::StandInAdvisedSinks());
         // The service watches the modem: a SIM taken out, then put back, is told each time, once.
-        for (const wchar_t* readyState : {L"3", L"1"})
-        {
+        for (const wchar_t* readyState : {L"3", L"1"}) {
             refreshes();
             scenario.Set(L"Modem1", L"ReadyState", readyState);
             EXPECT_TRUE(scenario.WaitForTheWatch(10000)) << readyState;
@@ -334,7 +335,8 @@ TEST_F(MbnManagerTest, ReadyStateChangesArePostedToTheTargetAsRefreshRequests)
         EXPECT_EQ(0, manager.IsSubscribedToInterfaceEvents());
         EXPECT_EQ(0, testsupport::StandInAdvisedSinks());
     }
-    EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 3000)) << testsupport::StandInLiveObjects();
+    EXPECT_TRUE(testsupport::WaitUntil([] { return testsupport::StandInLiveObjects() == 0; }, 3000))
+        << testsupport::StandInLiveObjects();
     DestroyWindow(target);
 }
 

@@ -124,13 +124,15 @@ HRESULT RecordingSink::OnPreferredProvidersChange(IMbnInterface*) { return S_OK;
 HRESULT RecordingSink::OnSetPreferredProvidersComplete(IMbnInterface*, ULONG, HRESULT) { return S_OK; }
 HRESULT RecordingSink::OnScanNetworkComplete(IMbnInterface*, ULONG, HRESULT) { return S_OK; }
 
-bool RecordingSink::WaitForCompletion(DWORD timeoutMs) { return WaitForSingleObject(completed, timeoutMs) == WAIT_OBJECT_0; }
+bool RecordingSink::WaitForCompletion(DWORD timeoutMs)
+{
+    return WaitForSingleObject(completed, timeoutMs) == WAIT_OBJECT_0;
+}
 bool RecordingSink::WaitForReadyState(MBN_READY_STATE state, DWORD timeoutMs)
 {
     // Changes told before (a test's own scenario written over another) are passed over.
     ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;)
-    {
+    for (;;) {
         if (InterlockedCompareExchange(&readyStateHeard, 0, 0) == static_cast<LONG>(state))
             return true;
         ULONGLONG now = GetTickCount64();

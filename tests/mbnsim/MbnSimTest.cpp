@@ -19,31 +19,29 @@ namespace {
 using testsupport::StandInAdvisedSinks;
 using testsupport::StandInLiveObjects;
 
-const char TWO_MODEMS[] =
-    "[Modem1]\r\n"
-    "InterfaceId={11111111-0000-0000-0000-000000000001}\r\n"
-    "Manufacturer=Other Vendor\r\n"
-    "Provider=First Net\r\n"
-    "RegisterState=4\r\nReadyState=1\r\nSignal=99\r\n"
-    "IccId=8901\r\nImsi=26201\r\n"
-    "[Modem2]\r\n"
-    "InterfaceId={22222222-0000-0000-0000-000000000002}\r\n"
-    "ConnectionId=conn-2\r\n"
-    "Manufacturer=QUALCOMM INCORPORATED\r\n"
-    "Provider=Second Net\r\n"
-    "RegisterState=3\r\nReadyState=6\r\nSignal=31\r\n"
-    "IccId=8902\r\nImsi=26202\r\n"
-    "PinMode=2\r\nPin=1234\r\nPinDelayMs=100\r\n"
-    "ConnectDelayMs=300\r\nDisconnectDelayMs=100\r\n";
+const char TWO_MODEMS[] = "[Modem1]\r\n"
+                          "InterfaceId={11111111-0000-0000-0000-000000000001}\r\n"
+                          "Manufacturer=Other Vendor\r\n"
+                          "Provider=First Net\r\n"
+                          "RegisterState=4\r\nReadyState=1\r\nSignal=99\r\n"
+                          "IccId=8901\r\nImsi=26201\r\n"
+                          "[Modem2]\r\n"
+                          "InterfaceId={22222222-0000-0000-0000-000000000002}\r\n"
+                          "ConnectionId=conn-2\r\n"
+                          "Manufacturer=QUALCOMM INCORPORATED\r\n"
+                          "Provider=Second Net\r\n"
+                          "RegisterState=3\r\nReadyState=6\r\nSignal=31\r\n"
+                          "IccId=8902\r\nImsi=26202\r\n"
+                          "PinMode=2\r\nPin=1234\r\nPinDelayMs=100\r\n"
+                          "ConnectDelayMs=300\r\nDisconnectDelayMs=100\r\n";
 
 const wchar_t MODEM2[] = L"{22222222-0000-0000-0000-000000000002}";
 
 // The second modem alone, as a SIM the tests lock, block and unblock (answers after 20 ms).
-const char SIM_MODEM[] =
-    "[Modem2]\r\n"
-    "InterfaceId={22222222-0000-0000-0000-000000000002}\r\n"
-    "Manufacturer=QUALCOMM INCORPORATED\r\n"
-    "Pin=1234\r\nPinDelayMs=20\r\n";
+const char SIM_MODEM[] = "[Modem2]\r\n"
+                         "InterfaceId={22222222-0000-0000-0000-000000000002}\r\n"
+                         "Manufacturer=QUALCOMM INCORPORATED\r\n"
+                         "Pin=1234\r\nPinDelayMs=20\r\n";
 
 std::string Profile(const std::string& name, const std::string& subscriber)
 {
@@ -82,7 +80,8 @@ protected:
     {
         CloseSim();
         // Every reference the test took has been given back, also those the sinks' calls used.
-        EXPECT_TRUE(testsupport::WaitUntil([] { return StandInLiveObjects() <= 0 && StandInAdvisedSinks() <= 0; }, 5000))
+        EXPECT_TRUE(
+            testsupport::WaitUntil([] { return StandInLiveObjects() <= 0 && StandInAdvisedSinks() <= 0; }, 5000))
             << "live objects " << StandInLiveObjects() << ", sinks " << StandInAdvisedSinks();
         CoUninitialize();
     }
@@ -103,8 +102,8 @@ protected:
     ComRef<IMbnConnection> Connection(const wchar_t* id)
     {
         ComRef<IMbnConnection> result;
-        ComRef<IMbnConnectionManager> manager(
-            static_cast<IMbnConnectionManager*>(CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
+        ComRef<IMbnConnectionManager> manager(static_cast<IMbnConnectionManager*>(
+            CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
         if (manager)
             manager->GetConnection(id, result.Address());
         return result;
@@ -121,12 +120,10 @@ protected:
         ComRef<IMbnPinManager> pins;
         ComRef<IMbnPin> pin;
         EXPECT_EQ(S_OK, manager->GetInterface(id, modem.Address()));
-        if (modem)
-        {
+        if (modem) {
             EXPECT_EQ(S_OK, modem.QueryTo(IID_IMbnPinManager, pins));
         }
-        if (pins)
-        {
+        if (pins) {
             EXPECT_EQ(S_OK, pins->GetPin(MBN_PIN_TYPE_PIN1, pin.Address()));
         }
         return pin;
@@ -147,8 +144,7 @@ protected:
         ComRef<IConnectionPointContainer> container;
         ComRef<IConnectionPoint> point;
         if (SUCCEEDED(containerOwner->QueryInterface(IID_IConnectionPointContainer, container.VoidAddress())) &&
-            SUCCEEDED(container->FindConnectionPoint(iid, point.Address())))
-        {
+            SUCCEEDED(container->FindConnectionPoint(iid, point.Address()))) {
             EXPECT_EQ(S_OK, point->Advise(sink, &cookie));
         }
         return point;
@@ -163,8 +159,7 @@ protected:
         ASSERT_TRUE(simManager);
         simSink = new RecordingSink();
         const IID* kinds[] = {&IID_IMbnPinEvents, &IID_IMbnPinManagerEvents, &IID_IMbnInterfaceEvents};
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             simPoints[i] = Advise(simManager.Get(), *kinds[i], static_cast<IMbnPinEvents*>(simSink), simCookies[i]);
             ASSERT_TRUE(simPoints[i]);
         }
@@ -175,8 +170,7 @@ protected:
     void CloseSim()
     {
         for (int i = 0; i < 3; ++i)
-            if (simPoints[i])
-            {
+            if (simPoints[i]) {
                 EXPECT_EQ(S_OK, simPoints[i]->Unadvise(simCookies[i]));
                 simPoints[i].Reset();
             }
@@ -197,7 +191,8 @@ protected:
         if (!simSink->WaitForCompletion(5000))
             return testing::AssertionFailure() << "no completion";
         if (simSink->lastRequest != request)
-            return testing::AssertionFailure() << "completion of request " << simSink->lastRequest << ", not " << request;
+            return testing::AssertionFailure()
+                   << "completion of request " << simSink->lastRequest << ", not " << request;
         return testing::AssertionSuccess();
     }
     void ExpectPinInfo(MBN_PIN_STATE state, ULONG attempts)
@@ -226,10 +221,10 @@ TEST_F(MbnSimTest, EachServiceClassIsFoundByCoCreateInstance)
     } classes[] = {{&CLSID_MbnInterfaceManager, &IID_IMbnInterfaceManager},
                    {&CLSID_MbnConnectionManager, &IID_IMbnConnectionManager},
                    {&CLSID_MbnConnectionProfileManager, &IID_IMbnConnectionProfileManager}};
-    for (const auto& entry : classes)
-    {
+    for (const auto& entry : classes) {
         IUnknown* object = nullptr;
-        EXPECT_EQ(S_OK, CoCreateInstance(*entry.clsid, nullptr, CLSCTX_ALL, *entry.iid, reinterpret_cast<void**>(&object)));
+        EXPECT_EQ(S_OK,
+                  CoCreateInstance(*entry.clsid, nullptr, CLSCTX_ALL, *entry.iid, reinterpret_cast<void**>(&object)));
         ASSERT_NE(nullptr, object);
         EXPECT_EQ(1, StandInLiveObjects());
         object->Release();
@@ -266,12 +261,10 @@ TEST_F(MbnSimTest, InterfacesListInScenarioOrderWithEveryStatusValue)
         const wchar_t* iccid;
         const wchar_t* imsi;
         const wchar_t* connection;
-    } expected[] = {
-        {L"{11111111-0000-0000-0000-000000000001}", L"Other Vendor", L"First Net", 1, 4, 99, L"8901", L"26201",
-         L"{11111111-0000-0000-0000-000000000001}"},
-        {MODEM2, L"QUALCOMM INCORPORATED", L"Second Net", 6, 3, 31, L"8902", L"26202", L"conn-2"}};
-    for (LONG i = bounds.first; i <= bounds.second; ++i)
-    {
+    } expected[] = {{L"{11111111-0000-0000-0000-000000000001}", L"Other Vendor", L"First Net", 1, 4, 99, L"8901",
+                     L"26201", L"{11111111-0000-0000-0000-000000000001}"},
+                    {MODEM2, L"QUALCOMM INCORPORATED", L"Second Net", 6, 3, 31, L"8902", L"26202", L"conn-2"}};
+    for (LONG i = bounds.first; i <= bounds.second; ++i) {
         IMbnInterface* raw = nullptr;
         ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
         ComRef<IMbnInterface> item(raw);
@@ -367,10 +360,9 @@ TEST_F(MbnSimTest, EmptyListFailedListAndUnknownInterface)
 
 TEST_F(MbnSimTest, MissingInterfacesAndInjectedFailures)
 {
-    scenario.Write(std::string(TWO_MODEMS) +
-                   "Missing=IMbnSignal, IMbnSubscriberInformation\r\nConnection=0\r\n"
-                   "Fail.IMbnInterface.GetReadyState=0x80004005\r\n"
-                   "Fail.IMbnRegistration.GetProviderName=E_ACCESSDENIED\r\n");
+    scenario.Write(std::string(TWO_MODEMS) + "Missing=IMbnSignal, IMbnSubscriberInformation\r\nConnection=0\r\n"
+                                             "Fail.IMbnInterface.GetReadyState=0x80004005\r\n"
+                                             "Fail.IMbnRegistration.GetProviderName=E_ACCESSDENIED\r\n");
     ComRef<IMbnInterface> modem = Interface(MODEM2);
     ASSERT_TRUE(modem);
     ComRef<IMbnSignal> signal;
@@ -449,8 +441,7 @@ TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
         {"enter unlocks the SIM", 1, L"1234", 2, S_OK, L"1", L"1", MBN_PIN_STATE_NONE, 3},
         {"enter with a wrong PIN keeps it locked", 1, L"4321", 2, E_ACCESSDENIED, L"1", L"6", MBN_PIN_STATE_ENTER, 2},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string ini = TWO_MODEMS;
         ini.replace(ini.find("PinMode=2"), 9, "PinMode=" + std::to_string(c.startMode));
@@ -459,12 +450,15 @@ TEST_F(MbnSimTest, PinRequestsCompleteLaterOnAThreadOfTheStandIn)
         ASSERT_TRUE(manager);
         RecordingSink* sink = new RecordingSink();
         DWORD cookie = 0;
-        ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
+        ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink),
+                                                cookie);
         ASSERT_TRUE(point);
         ComRef<IMbnPin> pin = FirstPin(manager.Get(), MODEM2);
         ASSERT_TRUE(pin);
         ULONG request = 0;
-        HRESULT sent = c.kind == 0 ? pin->Enable(c.pin, &request) : c.kind == 1 ? pin->Disable(c.pin, &request) : pin->Enter(c.pin, &request);
+        HRESULT sent = c.kind == 0   ? pin->Enable(c.pin, &request)
+                       : c.kind == 1 ? pin->Disable(c.pin, &request)
+                                     : pin->Enter(c.pin, &request);
         ASSERT_EQ(S_OK, sent);
         EXPECT_NE(0u, request);
         ASSERT_TRUE(sink->WaitForCompletion(5000));
@@ -494,7 +488,8 @@ TEST_F(MbnSimTest, PinOfTheWrongLengthIsRefusedAtOnceAndANeverDelayNeverComplete
     ComRef<IMbnInterfaceManager> manager = InterfaceManager();
     RecordingSink* sink = new RecordingSink();
     DWORD cookie = 0;
-    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
+    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink),
+                                            cookie);
     ComRef<IMbnPin> pin = FirstPin(manager.Get(), MODEM2);
     ASSERT_TRUE(pin);
     ULONG request = 7;
@@ -513,8 +508,7 @@ TEST_F(MbnSimTest, PinsTheServiceCannotTakeAreRefusedAtOnceAndCountNothing)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=6\r\nPinMode=1\r\n"));
     const wchar_t* const pins[] = {L"abcd", L"12 34", L"123", L"123456789", L""};
-    for (const wchar_t* bad : pins)
-    {
+    for (const wchar_t* bad : pins) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(bad)));
         const std::function<HRESULT(ULONG*)> requests[] = {
             [&](ULONG* request) { return simPin->Enable(bad, request); },
@@ -522,8 +516,7 @@ TEST_F(MbnSimTest, PinsTheServiceCannotTakeAreRefusedAtOnceAndCountNothing)
             [&](ULONG* request) { return simPin->Enter(bad, request); },
             [&](ULONG* request) { return simPin->Unblock(L"12345678", bad, request); },
         };
-        for (const auto& send : requests)
-        {
+        for (const auto& send : requests) {
             ULONG request = 7;
             EXPECT_EQ(E_INVALIDARG, send(&request));
             EXPECT_EQ(0u, request);
@@ -531,8 +524,7 @@ TEST_F(MbnSimTest, PinsTheServiceCannotTakeAreRefusedAtOnceAndCountNothing)
     }
     // A PUK is eight digits.
     const wchar_t* const puks[] = {L"1234567", L"123456789", L"1234567a", L""};
-    for (const wchar_t* bad : puks)
-    {
+    for (const wchar_t* bad : puks) {
         ULONG request = 7;
         EXPECT_EQ(E_INVALIDARG, simPin->Unblock(bad, L"1234", &request)) << testing::PrintToString(std::wstring(bad));
         EXPECT_EQ(0u, request);
@@ -554,8 +546,7 @@ TEST_F(MbnSimTest, ThreeWrongPinsBlockTheSimUntilItsPuk)
         MBN_PIN_STATE state;
         ULONG attempts;
     } after[] = {{MBN_PIN_STATE_ENTER, 2}, {MBN_PIN_STATE_ENTER, 1}, {MBN_PIN_STATE_UNBLOCK, 10}};
-    for (const auto& want : after)
-    {
+    for (const auto& want : after) {
         ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Enter(L"1111", request); }));
         EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
         ExpectPinInfo(want.state, want.attempts);
@@ -574,8 +565,7 @@ TEST_F(MbnSimTest, ThreeWrongPinsBlockTheSimUntilItsPuk)
         [&](ULONG* request) { return simPin->Disable(L"1234", request); },
         [&](ULONG* request) { return simPin->Enter(L"1234", request); },
     };
-    for (const auto& send : requests)
-    {
+    for (const auto& send : requests) {
         ASSERT_TRUE(Completes(send));
         EXPECT_TRUE(FAILED(simSink->lastStatus));
         ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 10);
@@ -627,8 +617,7 @@ TEST_F(MbnSimTest, AWrongPukCostsAnAttemptAndTheRightOneSetsTheNewPin)
 TEST_F(MbnSimTest, TenWrongPuksLeaveTheSimDeadForGood)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSim("ReadyState=7\r\nPinMode=1\r\nPinAttempts=0\r\n"));
-    for (ULONG left = 10; left-- > 0;)
-    {
+    for (ULONG left = 10; left-- > 0;) {
         ASSERT_TRUE(Completes([&](ULONG* request) { return simPin->Unblock(L"87654321", L"1234", request); }));
         EXPECT_EQ(E_ACCESSDENIED, simSink->lastStatus);
         ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, left);
@@ -643,8 +632,7 @@ TEST_F(MbnSimTest, TenWrongPuksLeaveTheSimDeadForGood)
         [&](ULONG* request) { return simPin->Enter(L"1234", request); },
         [&](ULONG* request) { return simPin->Disable(L"1234", request); },
     };
-    for (const auto& send : requests)
-    {
+    for (const auto& send : requests) {
         ASSERT_TRUE(Completes(send));
         EXPECT_TRUE(FAILED(simSink->lastStatus));
         ExpectPinInfo(MBN_PIN_STATE_UNBLOCK, 0);
@@ -672,8 +660,7 @@ TEST_F(MbnSimTest, GetPinStateTellsThePinManagersSinksWhatTheSimWants)
         {"ReadyState=6\r\nPinMode=1\r\nPinAttemptsUnknown=1\r\n", MBN_PIN_STATE_ENTER, UNKNOWN},
         {"ReadyState=7\r\nPinMode=1\r\nPinAttempts=0\r\nPinAttemptsUnknown=1\r\n", MBN_PIN_STATE_UNBLOCK, UNKNOWN},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         ASSERT_NO_FATAL_FAILURE(OpenSim(c.keys));
         ASSERT_TRUE(Completes([&](ULONG* request) { return simPins->GetPinState(request); }));
@@ -722,8 +709,7 @@ std::vector<PortEvent> portEvents;
 LRESULT CALLBACK PortWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DEVICECHANGE && lParam &&
-        reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT)
-    {
+        reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
         portEvents.push_back({wParam, reinterpret_cast<const DEV_BROADCAST_PORT_W*>(lParam)->dbcp_name});
         return TRUE;
     }
@@ -757,7 +743,8 @@ TEST_F(MbnSimTest, AModemThatComesOrGoesIsAnnouncedToTheTopLevelWindowsOfTheProc
         // scenario (due at once), so that the modem added below is a change, not the start.
         RecordingSink* sink = new RecordingSink();
         DWORD cookie = 0;
-        ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink), cookie);
+        ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnPinEvents, static_cast<IMbnPinEvents*>(sink),
+                                                cookie);
         ASSERT_TRUE(point);
         ComRef<IMbnInterface> modem;
         ASSERT_EQ(S_OK, manager->GetInterface(MODEM2, modem.Address()));
@@ -773,9 +760,8 @@ TEST_F(MbnSimTest, AModemThatComesOrGoesIsAnnouncedToTheTopLevelWindowsOfTheProc
     }
 
     // The file changes from outside: a third modem on COM9 is plugged in, then pulled out again.
-    scenario.Write(std::string(TWO_MODEMS) +
-                   "[Modem3]\r\nInterfaceId={33333333-0000-0000-0000-000000000003}\r\n"
-                   "Manufacturer=QUALCOMM INCORPORATED\r\nPort=COM9\r\n");
+    scenario.Write(std::string(TWO_MODEMS) + "[Modem3]\r\nInterfaceId={33333333-0000-0000-0000-000000000003}\r\n"
+                                             "Manufacturer=QUALCOMM INCORPORATED\r\nPort=COM9\r\n");
     EXPECT_TRUE(testsupport::WaitUntil([] { return PortEventCount(DBT_DEVICEARRIVAL, L"COM9") > 0; }, 5000));
     scenario.Write(TWO_MODEMS);
     EXPECT_TRUE(testsupport::WaitUntil([] { return PortEventCount(DBT_DEVICEREMOVECOMPLETE, L"COM9") > 0; }, 5000));
@@ -800,7 +786,8 @@ TEST_F(MbnSimTest, ConnectActivatesAndDisconnectDeactivatesWithEventsFromAnother
     ASSERT_TRUE(manager);
     RecordingSink* sink = new RecordingSink();
     DWORD cookie = 0;
-    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnConnectionEvents, static_cast<IMbnConnectionEvents*>(sink), cookie);
+    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnConnectionEvents,
+                                            static_cast<IMbnConnectionEvents*>(sink), cookie);
     ASSERT_TRUE(point);
     // The subscription keeps working when the manager itself has been released.
     manager.Reset();
@@ -850,7 +837,8 @@ TEST_F(MbnSimTest, RefusedConnectReturnsToDeactivatedAndUnknownProfileIsRejected
         static_cast<IMbnConnectionManager*>(CreateComObject(CLSID_MbnConnectionManager, IID_IMbnConnectionManager)));
     RecordingSink* sink = new RecordingSink();
     DWORD cookie = 0;
-    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnConnectionEvents, static_cast<IMbnConnectionEvents*>(sink), cookie);
+    ComRef<IConnectionPoint> point = Advise(manager.Get(), IID_IMbnConnectionEvents,
+                                            static_cast<IMbnConnectionEvents*>(sink), cookie);
     ComRef<IMbnConnection> connection = Connection(L"conn-2");
     ASSERT_TRUE(connection);
     ULONG request = 0;
@@ -880,7 +868,8 @@ TEST_F(MbnSimTest, ProfileDocumentsAreCheckedAgainstTheSchema)
         {L"<Description>d</Description>" + core + L"<ConnectionMode>auto</ConnectionMode>", true},
         {core + L"<Context><AccessString> a  b </AccessString><UserLogonCred><UserName>u</UserName>"
                 L"<Password>p</Password></UserLogonCred><Compression>ENABLE</Compression>"
-                L"<AuthProtocol> PAP </AuthProtocol></Context>", true},
+                L"<AuthProtocol> PAP </AuthProtocol></Context>",
+         true},
         {core + L"<x:Extra xmlns:x=\"urn:other\">anything</x:Extra>", true},
         {L"<IsDefault>1</IsDefault><SubscriberID></SubscriberID>", true},
         {L"<SubscriberID>1</SubscriberID><IsDefault>true</IsDefault>", false},  // out of order
@@ -889,24 +878,27 @@ TEST_F(MbnSimTest, ProfileDocumentsAreCheckedAgainstTheSchema)
         {L"<IsDefault>true</IsDefault><SubscriberID>12a</SubscriberID>", false},
         {L"<Description>" + std::wstring(256, L'd') + L"</Description>" + core, false},
         {core + L"<ProfileCreationType>Mine</ProfileCreationType>", false},  // also out of order
-        {L"<IsDefault>true</IsDefault><ProfileCreationType>Mine</ProfileCreationType><SubscriberID>1</SubscriberID>", false},
+        {L"<IsDefault>true</IsDefault><ProfileCreationType>Mine</ProfileCreationType><SubscriberID>1</SubscriberID>",
+         false},
         {core + L"<ConnectionMode>always</ConnectionMode>", false},
         {core + L"<Context><AccessString>" + std::wstring(101, L'a') + L"</AccessString></Context>", false},
         {core + L"<Context><AccessString>   </AccessString></Context>", false},
         {core + L"<Context><AuthProtocol>chap</AuthProtocol></Context>", false},
         {core + L"<Context><AuthProtocol></AuthProtocol></Context>", false},
         {core + L"<Context><UserLogonCred><Password>p</Password></UserLogonCred></Context>", false},
-        {core + L"<Context><UserLogonCred><UserName>" + std::wstring(256, L'u') + L"</UserName></UserLogonCred></Context>", false},
+        {core + L"<Context><UserLogonCred><UserName>" + std::wstring(256, L'u') +
+             L"</UserName></UserLogonCred></Context>",
+         false},
         {core + L"<Context><UserLogonCred><UserName>u</UserName><Password>" + std::wstring(256, L'p') +
-             L"</Password></UserLogonCred></Context>", false},
+             L"</Password></UserLogonCred></Context>",
+         false},
         {core + L"<Context><AuthProtocol>PAP</AuthProtocol><AccessString>a</AccessString></Context>", false},
         {core + L"<Unknown/>", false},
         {core + L"<Context><AccessString>a\x0001</AccessString></Context>", false},
         {core + L"<Context><AccessString>a&#1;</AccessString></Context>", false},
     };
     int index = 0;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::wstring name = L"Schema " + std::to_wstring(index++);
         std::wstring xml = head + L"<Name>" + name + L"</Name>" + c.body + L"</MBNProfile>";
         HRESULT result = manager->CreateConnectionProfile(xml.c_str());
@@ -933,14 +925,14 @@ TEST_F(MbnSimTest, ProfileStoreListsCreatesUpdatesAndRejects)
     ASSERT_EQ(S_OK, manager->GetConnectionProfiles(nullptr, &array));
     std::pair<LONG, LONG> bounds = Bounds(array);
     ASSERT_EQ(std::make_pair(0L, 1L), bounds);
-    for (LONG i = bounds.first; i <= bounds.second; ++i)
-    {
+    for (LONG i = bounds.first; i <= bounds.second; ++i) {
         IMbnConnectionProfile* raw = nullptr;
         ASSERT_EQ(S_OK, SafeArrayGetElement(array, &i, &raw));
         ComRef<IMbnConnectionProfile> item(raw);
         BSTR xml = nullptr;
         ASSERT_EQ(S_OK, item->GetProfileXmlData(&xml));
-        EXPECT_EQ(Wide(i == bounds.first ? Profile("First", "26201") : Profile("Second &amp; more", "26202")), TakeString(xml));
+        EXPECT_EQ(Wide(i == bounds.first ? Profile("First", "26201") : Profile("Second &amp; more", "26202")),
+                  TakeString(xml));
     }
     SafeArrayDestroy(array);
 

@@ -60,8 +60,7 @@ TEST_F(OptionsPageTest, TheTextsFollowTheModeAndAModeThatCannotBeReadCountsAsOn)
         {L"2", L"", USE_TEXT, L"Use SIM PIN"},
         {L"2", L"IMbnPinManager", REMOVE_TEXT, L"Remove SIM PIN"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.missing)));
         scenario.Set(MODEM, L"PinMode", c.mode);
         scenario.Set(MODEM, L"Missing", c.missing);
@@ -90,8 +89,7 @@ TEST_F(OptionsPageTest, ABlockedSimIsOfferedItsUnblockingAndNoPinPrompt)
         {L"7", L"0"},  // blocked after its last wrong PIN
         {L"6", L"0"},  // locked, but no PIN attempt left: a PIN would only be refused
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.readyState)));
         context.prompt.unblocked.clear();
         scenario.Set(MODEM, L"PinMode", 1);
@@ -99,14 +97,14 @@ TEST_F(OptionsPageTest, ABlockedSimIsOfferedItsUnblockingAndNoPinPrompt)
         scenario.Set(MODEM, L"PinAttempts", c.pinAttempts);
         Select();
         Create();
-        if (std::wstring(c.readyState) == L"7")
-        {
+        if (std::wstring(c.readyState) == L"7") {
             EXPECT_EQ(L"Your SIM is blocked. Unblock it with the PUK from your SIM's card", Text(IDC_OPTIONS_TEXT));
             EXPECT_EQ(L"Unblock SIM", Text(IDC_OPTIONS_TOGGLE_PIN));
             EXPECT_TRUE(ButtonEnabled());
         }
         // No PIN prompt may come: an answerer that finds one fails the case.
-        DialogAnswerer prompt(GetCurrentProcessId(), [&](HWND window) { return AnswerPinPrompt(window, L"1234", "cancel"); });
+        DialogAnswerer prompt(GetCurrentProcessId(),
+                              [&](HWND window) { return AnswerPinPrompt(window, L"1234", "cancel"); });
         SendMessageW(GetDlgItem(page.Window(), IDC_OPTIONS_TOGGLE_PIN), BM_CLICK, 0, 0);
         EXPECT_FALSE(prompt.WaitForAnswers(1, 500));
         EXPECT_EQ(std::vector<std::wstring>{std::wstring(context.controller.SelectedDevice()->interfaceId)},
@@ -140,13 +138,15 @@ TEST_F(OptionsPageTest, AWrongPinSaysSoForTheOperationTried)
     scenario.Set(MODEM, L"PinMode", 2);
     Select();
     Create();
-    EXPECT_EQ(std::vector<std::wstring>{L"!|Can't enable PIN protection. Please check your PIN..."}, Toggle(L"9999", "ok"));
+    EXPECT_EQ(std::vector<std::wstring>{L"!|Can't enable PIN protection. Please check your PIN..."},
+              Toggle(L"9999", "ok"));
     EXPECT_EQ(L"2", PinMode());
     EXPECT_EQ(L"Use SIM PIN", Text(IDC_OPTIONS_TOGGLE_PIN));
 
     scenario.Set(MODEM, L"PinMode", 1);
     page.Refresh();
-    EXPECT_EQ(std::vector<std::wstring>{L"!|Can't remove PIN protection. Please check your PIN..."}, Toggle(L"9999", "ok"));
+    EXPECT_EQ(std::vector<std::wstring>{L"!|Can't remove PIN protection. Please check your PIN..."},
+              Toggle(L"9999", "ok"));
     EXPECT_EQ(L"1", PinMode());
     EXPECT_EQ(L"Disable 9999 failed", scenario.Get(MODEM, L"LastPinRequest"));
 }
@@ -156,8 +156,7 @@ TEST_F(OptionsPageTest, CancelOrCloseChangesNothingAndShowsNothing)
     scenario.Set(MODEM, L"PinMode", 2);
     Select();
     Create();
-    for (const char* how : {"cancel", "close"})
-    {
+    for (const char* how : {"cancel", "close"}) {
         SCOPED_TRACE(how);
         EXPECT_TRUE(Toggle(L"1234", how).empty());
         EXPECT_EQ(L"", scenario.Get(MODEM, L"LastPinRequest"));
@@ -177,7 +176,8 @@ TEST_F(OptionsPageTest, AModemThatNeverAnswersSaysSoWithinTheBound)
     Create();
     ULONGLONG start = GetTickCount64();
     // Silence is not a wrong PIN: the message names it.
-    EXPECT_EQ(std::vector<std::wstring>{L"!|The SIM did not answer in time. Please try again..."}, Toggle(L"1234", "ok"));
+    EXPECT_EQ(std::vector<std::wstring>{L"!|The SIM did not answer in time. Please try again..."},
+              Toggle(L"1234", "ok"));
     ULONGLONG took = GetTickCount64() - start;
     EXPECT_GE(took, BOUND_MS - 100);
     EXPECT_LT(took, BOUND_MS + 8000);  // the prompt and the message box on top
@@ -270,5 +270,5 @@ TEST_F(OptionsPageTest, ThePromptShowsItsTextsAndMasksThePin)
     EXPECT_NE(0, editStyle & ES_PASSWORD);
 }
 
-} // namespace
-} // namespace pagetest
+}  // namespace
+}  // namespace pagetest

@@ -96,4 +96,4 @@ protected:
     HWND parent = host.Window();
 };
 
-} // namespace pagetest
+}  // namespace pagetest

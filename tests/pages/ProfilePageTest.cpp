@@ -129,8 +129,7 @@ TEST_F(ProfilePageTest, TheStoredTypeIsSelectedByItsBeginningIgnoringCase)
         const wchar_t* shown;
     } cases[] = {{L"chap", L"CHAP"}, {L"ms", L"MsCHAPv2"}, {L"pap", L"PAP"}, {L"Kerberos", L""}};
     Select();
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         context.settings.Write(SETTING_TYPE, c.stored);
         Create();
         EXPECT_EQ(c.shown, Text(IDC_PROFILE_TYPE)) << testing::PrintToString(std::wstring(c.stored));
@@ -192,21 +191,39 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
     } cases[] = {
         {{L"Unticked", L"apn", L"", L"", L"PAP", false}, SAVED, 0, nullptr},
         {{L"Pap", L"apn", L"", L"pw", L"PAP", true}, ENTER_USER, 0, nullptr},
-        {{L"None", L"apn.none", L"", L"", L"NONE", true}, SAVED, 1, "<AccessString>apn.none</AccessString>    <AuthProtocol>NONE"},
+        {{L"None", L"apn.none", L"", L"", L"NONE", true},
+         SAVED,
+         1,
+         "<AccessString>apn.none</AccessString>    <AuthProtocol>NONE"},
         {{L"", L"apn", L"", L"pw", L"NONE", true}, ENTER_NAME, 1, nullptr},
         {{L"Empty type", L"apn", L"", L"", L"", true}, ENTER_USER, 1, nullptr},
         {{L"Empty type", L"apn", L"bob", L"", L"", true},
-         L"!|Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2.", 1, nullptr},
+         L"!|Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2.",
+         1,
+         nullptr},
         {{L"No APN", L"", L"bob", L"", L"PAP", true}, ENTER_APN, 1, nullptr},
         {{L"Long APN", longApn.c_str(), L"", L"", L"NONE", true},
-         L"!|The APN is too long. It can have at most 100 characters.", 1, nullptr},
+         L"!|The APN is too long. It can have at most 100 characters.",
+         1,
+         nullptr},
         {{longName.c_str(), L"apn", L"", L"", L"NONE", true},
-         L"!|The profile name is too long. It can have at most 255 characters.", 1, nullptr},
-        {{L"Control", L"apn", L"bo\x0001" L"b", L"", L"CHAP", true},
-         L"!|The user name contains control characters, tabs or line breaks. Please remove them.", 1, nullptr},
+         L"!|The profile name is too long. It can have at most 255 characters.",
+         1,
+         nullptr},
+        {{L"Control", L"apn",
+          L"bo\x0001"
+          L"b",
+          L"", L"CHAP", true},
+         L"!|The user name contains control characters, tabs or line breaks. Please remove them.",
+         1,
+         nullptr},
         {{L"Tab\tname", L"apn", L"", L"", L"NONE", true},
-         L"!|The profile name contains control characters, tabs or line breaks. Please remove them.", 1, nullptr},
-        {{L"Chap", L"corp", L"carol", KNOWN_PASSWORD, L"CHAP", true}, SAVED, 2,
+         L"!|The profile name contains control characters, tabs or line breaks. Please remove them.",
+         1,
+         nullptr},
+        {{L"Chap", L"corp", L"carol", KNOWN_PASSWORD, L"CHAP", true},
+         SAVED,
+         2,
          "<UserName>carol</UserName>      <Password>s3cr&amp;t &lt;P\xC3\xA4ss&gt;</Password>    </UserLogonCred>    "
          "<AuthProtocol>CHAP</AuthProtocol>"},
     };
@@ -214,8 +231,7 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
     Create();
     int index = 0;
     const Fields* lastGood = nullptr;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(index++);
         Fill(c.fields);
         EXPECT_EQ(c.message, Save());
@@ -230,8 +246,7 @@ TEST_F(ProfilePageTest, SaveStoresTheSixValuesAndWritesOnlyValidProfiles)
         EXPECT_EQ(lastGood->ticked ? 1u : 0u, RegistryInt(L"UseProfile"));
         EXPECT_NE(lastGood->password, Registry(L"Password"));  // never in plain text
         EXPECT_EQ(c.profilesAfter, scenario.ProfileCount());
-        if (c.inDocument)
-        {
+        if (c.inDocument) {
             std::vector<std::string> stored = scenario.ProfileFiles();
             ASSERT_FALSE(stored.empty());
             EXPECT_NE(std::string::npos, stored.back().find(c.inDocument)) << stored.back();
@@ -280,12 +295,19 @@ TEST_F(ProfilePageTest, APasswordInTheFormOfEarlierVersionsIsShownAndTheNextSave
 
 TEST_F(ProfilePageTest, ASecondSaveOfTheSameNameUpdatesAndMarkupAndLettersRoundTrip)
 {
-    const wchar_t name[] = L"Caf\x00E9 & <Bar> \"Stra\x00DF" L"e\" 'x' \x0416";
+    const wchar_t name[] = L"Caf\x00E9 & <Bar> \"Stra\x00DF"
+                           L"e\" 'x' \x0416";
     Select();
     Create();
-    Fill({name, L"first.apn", L"\x00FC" L"ser&<>", L"pw\"'", L"PAP", true});
+    Fill({name, L"first.apn",
+          L"\x00FC"
+          L"ser&<>",
+          L"pw\"'", L"PAP", true});
     EXPECT_EQ(SAVED, Save());
-    Fill({name, L"second.apn", L"\x00FC" L"ser&<>", L"pw\"'", L"PAP", true});
+    Fill({name, L"second.apn",
+          L"\x00FC"
+          L"ser&<>",
+          L"pw\"'", L"PAP", true});
     EXPECT_EQ(SAVED, Save());
     ASSERT_EQ(1, scenario.ProfileCount());
     // The stand-in's store gives the name and the values back as typed.
@@ -295,7 +317,8 @@ TEST_F(ProfilePageTest, ASecondSaveOfTheSameNameUpdatesAndMarkupAndLettersRoundT
     ASSERT_NE(nullptr, entry);
     std::wstring xml(entry->xml);
     EXPECT_NE(std::wstring::npos, xml.find(L"<AccessString>second.apn</AccessString>"));
-    EXPECT_NE(std::wstring::npos, xml.find(L"<UserName>\x00FC" L"ser&amp;&lt;&gt;</UserName>"));
+    EXPECT_NE(std::wstring::npos, xml.find(L"<UserName>\x00FC"
+                                           L"ser&amp;&lt;&gt;</UserName>"));
     EXPECT_EQ(name, Registry(L"Profile"));
 }
 
@@ -323,14 +346,17 @@ TEST(ProfileFieldProblems, EachHasItsTextInTheStringTable)
     } const cases[] = {
         {PROFILE_NAME_EMPTY, L"Please enter a profile name."},
         {PROFILE_NAME_TOO_LONG, L"The profile name is too long. It can have at most 255 characters."},
-        {PROFILE_NAME_CHARACTERS, L"The profile name contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_NAME_CHARACTERS,
+         L"The profile name contains control characters, tabs or line breaks. Please remove them."},
         {PROFILE_APN_BLANK, L"Please enter a APN name."},
         {PROFILE_APN_TOO_LONG, L"The APN is too long. It can have at most 100 characters."},
         {PROFILE_APN_CHARACTERS, L"The APN contains control characters, tabs or line breaks. Please remove them."},
         {PROFILE_USER_TOO_LONG, L"The user name is too long. It can have at most 255 characters."},
-        {PROFILE_USER_CHARACTERS, L"The user name contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_USER_CHARACTERS,
+         L"The user name contains control characters, tabs or line breaks. Please remove them."},
         {PROFILE_PASSWORD_TOO_LONG, L"The password is too long. It can have at most 255 characters."},
-        {PROFILE_PASSWORD_CHARACTERS, L"The password contains control characters, tabs or line breaks. Please remove them."},
+        {PROFILE_PASSWORD_CHARACTERS,
+         L"The password contains control characters, tabs or line breaks. Please remove them."},
         {PROFILE_TYPE_UNKNOWN, L"Please choose a type of sign-in info: NONE, PAP, CHAP or MsCHAPv2."},
         {PROFILE_SUBSCRIBER_INVALID,
          L"The modem reports a subscriber ID that a profile cannot hold, so the profile can't be saved."},
@@ -340,5 +366,5 @@ TEST(ProfileFieldProblems, EachHasItsTextInTheStringTable)
     EXPECT_EQ(0u, ProfileFieldProblemString(PROFILE_FIELDS_VALID));
 }
 
-} // namespace
-} // namespace pagetest
+}  // namespace
+}  // namespace pagetest

@@ -28,8 +28,10 @@ struct Group
 const Group SIGNAL_ITEMS[] = {{IDI_SIGNAL_0, 192, 192}, {IDI_SIGNAL_1, 192, 192}, {IDI_SIGNAL_2, 192, 192},
                               {IDI_SIGNAL_3, 192, 192}, {IDI_SIGNAL_4, 192, 192}, {IDI_SIGNAL_5, 192, 192},
                               {IDI_NO_DEVICE, 192, 192}};
-const Group BUTTON_ITEMS[] = {{IDI_BUTTON_CONNECT, 200, 46}, {IDI_BUTTON_DISCONNECT, 200, 46},
-                              {IDI_BUTTON_UNAVAILABLE, 200, 46}, {IDI_BUTTON_DISCONNECTING, 200, 46}};
+const Group BUTTON_ITEMS[] = {{IDI_BUTTON_CONNECT, 200, 46},
+                              {IDI_BUTTON_DISCONNECT, 200, 46},
+                              {IDI_BUTTON_UNAVAILABLE, 200, 46},
+                              {IDI_BUTTON_DISCONNECTING, 200, 46}};
 const Group WARNING_ITEMS[] = {{IDI_WARNING_NEARLY, 16, 16}, {IDI_WARNING_REACHED, 16, 16}};
 const double DPI_SCALES[] = {1.0, 1.5};
 // The application icon serves the window (small and large system sizes), the notification area
@@ -102,7 +104,8 @@ Picture ColourPixels(HICON icon, POINT* hotspot = nullptr)
     format.bmiHeader.biBitCount = 32;
     picture.bgra.resize(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
     WindowDC screen(nullptr);
-    if (GetDIBits(screen.Get(), colour.Get(), 0, bitmap.bmHeight, picture.bgra.data(), &format, DIB_RGB_COLORS) == bitmap.bmHeight) {
+    if (GetDIBits(screen.Get(), colour.Get(), 0, bitmap.bmHeight, picture.bgra.data(), &format, DIB_RGB_COLORS) ==
+        bitmap.bmHeight) {
         picture.width = bitmap.bmWidth;
         picture.height = bitmap.bmHeight;
     }
@@ -116,7 +119,8 @@ const int TYPE_CURSOR = 1, TYPE_ICON = 3, TYPE_GROUP_CURSOR = 12, TYPE_GROUP_ICO
 Size StoredImageSize(HMODULE module, int imageId, int type = TYPE_ICON)
 {
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(imageId), MAKEINTRESOURCEW(type));
-    const unsigned char* bytes = found ? static_cast<const unsigned char*>(LockResource(LoadResource(module, found))) : nullptr;
+    const unsigned char* bytes = found ? static_cast<const unsigned char*>(LockResource(LoadResource(module, found)))
+                                       : nullptr;
     DWORD length = found ? SizeofResource(module, found) : 0;
     int skip = type == TYPE_CURSOR ? 4 : 0;
     if (!bytes || length < 40u + skip)
@@ -146,14 +150,18 @@ protected:
     // The RT_ICON id that the system picks from the group for the size, 0 when none.
     int ChosenEntry(int groupId, Size size, bool icon = true) const
     {
-        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(groupId), MAKEINTRESOURCEW(icon ? TYPE_GROUP_ICON : TYPE_GROUP_CURSOR));
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(groupId),
+                                    MAKEINTRESOURCEW(icon ? TYPE_GROUP_ICON : TYPE_GROUP_CURSOR));
         BYTE* directory = found ? static_cast<BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
-        return directory ? LookupIconIdFromDirectoryEx(directory, icon ? TRUE : FALSE, size.width, size.height, LR_DEFAULTCOLOR) : 0;
+        return directory ? LookupIconIdFromDirectoryEx(directory, icon ? TRUE : FALSE, size.width, size.height,
+                                                       LR_DEFAULTCOLOR)
+                         : 0;
     }
 
     Picture Load(int groupId, Size size) const
     {
-        IconHandle icon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(groupId), IMAGE_ICON, size.width, size.height, 0)));
+        IconHandle icon(
+            static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(groupId), IMAGE_ICON, size.width, size.height, 0)));
         return ColourPixels(icon.Get());
     }
 
@@ -164,7 +172,8 @@ protected:
         BYTE* bytes = found ? static_cast<BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
         if (!bytes)
             return Picture();
-        IconHandle icon(CreateIconFromResourceEx(bytes, SizeofResource(module, found), TRUE, 0x00030000, size.width, size.height, 0));
+        IconHandle icon(CreateIconFromResourceEx(bytes, SizeofResource(module, found), TRUE, 0x00030000, size.width,
+                                                 size.height, 0));
         return ColourPixels(icon.Get());
     }
 
@@ -175,7 +184,9 @@ protected:
         HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
         if (!comctl)
             comctl = LoadLibraryW(L"comctl32.dll");
-        auto load = comctl ? reinterpret_cast<LoadIconWithScaleDownFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "LoadIconWithScaleDown"))) : nullptr;
+        auto load = comctl ? reinterpret_cast<LoadIconWithScaleDownFn>(
+                                 reinterpret_cast<void*>(GetProcAddress(comctl, "LoadIconWithScaleDown")))
+                           : nullptr;
         if (!load)
             return Picture();
         HICON loaded = nullptr;
@@ -245,10 +256,13 @@ TEST_F(Pictures, SignalPicturesShowMoreColourPerLevelAndNoDeviceStandsApart)
             items.push_back(Load(group.id, Scaled(group, scale)));
         EXPECT_EQ(0.0, items[0].Share(&Picture::Coloured)) << "level 0 shows no lit bar";
         for (int level = 1; level <= 5; ++level)
-            EXPECT_GT(items[level].Share(&Picture::Coloured), items[level - 1].Share(&Picture::Coloured) + 0.01) << "level " << level;
+            EXPECT_GT(items[level].Share(&Picture::Coloured), items[level - 1].Share(&Picture::Coloured) + 0.01)
+                << "level " << level;
         const Picture& noDevice = items[6];
         for (int level = 0; level <= 5; ++level)
-            EXPECT_GT(DifferentPixels(noDevice, items[level]), static_cast<size_t>(noDevice.width * noDevice.height / 20)) << "level " << level;
+            EXPECT_GT(DifferentPixels(noDevice, items[level]),
+                      static_cast<size_t>(noDevice.width * noDevice.height / 20))
+                << "level " << level;
     }
 }
 
@@ -290,7 +304,8 @@ TEST_F(Pictures, HandCursorPointsWithItsFingertip)
         EXPECT_EQ(size, stored.width);
         EXPECT_EQ(size, stored.height);
 
-        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
+        IconHandle cursor(
+            static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
         ASSERT_TRUE(cursor);
         ICONINFO info = {};
         ASSERT_TRUE(GetIconInfo(cursor.Get(), &info));
@@ -333,7 +348,8 @@ TEST_F(Pictures, ContactSheet)
             y += rowHeight + gap;
             rowHeight = 0;
         }
-        IconHandle icon(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(groupId), IMAGE_ICON, size.width, size.height, 0)));
+        IconHandle icon(
+            static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(groupId), IMAGE_ICON, size.width, size.height, 0)));
         EXPECT_TRUE(icon) << "group " << groupId;
         DrawIconEx(sheet.Dc(), x, y, icon.Get(), size.width, size.height, 0, nullptr, DI_NORMAL);
         x += size.width + gap;
@@ -360,7 +376,8 @@ TEST_F(Pictures, ContactSheet)
         for (const Group& group : WARNING_ITEMS)
             place(group.id, Scaled(group, scale));
     for (int size : {32, 48}) {
-        IconHandle cursor(static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
+        IconHandle cursor(
+            static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(IDC_HAND_CURSOR), IMAGE_CURSOR, size, size, 0)));
         DrawIconEx(sheet.Dc(), x, y, cursor.Get(), size, size, 0, nullptr, DI_NORMAL);
         x += size + gap;
     }
@@ -370,4 +387,4 @@ TEST_F(Pictures, ContactSheet)
     EXPECT_FALSE(testsupport::SaveBgraAsScreenshot(sheet.Bits(), width, y, L"pictures").empty());
 }
 
-} // namespace
+}  // namespace

@@ -15,7 +15,8 @@ class PinPromptTest : public PromptTest
 protected:
     INT_PTR Ask(const std::function<void(HWND)>& drive)
     {
-        return Run(IDC_PIN_EDIT, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); }, drive);
+        return Run(
+            IDC_PIN_EDIT, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); }, drive);
     }
 
     PinDialog dialog{strings};
@@ -26,7 +27,7 @@ struct EntryCase
     Input input;
     const wchar_t* before;  // set first
     const wchar_t* text;
-    const wchar_t* held;    // what the edit holds afterwards
+    const wchar_t* held;  // what the edit holds afterwards
     bool okEnabled;
 };
 
@@ -40,8 +41,7 @@ struct EntrySeen
 std::vector<EntrySeen> Drive(HWND prompt, const std::vector<EntryCase>& cases)
 {
     std::vector<EntrySeen> seen;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         Empty(prompt, IDC_PIN_EDIT);
         if (*c.before)
             Enter(prompt, IDC_PIN_EDIT, Input::SET, c.before);
@@ -54,8 +54,7 @@ std::vector<EntrySeen> Drive(HWND prompt, const std::vector<EntryCase>& cases)
 void ExpectSeen(const std::vector<EntryCase>& cases, const std::vector<EntrySeen>& seen)
 {
     ASSERT_EQ(cases.size(), seen.size());
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
+    for (size_t i = 0; i < cases.size(); ++i) {
         const EntryCase& c = cases[i];
         SCOPED_TRACE(std::string(InputName(c.input)) + " " + testing::PrintToString(std::wstring(c.text)) + " after " +
                      testing::PrintToString(std::wstring(c.before)));
@@ -93,27 +92,25 @@ TEST_F(PinPromptTest, TheEditHoldsDigitsOnlyAndOkNeedsFourToEightOfThem)
     };
     std::vector<EntrySeen> seen;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
-        seen = Drive(prompt, cases);
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-    }));
+                  seen = Drive(prompt, cases);
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+              }));
     ExpectSeen(cases, seen);
 }
 
 TEST_F(PinPromptTest, TheServicesLengthRangeDecidesWhenOkCanBePressed)
 {
     const std::vector<EntryCase> cases = {
-        {Input::SET, L"", L"1234", L"1234", false},
-        {Input::SET, L"", L"12345", L"12345", false},
-        {Input::SET, L"", L"123456", L"123456", true},
-        {Input::SET, L"", L"1234567", L"", false},
+        {Input::SET, L"", L"1234", L"1234", false},       {Input::SET, L"", L"12345", L"12345", false},
+        {Input::SET, L"", L"123456", L"123456", true},    {Input::SET, L"", L"1234567", L"", false},
         {Input::TYPED, L"", L"1234567", L"123456", true},
     };
     dialog.SetLengthRange(6, 6);
     std::vector<EntrySeen> seen;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
-        seen = Drive(prompt, cases);
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-    }));
+                  seen = Drive(prompt, cases);
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+              }));
     ExpectSeen(cases, seen);
 }
 
@@ -123,14 +120,14 @@ TEST_F(PinPromptTest, OkThatIsPressedAnywayTakesNoPinOfTheWrongForm)
     // or the dialog manager's IDOK) leaves it open.
     bool openAfterOk = false, openAfterIdOk = false, openAtZeroAttempts = true;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
-        Enter(prompt, IDC_PIN_EDIT, Input::SET, L"123");
-        SendMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDC_PIN_OK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDC_PIN_OK)));
-        openAfterOk = IsWindowVisible(prompt) != FALSE;
-        SendMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        openAfterIdOk = IsWindowVisible(prompt) != FALSE;
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-    }));
+                  Enter(prompt, IDC_PIN_EDIT, Input::SET, L"123");
+                  SendMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDC_PIN_OK, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDC_PIN_OK)));
+                  openAfterOk = IsWindowVisible(prompt) != FALSE;
+                  SendMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  openAfterIdOk = IsWindowVisible(prompt) != FALSE;
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+              }));
     EXPECT_TRUE(openAfterOk);
     EXPECT_TRUE(openAfterIdOk);
     EXPECT_TRUE(dialog.Pin().IsEmpty());
@@ -139,12 +136,12 @@ TEST_F(PinPromptTest, OkThatIsPressedAnywayTakesNoPinOfTheWrongForm)
     dialog.SetAttemptsLeft(0);
     bool okEnabled = true;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
-        Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
-        okEnabled = Enabled(prompt, IDC_PIN_OK);
-        SendMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDC_PIN_OK, BN_CLICKED), 0);
-        openAtZeroAttempts = IsWindowVisible(prompt) != FALSE;
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-    }));
+                  Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
+                  okEnabled = Enabled(prompt, IDC_PIN_OK);
+                  SendMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDC_PIN_OK, BN_CLICKED), 0);
+                  openAtZeroAttempts = IsWindowVisible(prompt) != FALSE;
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+              }));
     EXPECT_FALSE(okEnabled);
     EXPECT_TRUE(openAtZeroAttempts);
     EXPECT_TRUE(dialog.Pin().IsEmpty());
@@ -163,16 +160,15 @@ TEST_F(PinPromptTest, TheAttemptsLeftAreShownAndTheWarningOnlyAtTheLast)
         {1, L"1 attempt left", PIN_WARNING},
         {UNKNOWN_ATTEMPTS, L"", L""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.attempts);
         dialog.SetAttemptsLeft(c.attempts);
         std::wstring line, warning;
         EXPECT_EQ(0, Ask([&](HWND prompt) {
-            line = ShownText(prompt, IDC_PIN_ATTEMPTS);
-            warning = ShownText(prompt, IDC_PIN_WARNING);
-            Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-        }));
+                      line = ShownText(prompt, IDC_PIN_ATTEMPTS);
+                      warning = ShownText(prompt, IDC_PIN_WARNING);
+                      Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+                  }));
         EXPECT_EQ(c.line, line);
         EXPECT_EQ(c.warning, warning);
     }
@@ -185,21 +181,21 @@ TEST_F(PinPromptTest, SettingsLastOnePromptOnly)
     std::wstring line;
     bool fourDigitsTaken = true;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
-        line = ShownText(prompt, IDC_PIN_ATTEMPTS);
-        Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
-        fourDigitsTaken = Enabled(prompt, IDC_PIN_OK);
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-    }));
+                  line = ShownText(prompt, IDC_PIN_ATTEMPTS);
+                  Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
+                  fourDigitsTaken = Enabled(prompt, IDC_PIN_OK);
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+              }));
     EXPECT_EQ(L"1 attempt left", line);
     EXPECT_FALSE(fourDigitsTaken);
 
     std::wstring lineAfter = L"?", warningAfter = L"?";
     EXPECT_EQ(1, Ask([&](HWND prompt) {
-        lineAfter = ShownText(prompt, IDC_PIN_ATTEMPTS);
-        warningAfter = ShownText(prompt, IDC_PIN_WARNING);
-        Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "ok");
-    }));
+                  lineAfter = ShownText(prompt, IDC_PIN_ATTEMPTS);
+                  warningAfter = ShownText(prompt, IDC_PIN_WARNING);
+                  Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "ok");
+              }));
     EXPECT_EQ(L"", lineAfter);
     EXPECT_EQ(L"", warningAfter);
     EXPECT_STREQ(L"1234", dialog.Pin());
@@ -216,17 +212,16 @@ TEST_F(PinPromptTest, EachWayOfClosingGivesItsResultAndLeavesNoPinInTheEdit)
     } cases[] = {
         {"ok", 1, L"4711"}, {"enter", 1, L"4711"}, {"cancel", 0, L""}, {"escape", 0, L""}, {"close", 0, L""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         EditTextsSet texts;
         ASSERT_TRUE(texts.Hooked());
         EXPECT_EQ(c.result, Ask([&](HWND prompt) {
-            SetForegroundWindow(prompt);
-            SetFocus(GetDlgItem(prompt, IDC_PIN_EDIT));
-            Enter(prompt, IDC_PIN_EDIT, Input::TYPED, L"4711");
-            Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, c.how);
-        }));
+                      SetForegroundWindow(prompt);
+                      SetFocus(GetDlgItem(prompt, IDC_PIN_EDIT));
+                      Enter(prompt, IDC_PIN_EDIT, Input::TYPED, L"4711");
+                      Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, c.how);
+                  }));
         EXPECT_STREQ(c.pin, dialog.Pin());
         dialog.WipePin();
         EXPECT_TRUE(dialog.Pin().IsEmpty());
@@ -244,13 +239,13 @@ TEST_F(PinPromptTest, TheTitleNamesTheProgramTheEditIsNamedByThePromptBeforeItAn
     LONG style = 0;
     std::vector<int> order;
     EXPECT_EQ(0, Ask([&](HWND prompt) {
-        title = testsupport::WindowText(prompt);
-        label = LabelBefore(prompt, IDC_PIN_EDIT);
-        style = GetWindowLongW(GetDlgItem(prompt, IDC_PIN_EDIT), GWL_STYLE);
-        Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
-        order = TabOrder(prompt);
-        Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-    }));
+                  title = testsupport::WindowText(prompt);
+                  label = LabelBefore(prompt, IDC_PIN_EDIT);
+                  style = GetWindowLongW(GetDlgItem(prompt, IDC_PIN_EDIT), GWL_STYLE);
+                  Enter(prompt, IDC_PIN_EDIT, Input::SET, L"1234");
+                  order = TabOrder(prompt);
+                  Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+              }));
     EXPECT_EQ(testsupport::ProductWindowTitle(), title);
     EXPECT_EQ(L"Please enter the PIN:", label);
     EXPECT_NE(0, style & ES_PASSWORD);
@@ -258,5 +253,5 @@ TEST_F(PinPromptTest, TheTitleNamesTheProgramTheEditIsNamedByThePromptBeforeItAn
     EXPECT_EQ((std::vector<int>{IDC_PIN_EDIT, IDC_PIN_OK, IDC_PIN_CANCEL}), order);
 }
 
-} // namespace
-} // namespace prompttest
+}  // namespace
+}  // namespace prompttest

@@ -33,8 +33,7 @@ TEST(PinLengthRange, UnknownEndsTakeTheDefaultAndOthersAreKeptSane)
         {10, UNKNOWN_LENGTH, 4, 8},
         {UNKNOWN_LENGTH, 3, 4, 8},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
         PinLengthRange range = ResolvePinLengthRange(c.minimum, c.maximum);
         EXPECT_EQ(c.expectedMinimum, range.minimum);
@@ -50,15 +49,24 @@ TEST(PinEntry, AnEditHoldsDigitsOnlyUpToTheMostTaken)
         ULONG maximum;
         int acceptable;
     } cases[] = {
-        {L"", 8, 1},          {nullptr, 8, 1},     {L"1", 8, 1},          {L"12345678", 8, 1},
-        {L"123456789", 8, 0}, {L"12ab34", 8, 0},   {L"12 34", 8, 0},      {L" 1234", 8, 0},
-        {L"1234 ", 8, 0},     {L"abcd", 8, 0},     {L"-123", 8, 0},       {L"12.3", 8, 0},
+        {L"", 8, 1},
+        {nullptr, 8, 1},
+        {L"1", 8, 1},
+        {L"12345678", 8, 1},
+        {L"123456789", 8, 0},
+        {L"12ab34", 8, 0},
+        {L"12 34", 8, 0},
+        {L" 1234", 8, 0},
+        {L"1234 ", 8, 0},
+        {L"abcd", 8, 0},
+        {L"-123", 8, 0},
+        {L"12.3", 8, 0},
         {L"\x0661\x0662\x0663\x0664", 8, 0},  // Arabic-Indic digits are not what the SIM takes
         {L"\xFF11\xFF12\xFF13\xFF14", 8, 0},  // nor are full-width ones
-        {L"123456", 6, 1},    {L"1234567", 6, 0},
+        {L"123456", 6, 1},
+        {L"1234567", 6, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Printed(c.text) + " of at most " + std::to_string(c.maximum));
         EXPECT_EQ(c.acceptable, IsAcceptableEntry(c.text, c.maximum));
     }
@@ -89,8 +97,7 @@ TEST(PinEntry, APinIsOfTheRangesLengthAndDigitsOnly)
         {L"1234567", UNKNOWN_LENGTH, 6, 0},
         {L"1234", 8, 4, 1},  // crossed ends: the default range
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Printed(c.pin) + " in " + std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
         EXPECT_EQ(c.valid, IsValidPin(c.pin, c.minimum, c.maximum));
     }
@@ -106,8 +113,7 @@ TEST(PinEntry, APukIsEightDigitsExactly)
         {L"1234567", 0}, {L"12345678", 1}, {L"123456789", 0}, {L"", 0},
         {nullptr, 0},    {L"1234 678", 0}, {L"1234abcd", 0},  {L"00000000", 1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Printed(c.puk));
         EXPECT_EQ(c.valid, IsValidPuk(c.puk));
     }
@@ -122,15 +128,10 @@ TEST(Attempts, TheLineNamesTheCountTheWarningComesAtTheLastAndNoneLeftTakesNothi
         int last;
         int allowed;
     } cases[] = {
-        {10, IDS_ATTEMPTS_LEFT, 0, 1},
-        {3, IDS_ATTEMPTS_LEFT, 0, 1},
-        {2, IDS_ATTEMPTS_LEFT, 0, 1},
-        {1, IDS_ONE_ATTEMPT_LEFT, 1, 1},
-        {0, IDS_ATTEMPTS_LEFT, 0, 0},
-        {UNKNOWN_ATTEMPTS, 0, 0, 1},
+        {10, IDS_ATTEMPTS_LEFT, 0, 1},   {3, IDS_ATTEMPTS_LEFT, 0, 1}, {2, IDS_ATTEMPTS_LEFT, 0, 1},
+        {1, IDS_ONE_ATTEMPT_LEFT, 1, 1}, {0, IDS_ATTEMPTS_LEFT, 0, 0}, {UNKNOWN_ATTEMPTS, 0, 0, 1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.attempts);
         EXPECT_EQ(c.text, AttemptsLeftTextId(c.attempts));
         EXPECT_EQ(c.last, IsLastAttempt(c.attempts));
@@ -154,8 +155,7 @@ TEST(Confirming, ThePinPromptTakesAValidPinWithAnAttemptLeft)
         {L"1234", 6, 8, 3, 0},
         {L"12 34", UNKNOWN_LENGTH, UNKNOWN_LENGTH, 3, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Printed(c.pin) + " with " + std::to_string(c.attempts));
         EXPECT_EQ(c.confirmable, CanConfirmPin(c.pin, c.minimum, c.maximum, c.attempts));
     }
@@ -188,13 +188,13 @@ TEST(Confirming, TheUnblockPromptTakesAPukAndTheSameValidPinTwice)
         {L"12345678", L"1234", L"1234", UNKNOWN_LENGTH, UNKNOWN_LENGTH, UNKNOWN_ATTEMPTS, 1, 0},
         {L"12345678", L"12a4", L"12a4", UNKNOWN_LENGTH, UNKNOWN_LENGTH, 10, 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(Printed(c.puk) + " " + Printed(c.pin) + " " + Printed(c.confirmation) + " in " +
-                     std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " with " + std::to_string(c.attempts));
+                     std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " with " +
+                     std::to_string(c.attempts));
         EXPECT_EQ(c.confirmable, CanConfirmUnblock(c.puk, c.pin, c.confirmation, c.minimum, c.maximum, c.attempts));
         EXPECT_EQ(c.differ, NewPinsDiffer(c.pin, c.confirmation, c.minimum, c.maximum));
     }
 }
 
-} // namespace
+}  // namespace

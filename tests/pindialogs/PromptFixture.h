@@ -54,8 +54,7 @@ inline void SetClipboardText(const std::wstring& text)
     EmptyClipboard();
     size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (memory)
-    {
+    if (memory) {
         memcpy(GlobalLock(memory), text.c_str(), bytes);
         GlobalUnlock(memory);
         if (!SetClipboardData(CF_UNICODETEXT, memory))
@@ -69,17 +68,12 @@ inline void SetClipboardText(const std::wstring& text)
 inline void Enter(HWND prompt, int id, Input input, const std::wstring& text)
 {
     HWND edit = GetDlgItem(prompt, id);
-    if (input == Input::SET)
-    {
+    if (input == Input::SET) {
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    else if (input == Input::PASTED)
-    {
+    } else if (input == Input::PASTED) {
         SetClipboardText(text);
         SendMessageW(edit, WM_PASTE, 0, 0);
-    }
-    else
-    {
+    } else {
         for (wchar_t ch : text)
             SendMessageW(edit, WM_CHAR, ch, 1);
     }
@@ -109,14 +103,12 @@ inline void Finish(HWND prompt, int okId, int cancelId, const std::string& how)
     GUITHREADINFO info = {sizeof(info)};
     if (GetGUIThreadInfo(GetWindowThreadProcessId(prompt, nullptr), &info) && info.hwndFocus)
         focus = info.hwndFocus;
-    if (how == "enter" || how == "escape")
-    {
+    if (how == "enter" || how == "escape") {
         WPARAM key = how == "enter" ? VK_RETURN : VK_ESCAPE;
         LPARAM scan = how == "enter" ? 0x001C0001 : 0x00010001;
         PostMessageW(focus, WM_KEYDOWN, key, scan);
         PostMessageW(focus, WM_KEYUP, key, scan | 0xC0000000);
-    }
-    else if (how == "cancel")
+    } else if (how == "cancel")
         PostMessageW(GetDlgItem(prompt, cancelId), BM_CLICK, 0, 0);
     else if (how == "close")
         PostMessageW(prompt, WM_CLOSE, 0, 0);
@@ -147,8 +139,7 @@ protected:
             if (!GetDlgItem(window, markerId))
                 return false;
             drive(window);
-            if (!testsupport::WaitUntil([&] { return !IsWindowVisible(window); }, 5000))
-            {
+            if (!testsupport::WaitUntil([&] { return !IsWindowVisible(window); }, 5000)) {
                 closedByDrive = false;
                 PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
             }
@@ -221,8 +212,7 @@ inline std::vector<int> TabOrder(HWND prompt)
 {
     std::vector<int> order;
     HWND first = GetNextDlgTabItem(prompt, nullptr, FALSE);
-    for (HWND item = first; item && order.size() < 20;)
-    {
+    for (HWND item = first; item && order.size() < 20;) {
         order.push_back(GetDlgCtrlID(item));
         item = GetNextDlgTabItem(prompt, item, FALSE);
         if (item == first)
@@ -240,4 +230,4 @@ inline std::wstring LabelBefore(HWND prompt, int id)
     return testsupport::WindowText(previous);
 }
 
-} // namespace prompttest
+}  // namespace prompttest

@@ -34,7 +34,8 @@ int RunAtResolution(DWORD dpi, const std::string& filter)
         return -1;
     SetEnvironmentVariableW(CHILD_VARIABLE, L"1");
     testsupport::ChildProcess child;
-    bool started = child.Start(testsupport::TestExePath(), L"--gtest_filter=" + std::wstring(filter.begin(), filter.end()));
+    bool started = child.Start(testsupport::TestExePath(),
+                               L"--gtest_filter=" + std::wstring(filter.begin(), filter.end()));
     SetEnvironmentVariableW(CHILD_VARIABLE, nullptr);
     if (!started)
         return -1;
@@ -82,15 +83,13 @@ std::vector<std::string> LayoutFaults(HWND prompt)
     GetClientRect(prompt, &client);
     MapWindowPoints(prompt, nullptr, reinterpret_cast<POINT*>(&client), 2);
     std::vector<HWND> controls = VisibleControls(prompt);
-    for (size_t i = 0; i < controls.size(); ++i)
-    {
+    for (size_t i = 0; i < controls.size(); ++i) {
         HWND control = controls[i];
         std::string name = "control " + std::to_string(GetDlgCtrlID(control));
         RECT box = ScreenRect(control);
         if (box.left < client.left || box.top < client.top || box.right > client.right || box.bottom > client.bottom)
             faults.push_back(name + " reaches out of the window");
-        for (size_t j = i + 1; j < controls.size(); ++j)
-        {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
             RECT other = ScreenRect(controls[j]), both;
             if (IntersectRect(&both, &box, &other))
                 faults.push_back(name + " overlaps control " + std::to_string(GetDlgCtrlID(controls[j])));
@@ -131,8 +130,7 @@ bool ShownOnScreen(HWND prompt, testsupport::Picture& last)
     POINT corner = {client.left + 1, client.bottom - 2};
     ClientToScreen(prompt, &corner);
     COLORREF background = now.At(corner.x - window.left, corner.y - window.top);
-    for (HWND control : VisibleControls(prompt))
-    {
+    for (HWND control : VisibleControls(prompt)) {
         RECT box = ScreenRect(control);
         bool drawn = false;
         for (int y = box.top; y < box.bottom && !drawn; ++y)
@@ -183,7 +181,8 @@ protected:
         const DWORD dpi = GetParam();
         if (ScreenDpi() == dpi)
             return true;
-        EXPECT_EQ(0u, GetEnvironmentVariableW(CHILD_VARIABLE, nullptr, 0)) << "the child started at " << ScreenDpi() << " dpi";
+        EXPECT_EQ(0u, GetEnvironmentVariableW(CHILD_VARIABLE, nullptr, 0))
+            << "the child started at " << ScreenDpi() << " dpi";
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         EXPECT_EQ(0, RunAtResolution(dpi, std::string(info->test_suite_name()) + "." + info->name()));
         return false;
@@ -200,15 +199,16 @@ TEST_P(PromptPictures, PinPromptWithAttemptsLeftAndAtTheLast)
         ULONG attempts;
         const char* name;
     } cases[] = {{2, "pin-dialog-2-attempts"}, {1, "pin-dialog-last-attempt"}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         dialog.SetAttemptsLeft(c.attempts);
         Seen seen;
-        EXPECT_EQ(0, Run(IDC_PIN_EDIT, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); }, [&](HWND prompt) {
-            Enter(prompt, IDC_PIN_EDIT, Input::TYPED, L"1234");
-            seen = LookAt(prompt, c.name);
-            Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
-        }));
+        EXPECT_EQ(0, Run(
+                         IDC_PIN_EDIT, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); },
+                         [&](HWND prompt) {
+                             Enter(prompt, IDC_PIN_EDIT, Input::TYPED, L"1234");
+                             seen = LookAt(prompt, c.name);
+                             Finish(prompt, IDC_PIN_OK, IDC_PIN_CANCEL, "cancel");
+                         }));
         ExpectGood(seen, c.name);
     }
 }
@@ -224,26 +224,29 @@ TEST_P(PromptPictures, UnblockPromptAndItsLastAttemptWithPinsThatDiffer)
         const wchar_t* confirmation;
         const char* name;
     } cases[] = {{10, L"2468", "unblock-dialog"}, {1, L"2486", "unblock-dialog-last-attempt"}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         dialog.SetAttemptsLeft(c.attempts);
         Seen seen;
         bool differShown = false;
-        EXPECT_EQ(0, Run(IDC_UNBLOCK_PUK, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); }, [&](HWND prompt) {
-            Enter(prompt, IDC_UNBLOCK_PUK, Input::TYPED, L"12345678");
-            Enter(prompt, IDC_UNBLOCK_NEW_PIN, Input::TYPED, L"2468");
-            Enter(prompt, IDC_UNBLOCK_CONFIRM, Input::TYPED, c.confirmation);
-            differShown = Shown(prompt, IDC_UNBLOCK_MISMATCH);
-            seen = LookAt(prompt, c.name);
-            Finish(prompt, IDC_UNBLOCK_OK, IDC_UNBLOCK_CANCEL, "cancel");
-        }));
+        EXPECT_EQ(0, Run(
+                         IDC_UNBLOCK_PUK, [&](HWND owner) { return dialog.Ask(ProductImage(), owner); },
+                         [&](HWND prompt) {
+                             Enter(prompt, IDC_UNBLOCK_PUK, Input::TYPED, L"12345678");
+                             Enter(prompt, IDC_UNBLOCK_NEW_PIN, Input::TYPED, L"2468");
+                             Enter(prompt, IDC_UNBLOCK_CONFIRM, Input::TYPED, c.confirmation);
+                             differShown = Shown(prompt, IDC_UNBLOCK_MISMATCH);
+                             seen = LookAt(prompt, c.name);
+                             Finish(prompt, IDC_UNBLOCK_OK, IDC_UNBLOCK_CANCEL, "cancel");
+                         }));
         ExpectGood(seen, c.name);
         EXPECT_EQ(c.attempts == 1, differShown);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, PromptPictures, ::testing::Values(96u, 144u),
-                         [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return std::to_string(info.param) + "dpi";
+                         });
 
-} // namespace
-} // namespace prompttest
+}  // namespace
+}  // namespace prompttest

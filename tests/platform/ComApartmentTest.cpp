@@ -64,4 +64,4 @@ TEST(ComApartment, InitialisesOnceAndUndoesOnlyItsOwnStart)
     EXPECT_EQ(S_OK, r.afterNetworkStop);
 }
 
-} // namespace
+}  // namespace

@@ -56,4 +56,4 @@ TEST(DynamicLibrary, LoadingASecondLibraryFreesTheFirst)
     EXPECT_EQ(nullptr, GetModuleHandleW(L"msimg32.dll"));
 }
 
-} // namespace
+}  // namespace

@@ -38,12 +38,17 @@ struct Case
 {
     const char* what;
     void (*run)();
-    std::vector<Closed> expected; // every close, in order, once all owners are gone (the last declared first)
+    std::vector<Closed> expected;  // every close, in order, once all owners are gone (the last declared first)
 };
 
 const Case CASES[] = {
     {"the destructor closes", [] { Recorded a(7); }, {{7, 0}}},
-    {"an empty owner closes nothing", [] { Recorded a; a.Reset(); }, {}},
+    {"an empty owner closes nothing",
+     [] {
+         Recorded a;
+         a.Reset();
+     },
+     {}},
     {"reset closes the old handle and keeps the new one",
      [] {
          Recorded a(7);
@@ -52,7 +57,12 @@ const Case CASES[] = {
          EXPECT_EQ(8, a.Get());
      },
      {{7, 0}, {8, 0}}},
-    {"reset to the handle held closes nothing", [] { Recorded a(7); a.Reset(7); }, {{7, 0}}},
+    {"reset to the handle held closes nothing",
+     [] {
+         Recorded a(7);
+         a.Reset(7);
+     },
+     {{7, 0}}},
     {"release gives the handle up unclosed",
      [] {
          Recorded a(7);
@@ -138,4 +148,4 @@ TEST(KernelHandle, ResetAndTheLastOwnerCloseTheEvents)
     EXPECT_FALSE(failed.IsValid());
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 struct Import
 {
-    std::string library;  // lower case
-    std::string function; // empty for an import by ordinal
+    std::string library;   // lower case
+    std::string function;  // empty for an import by ordinal
 };
 
 std::string Lower(std::string text)
@@ -111,7 +111,7 @@ private:
                 return true;
             Import import = {Lower(library), std::string()};
             if (!(*thunk & IMAGE_ORDINAL_FLAG32))
-                import.function = StringAt(*thunk + sizeof(WORD)); // past the hint
+                import.function = StringAt(*thunk + sizeof(WORD));  // past the hint
             out.push_back(import);
         }
     }
@@ -135,12 +135,13 @@ protected:
 
 TEST_F(ProductImports, NoOptionalSystemFunctionIsImported)
 {
-    const char* functions[] = {"GetTickCount64", "SetProcessDPIAware", "LoadIconMetric", "LoadIconWithScaleDown",
-                               "CoInitializeSecurity", "CoSetProxyBlanket", "GetUserDefaultUILanguage",
-                               "GetSystemDefaultUILanguage", "wine_get_version", "IsWow64Process",
-                               "CoInitializeEx", "WerRegisterFile", "CryptProtectData", "CryptUnprotectData"};
+    const char* functions[] = {
+        "GetTickCount64",       "SetProcessDPIAware", "LoadIconMetric",           "LoadIconWithScaleDown",
+        "CoInitializeSecurity", "CoSetProxyBlanket",  "GetUserDefaultUILanguage", "GetSystemDefaultUILanguage",
+        "wine_get_version",     "IsWow64Process",     "CoInitializeEx",           "WerRegisterFile",
+        "CryptProtectData",     "CryptUnprotectData"};
     const char* libraries[] = {"uxtheme.dll", "setupapi.dll", "cfgmgr32.dll", "dbghelp.dll", "wininet.dll",
-                               "ntdll.dll", "dwmapi.dll", "wbemuuid.dll", "crypt32.dll"};
+                               "ntdll.dll",   "dwmapi.dll",   "wbemuuid.dll", "crypt32.dll"};
     for (const Import& import : imports) {
         for (const char* function : functions)
             EXPECT_NE(function, import.function) << "imported from " << import.library;
@@ -148,7 +149,7 @@ TEST_F(ProductImports, NoOptionalSystemFunctionIsImported)
             EXPECT_NE(library, import.library) << "imports " << import.function;
         EXPECT_NE(0u, import.function.compare(0, 7, "NtQuery")) << import.function;
         EXPECT_NE(0u, import.function.compare(0, 7, "ZwQuery")) << import.function;
-        EXPECT_NE(0u, import.function.compare(0, 5, "Theme")) << import.function;      // uxtheme by any route
+        EXPECT_NE(0u, import.function.compare(0, 5, "Theme")) << import.function;  // uxtheme by any route
         EXPECT_NE(0u, import.function.compare(0, 6, "SetupDi")) << import.function;
         EXPECT_NE(0u, import.function.compare(0, 3, "CM_")) << import.function;
         EXPECT_NE(0u, import.function.compare(0, 8, "Internet")) << import.function;
@@ -174,4 +175,4 @@ TEST_F(ProductImports, OnlyLibrariesOfTheSystemItself)
     EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "kernel32.dll"));
 }
 
-} // namespace
+}  // namespace

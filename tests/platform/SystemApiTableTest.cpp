@@ -29,7 +29,7 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     EXPECT_GT(strlen(wine), 0u);
 
     HICON icon = nullptr;
-    EXPECT_EQ(S_OK, table.LoadIconMetric(nullptr, MAKEINTRESOURCEW(32516), 0, &icon)); // IDI_INFORMATION
+    EXPECT_EQ(S_OK, table.LoadIconMetric(nullptr, MAKEINTRESOURCEW(32516), 0, &icon));  // IDI_INFORMATION
     EXPECT_NE(nullptr, icon);
     if (icon)
         DestroyIcon(icon);
@@ -51,8 +51,8 @@ TEST(SystemApiTable, CallsTheSystemFunctionsWhenPresent)
     EXPECT_EQ(1, table.HasTrackMouseEvent());
     EXPECT_EQ(1, table.HasThemeLibrary());
     typedef DWORD(WINAPI * TimeFunction)();
-    TimeFunction systemTime =
-        reinterpret_cast<TimeFunction>(reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"winmm.dll"), "timeGetTime")));
+    TimeFunction systemTime = reinterpret_cast<TimeFunction>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"winmm.dll"), "timeGetTime")));
     ASSERT_NE(nullptr, systemTime);
     DWORD beforeTime = systemTime();
     DWORD time = table.TimeGetTime();
@@ -146,7 +146,7 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
     EXPECT_EQ(nullptr, out.pbData);
     EXPECT_EQ(0, table.HasWerRegisterFile());
     HANDLE file = nullptr;
-    EXPECT_EQ(static_cast<LONG>(0xC0000002), // STATUS_NOT_IMPLEMENTED
+    EXPECT_EQ(static_cast<LONG>(0xC0000002),  // STATUS_NOT_IMPLEMENTED
               table.NtCreateFile(&file, GENERIC_WRITE, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0));
     EXPECT_EQ(nullptr, file);
     EXPECT_EQ(0, table.HasNtCreateFile());
@@ -157,4 +157,4 @@ TEST_P(SystemApiFallback, AnswersWithTheFixedFallbacks)
 INSTANTIATE_TEST_SUITE_P(MissingLibraryOrEntry, SystemApiFallback,
                          testing::Values(L"veromark_no_such_library.dll", L"version.dll"));
 
-} // namespace
+}  // namespace

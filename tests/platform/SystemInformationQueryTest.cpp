@@ -20,8 +20,7 @@ TEST(SystemInformationQuery, PassesArgumentsToTheNativeCall)
 TEST(SystemInformationQuery, MissingEntryPointGivesTheSameStatusOnEveryCall)
 {
     const wchar_t* libraries[] = {L"kernel32.dll", L"no-such-library.dll"};
-    for (const wchar_t* library : libraries)
-    {
+    for (const wchar_t* library : libraries) {
         SystemInformationQuery query(library);
         unsigned char buffer[44] = {};
         ULONG returned = 0;

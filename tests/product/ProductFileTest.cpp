@@ -20,7 +20,8 @@ class ProductImage : public testing::Test
 protected:
     void SetUp() override
     {
-        module = LoadLibraryExW(ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        module = LoadLibraryExW(ProductExePath().c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(nullptr, module) << "cannot open " << testing::PrintToString(ProductExePath());
     }
     void TearDown() override
@@ -31,7 +32,8 @@ protected:
 
     std::string Manifest()
     {
-        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(IDR_MANIFEST), testsupport::PRODUCT_RESOURCE_LANGUAGE);
+        HRSRC found = FindResourceExW(module, RT_MANIFEST, MAKEINTRESOURCEW(IDR_MANIFEST),
+                                      testsupport::PRODUCT_RESOURCE_LANGUAGE);
         if (!found)
             return std::string();
         HGLOBAL loaded = LoadResource(module, found);
@@ -44,7 +46,8 @@ protected:
 
 TEST_F(ProductImage, IsA32BitGuiExecutable)
 {
-    HANDLE file = CreateFileW(ProductExePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(ProductExePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     unsigned char header[4096] = {};
     DWORD read = 0;
@@ -83,7 +86,8 @@ std::vector<std::string> ImportedLibraries(const std::wstring& path)
         return 0;
     };
     size_t offset = offsetOf(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
-    for (; offset && offset + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= file.size(); offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    for (; offset && offset + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= file.size();
+         offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         const IMAGE_IMPORT_DESCRIPTOR* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(file.data() + offset);
         if (!entry->Name)
             break;
@@ -128,13 +132,15 @@ TEST_F(ProductImage, ManifestDeclaresCommonControlsDpiAndTheSupportedWindowsTo10
     std::string manifest = Manifest();
     ASSERT_FALSE(manifest.empty()) << "no manifest under language 1031";
     EXPECT_NE(std::string::npos, manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
-    EXPECT_NE(std::string::npos, manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
+    EXPECT_NE(
+        std::string::npos,
+        manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"));
     EXPECT_NE(std::string::npos, manifest.find("level=\"asInvoker\""));
     // The program's own identity carries the build's file version.
     WORD built[4] = {};
     testsupport::ProductFileVersion(built);
-    const std::string identity = "name=\"VeromarkNetwork.Veromark4GUtility\" version=\"" + std::to_string(built[0]) + "." +
-                                 std::to_string(built[1]) + "." + std::to_string(built[2]) + "." +
+    const std::string identity = "name=\"VeromarkNetwork.Veromark4GUtility\" version=\"" + std::to_string(built[0]) +
+                                 "." + std::to_string(built[1]) + "." + std::to_string(built[2]) + "." +
                                  std::to_string(built[3]) + "\"";
     EXPECT_NE(std::string::npos, manifest.find(identity)) << identity;
     // From the oldest supported release on, and none before it.
@@ -157,7 +163,8 @@ TEST(ProductTexts, TheReadmeNamesTheOldestSupportedWindows)
 
 TEST_F(ProductImage, VersionBlockUnderGermanWithTheBuildsFileVersion)
 {
-    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO), testsupport::PRODUCT_RESOURCE_LANGUAGE);
+    HRSRC found = FindResourceExW(module, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
+                                  testsupport::PRODUCT_RESOURCE_LANGUAGE);
     ASSERT_NE(nullptr, found) << "version block not stored under language 1031";
 
     std::wstring path = ProductExePath();
@@ -176,13 +183,15 @@ TEST_F(ProductImage, VersionBlockUnderGermanWithTheBuildsFileVersion)
     EXPECT_EQ(MAKELONG(built[3], built[2]), fixed->dwFileVersionLS);
 
     wchar_t* text = nullptr;
-    ASSERT_TRUE(VerQueryValueW(&block[0], L"\\StringFileInfo\\040704B0\\FileVersion", reinterpret_cast<void**>(&text), &length));
+    ASSERT_TRUE(VerQueryValueW(&block[0], L"\\StringFileInfo\\040704B0\\FileVersion", reinterpret_cast<void**>(&text),
+                               &length));
     EXPECT_EQ(testsupport::ProductVersionText(), text);
     for (const wchar_t* name : {L"CompanyName", L"ProductName", L"InternalName", L"OriginalFilename"}) {
         std::wstring query = std::wstring(L"\\StringFileInfo\\040704B0\\") + name;
         text = nullptr;
-        EXPECT_TRUE(VerQueryValueW(&block[0], query.c_str(), reinterpret_cast<void**>(&text), &length) && text && *text) << testing::PrintToString(std::wstring(name));
+        EXPECT_TRUE(VerQueryValueW(&block[0], query.c_str(), reinterpret_cast<void**>(&text), &length) && text && *text)
+            << testing::PrintToString(std::wstring(name));
     }
 }
 
-} // namespace
+}  // namespace

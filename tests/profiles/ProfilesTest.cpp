@@ -38,13 +38,14 @@ const wchar_t HEAD[] =
 TEST_F(ProfilesTest, DocumentWithoutCredentialsHasTheFixedLayoutAndIsAccepted)
 {
     WString xml = BuildProfileXml(L"My Profile", L"internet.example", L"someone", L"secret", L"NONE", IMSI);
-    std::wstring expected = std::wstring(HEAD) +
-                            L"<Name>My Profile</Name><Description>My Profile</Description><IsDefault>true</IsDefault>"
-                            L"<ProfileCreationType>UserProvisioned</ProfileCreationType>"
-                            L"<SubscriberID>001010123456789</SubscriberID>"
-                            L"<AutoConnectOnInternet>true</AutoConnectOnInternet><ConnectionMode>auto-home</ConnectionMode>"
-                            L"  <Context>    <AccessString>internet.example</AccessString>"
-                            L"    <AuthProtocol>NONE</AuthProtocol>  </Context></MBNProfile>";
+    std::wstring expected =
+        std::wstring(HEAD) +
+        L"<Name>My Profile</Name><Description>My Profile</Description><IsDefault>true</IsDefault>"
+        L"<ProfileCreationType>UserProvisioned</ProfileCreationType>"
+        L"<SubscriberID>001010123456789</SubscriberID>"
+        L"<AutoConnectOnInternet>true</AutoConnectOnInternet><ConnectionMode>auto-home</ConnectionMode>"
+        L"  <Context>    <AccessString>internet.example</AccessString>"
+        L"    <AuthProtocol>NONE</AuthProtocol>  </Context></MBNProfile>";
     EXPECT_EQ(expected, std::wstring(xml));
 
     EXPECT_EQ(1, profiles.CreateProfile(xml));
@@ -56,8 +57,7 @@ TEST_F(ProfilesTest, DocumentWithoutCredentialsHasTheFixedLayoutAndIsAccepted)
 TEST_F(ProfilesTest, DocumentWithCredentialsForEachSignInType)
 {
     const wchar_t* const types[] = {L"PAP", L"CHAP", L"MsCHAPv2"};
-    for (const wchar_t* type : types)
-    {
+    for (const wchar_t* type : types) {
         SCOPED_TRACE(type);
         std::wstring name = std::wstring(L"Work ") + type;
         WString xml = BuildProfileXml(name.c_str(), L"apn.corp", L"user1", L"pw", type, IMSI);
@@ -94,15 +94,17 @@ TEST_F(ProfilesTest, InsertedMarkupIsEscapedAndCannotChangeTheDocument)
     WString xml = BuildProfileXml(L"R&D <Lab>", L"a</AccessString><AuthProtocol>PAP</AuthProtocol><x>",
                                   L"u</UserName></UserLogonCred>", L"p&amp;\"'", L"CHAP", L"1<2>3");
     std::wstring text(xml);
-    EXPECT_NE(std::wstring::npos, text.find(L"<Name>R&amp;D &lt;Lab&gt;</Name><Description>R&amp;D &lt;Lab&gt;</Description>"));
     EXPECT_NE(std::wstring::npos,
-              text.find(L"<AccessString>a&lt;/AccessString&gt;&lt;AuthProtocol&gt;PAP&lt;/AuthProtocol&gt;&lt;x&gt;</AccessString>"));
+              text.find(L"<Name>R&amp;D &lt;Lab&gt;</Name><Description>R&amp;D &lt;Lab&gt;</Description>"));
+    EXPECT_NE(
+        std::wstring::npos,
+        text.find(
+            L"<AccessString>a&lt;/AccessString&gt;&lt;AuthProtocol&gt;PAP&lt;/AuthProtocol&gt;&lt;x&gt;</AccessString>"));
     EXPECT_NE(std::wstring::npos, text.find(L"<UserName>u&lt;/UserName&gt;&lt;/UserLogonCred&gt;</UserName>"));
     EXPECT_NE(std::wstring::npos, text.find(L"<Password>p&amp;amp;\"'</Password>"));
     EXPECT_NE(std::wstring::npos, text.find(L"<SubscriberID>1&lt;2&gt;3</SubscriberID>"));
     // Exactly one element of each kind: nothing was injected.
-    for (const wchar_t* tag : {L"<AccessString>", L"<AuthProtocol>", L"<UserName>", L"</UserLogonCred>", L"<Name>"})
-    {
+    for (const wchar_t* tag : {L"<AccessString>", L"<AuthProtocol>", L"<UserName>", L"</UserLogonCred>", L"<Name>"}) {
         size_t first = text.find(tag);
         ASSERT_NE(std::wstring::npos, first) << tag;
         EXPECT_EQ(std::wstring::npos, text.find(tag, first + 1)) << tag;
@@ -207,10 +209,15 @@ TEST_F(ProfilesTest, FieldCheckAgreesWithTheServicesSchema)
         {L"My Profile", L"internet", L"", L"", L"NONE", IMSI, PROFILE_FIELDS_VALID, 1},
         {n255, a100, n255, n255, L"PAP", IMSI, PROFILE_FIELDS_VALID, 1},
         {emoji255, L"  spaced   apn  ", L"u", L"", L"MsCHAPv2", L"", PROFILE_FIELDS_VALID, 1},
-        {L"\x00C4rger & <Co> \"quoted\" 'x'", L"a&b", L"\x00FC" L"ser", L"p\x00E4ss<>&", L"CHAP", IMSI, PROFILE_FIELDS_VALID, 1},
+        {L"\x00C4rger & <Co> \"quoted\" 'x'", L"a&b",
+         L"\x00FC"
+         L"ser",
+         L"p\x00E4ss<>&", L"CHAP", IMSI, PROFILE_FIELDS_VALID, 1},
         {L"", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_EMPTY, 0},
         {n256, L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_TOO_LONG, 0},
-        {L"a\x0001" L"b", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, 0},
+        {L"a\x0001"
+         L"b",
+         L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, 0},
         {L"tab\tname", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, -1},
         {L"lone \xD800 half", L"internet", L"", L"", L"NONE", IMSI, PROFILE_NAME_CHARACTERS, -1},
         {L"P", a101, L"", L"", L"NONE", IMSI, PROFILE_APN_TOO_LONG, 0},
@@ -229,20 +236,18 @@ TEST_F(ProfilesTest, FieldCheckAgreesWithTheServicesSchema)
         {L"P", L"internet", L"", L"", L"NONE", L"26201x", PROFILE_SUBSCRIBER_INVALID, 0},
     };
     int index = 0;
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(index++);
         EXPECT_EQ(c.problem, CheckProfileFields(c.name.c_str(), c.apn.c_str(), c.user.c_str(), c.password.c_str(),
                                                 c.type.c_str(), c.subscriber.c_str()));
         if (c.serviceAccepts < 0)
             continue;
         int before = scenario.ProfileCount();
-        WString xml = BuildProfileXml(c.name.c_str(), c.apn.c_str(), c.user.c_str(), c.password.c_str(),
-                                      c.type.c_str(), c.subscriber.c_str());
+        WString xml = BuildProfileXml(c.name.c_str(), c.apn.c_str(), c.user.c_str(), c.password.c_str(), c.type.c_str(),
+                                      c.subscriber.c_str());
         EXPECT_EQ(c.serviceAccepts, profiles.CreateProfile(xml));
         EXPECT_EQ(before + c.serviceAccepts, scenario.ProfileCount());
-        if (c.serviceAccepts == 1)
-        {
+        if (c.serviceAccepts == 1) {
             EXPECT_NE(nullptr, profiles.FindProfile(c.name.c_str()));
         }
     }
@@ -276,8 +281,7 @@ TEST(ProfileNames, ReferencesAreResolvedAndBrokenOnesKept)
         {L"&#;&#xZ;", L"&#;&#xZ;"},
         {L"&amp", L"&amp"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         WString xml;
         xml.Format(L"<MBNProfile><Name>%s</Name></MBNProfile>", c.raw);
         WString name;

@@ -78,7 +78,8 @@ DWORD RegistryNumber(const wchar_t* path, const wchar_t* name, DWORD fallback)
 
 void SetRegistryText(const wchar_t* path, const wchar_t* name, DWORD type, const std::wstring& text)
 {
-    RegSetKeyValueW(HKEY_CURRENT_USER, path, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegSetKeyValueW(HKEY_CURRENT_USER, path, name, type, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 // The target of a shell link, empty when it cannot be read.
@@ -148,7 +149,8 @@ protected:
     {
         HKEY source = nullptr, target = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, from, 0, KEY_READ, &source) == ERROR_SUCCESS &&
-            RegCreateKeyExW(HKEY_CURRENT_USER, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) == ERROR_SUCCESS)
+            RegCreateKeyExW(HKEY_CURRENT_USER, to, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) ==
+                ERROR_SUCCESS)
             RegCopyTreeW(source, nullptr, target);
         if (source)
             RegCloseKey(source);
@@ -204,7 +206,8 @@ TEST_F(Installation, SilentInstallPutsTheProgramTheUninstallerTheStartMenuEntryA
     EXPECT_EQ((std::vector<std::wstring>{L"Veromark4GUtility.exe", L"uninstall.exe"}), FilesIn(folder));
     const std::string installed = ReadWholeFile(program);
     ASSERT_FALSE(installed.empty());
-    EXPECT_TRUE(installed == ReadWholeFile(release::ShippedProgram())) << "installed program differs from the release build";
+    EXPECT_TRUE(installed == ReadWholeFile(release::ShippedProgram()))
+        << "installed program differs from the release build";
 
     ASSERT_TRUE(Exists(Shortcut()));
     EXPECT_EQ(program, ShortcutTarget(Shortcut()));
@@ -235,10 +238,12 @@ TEST_F(Installation, InstalledProgramStartsAgainstTheStandInAndShowsItsWindow)
     HWND window = product.WaitForWindow(testsupport::ProductWindowTitle());
     ASSERT_NE(nullptr, window);
     // The Status page shows the stand-in's modem: its carrier's name beside the page's gauge.
-    EXPECT_TRUE(WaitUntil([&] {
-        HWND carrier = testsupport::PageControl(window, IDC_STATUS_GAUGE, IDC_STATUS_CARRIER);
-        return carrier && testsupport::WindowText(carrier) == L"Installed Mobile";
-    }, 10000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            HWND carrier = testsupport::PageControl(window, IDC_STATUS_GAUGE, IDC_STATUS_CARRIER);
+            return carrier && testsupport::WindowText(carrier) == L"Installed Mobile";
+        },
+        10000));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, product.WaitForExit(15000));
 }
@@ -320,4 +325,4 @@ TEST_F(Installation, RunningProgramStopsTheUpdateAndTheUninstallWithTheProgramKe
     EXPECT_EQ(0u, RunInstaller(L"/S"));
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,7 @@ unsigned long Get32(const std::string& b, size_t at)
     return at + 4 <= b.size() ? Get16(b, at) | Get16(b, at + 2) << 16 : 0;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Section> SectionsOf(const std::string& image)
 {
@@ -38,7 +38,7 @@ std::vector<Section> SectionsOf(const std::string& image)
         return sections;
     const unsigned long count = Get16(image, pe + 6);
     const size_t symbols = Get32(image, pe + 12);
-    const size_t strings = symbols + Get32(image, pe + 16) * 18; // the string table follows the symbols
+    const size_t strings = symbols + Get32(image, pe + 16) * 18;  // the string table follows the symbols
     const size_t table = pe + 24 + Get16(image, pe + 20);
     for (unsigned long i = 0; i < count; ++i) {
         const size_t header = table + i * 40;
@@ -79,7 +79,7 @@ std::vector<BYTE> VersionBlock(const std::wstring& path)
     return block;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadFixedVersion(const std::wstring& path, FixedVersion& version)
 {
@@ -136,4 +136,4 @@ std::vector<ZipEntry> ZipEntriesOf(const std::string& archive)
     return entries;
 }
 
-} // namespace release
+}  // namespace release

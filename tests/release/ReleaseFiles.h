@@ -9,9 +9,9 @@
 
 namespace release {
 
-std::wstring Folder();         // <build>\dist, what a user downloads
-std::wstring Name();           // Veromark4GUtility-<version>
-std::wstring ShippedProgram(); // <build>\release\Veromark4GUtility.exe: the stripped program the packages carry
+std::wstring Folder();          // <build>\dist, what a user downloads
+std::wstring Name();            // Veromark4GUtility-<version>
+std::wstring ShippedProgram();  // <build>\release\Veromark4GUtility.exe: the stripped program the packages carry
 std::wstring Installer();
 std::wstring PortableArchive();
 std::wstring DebugFile();
@@ -41,10 +41,10 @@ struct ZipEntry
 {
     std::string name;
     unsigned long crc = 0;
-    unsigned long size = 0; // uncompressed
+    unsigned long size = 0;  // uncompressed
 };
 
 // The entries of a zip archive's central directory; empty when it cannot be read.
 std::vector<ZipEntry> ZipEntriesOf(const std::string& archive);
 
-} // namespace release
+}  // namespace release

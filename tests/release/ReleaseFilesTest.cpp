@@ -146,4 +146,4 @@ TEST(ReleaseFiles, InstallerCarriesTheProgramsVersion)
     EXPECT_EQ(L"Veromark4GUtility-" + text, release::Name());
 }
 
-} // namespace
+}  // namespace

@@ -98,7 +98,8 @@ unsigned long Get32(const std::string& bytes, size_t at)
 UINT_PTR FunctionAddressIn(DWORD processId, const std::wstring& exe, const std::string& mangledName,
                            const std::wstring& scratch)
 {
-    std::string symbols = RunUnixTool(L"i686-w64-mingw32-nm", {UnixPath(testsupport::ProductExePath())}, scratch, 60000);
+    std::string symbols = RunUnixTool(L"i686-w64-mingw32-nm", {UnixPath(testsupport::ProductExePath())}, scratch,
+                                      60000);
     std::istringstream lines(symbols);
     std::string line;
     unsigned long linked = 0;
@@ -182,7 +183,8 @@ TEST(ShippedCrash, TheReportOfTheStrippedProgramIsTurnedBackIntoFunctionsAndLine
     }
     // The walk from the fault: the comparison that read the text, then the function that called it.
     ASSERT_GE(functions.size(), 2u) << named;
-    EXPECT_EQ(0u, functions[0].find("CompareNoCaseAsciiN(wchar_t const*, wchar_t const*, unsigned int) at WString.cpp:"))
+    EXPECT_EQ(0u,
+              functions[0].find("CompareNoCaseAsciiN(wchar_t const*, wchar_t const*, unsigned int) at WString.cpp:"))
         << functions[0];
     EXPECT_EQ(0u, functions[1].find("CompareNoCaseAscii(wchar_t const*, wchar_t const*) at WString.cpp:"))
         << functions[1];
@@ -193,4 +195,4 @@ TEST(ShippedCrash, TheReportOfTheStrippedProgramIsTurnedBackIntoFunctionsAndLine
     DeleteFileW((folder + L"\\Veromark4GUtility_Debug.dmp").c_str());
 }
 
-} // namespace
+}  // namespace

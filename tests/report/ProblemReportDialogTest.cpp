@@ -97,9 +97,16 @@ protected:
         unsigned short port = ReportServerPort(mode);
         EXPECT_NE(0, port) << "the report server stand-in is not running (tools/test starts it)";
         run.server = L"http://127.0.0.1:" + std::to_wstring(port);
-        run.settings = ProblemReportSettings{run.server.c_str(), L"/services/vimble/report.php", L"ReportTest", L"",
-                                             IDI_APPLICATION_ICON, {3000, 5000, receiveMs}, nullptr, nullptr,
-                                             adapterSource, nullptr};
+        run.settings = ProblemReportSettings{run.server.c_str(),
+                                             L"/services/vimble/report.php",
+                                             L"ReportTest",
+                                             L"",
+                                             IDI_APPLICATION_ICON,
+                                             {3000, 5000, receiveMs},
+                                             nullptr,
+                                             nullptr,
+                                             adapterSource,
+                                             nullptr};
         run.dump.Assign(withDump ? dumpPath.c_str() : L"");
         run.text.Assign(textPath.c_str());
         run.description.Reserve(REPORT_DESCRIPTION_ROOM);
@@ -152,7 +159,9 @@ TEST_F(ReportWindow, ShowsTheProgramItsSiteAndTheFilesAsLinks)
     ASSERT_EQ(2u, links.size());
     EXPECT_EQ(L"HTTP://www.maker.example/downloads", LinkUrl(links[0], 0));
     std::wstring message = WindowText(links[0]);
-    EXPECT_NE(std::wstring::npos, message.find(L"Please tell Test Maker about this problem.\n\nYou can check the website <a href=")) << message;
+    EXPECT_NE(std::wstring::npos,
+              message.find(L"Please tell Test Maker about this problem.\n\nYou can check the website <a href="))
+        << message;
     EXPECT_NE(std::wstring::npos, message.find(L"www.maker.example/downloads")) << message;
     size_t shown = message.find(L"\">") + 2;
     EXPECT_EQ(L"www.maker.example/downloads</a>", message.substr(shown, message.find(L"</a>") + 4 - shown))
@@ -391,8 +400,16 @@ TEST_F(ReportWindow, AClickOnAFileNameOpensTheFile)
 
 TEST(ProblemReport, NoServerShowsNothingAndGivesOne)
 {
-    ProblemReportSettings settings = {L"", L"/services/vimble/report.php", L"ReportTest", L"", IDI_APPLICATION_ICON,
-                                      DEFAULT_REPORT_TIMEOUTS, nullptr, nullptr, nullptr, nullptr};
+    ProblemReportSettings settings = {L"",
+                                      L"/services/vimble/report.php",
+                                      L"ReportTest",
+                                      L"",
+                                      IDI_APPLICATION_ICON,
+                                      DEFAULT_REPORT_TIMEOUTS,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
     DWORD started = GetTickCount();
     EXPECT_EQ(1, SendProblemReport(settings, L"C:\\x_Debug.dmp", L"C:\\x_Debug.txt"));
     EXPECT_LT(GetTickCount() - started, 1000u);
@@ -400,4 +417,4 @@ TEST(ProblemReport, NoServerShowsNothingAndGivesOne)
         EXPECT_NE(std::wstring(CAPTION), WindowText(w));
 }
 
-} // namespace
+}  // namespace

@@ -151,4 +151,4 @@ TEST(ProblemReportModel, OutcomesAndWhatTheUserIsTold)
     EXPECT_STREQ(L"The problem report has been sent. Thank you!", message.Text());
 }
 
-} // namespace
+}  // namespace

@@ -63,7 +63,9 @@ TEST(AtFinalResult, FoundOnlyAsAWholeLineOfItsOwn)
         {"\r\n+QGDCNT: OK\r\n", AT_FINAL_NONE},
         {"\r\nNOT ERROR\r\n", AT_FINAL_NONE},
         // Noise and NUL bytes.
-        {"\x00\xFF\x13\x7F\xFE\x80\x1B+Q\x00GD\xFF" "CNT::,,\r\r\n\n\x81"s, AT_FINAL_NONE},
+        {"\x00\xFF\x13\x7F\xFE\x80\x1B+Q\x00GD\xFF"
+         "CNT::,,\r\r\n\n\x81"s,
+         AT_FINAL_NONE},
         {"\r\nO\0K\r\n"s, AT_FINAL_NONE},
         {"\r\n\0OK\r\n"s, AT_FINAL_NONE},
         {"\r\nOK\0\r\n"s, AT_FINAL_NONE},
@@ -186,11 +188,14 @@ TEST_F(AtExchange, LateReplyToAnEarlierCommandIsNotTakenForTheNext)
     ASSERT_EQ(1, port.Open());
     AtReply late = Exchange("AT+QAUGDCNT=29\r", 100);
     EXPECT_EQ(0u, late.count);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        DWORD errors = 0;
-        COMSTAT status = {};
-        return ClearCommError(port.Handle(), &errors, &status) && status.cbInQue >= strlen("\r\nERROR\r\n");
-    }, 5000)) << "the late ERROR has arrived";
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            DWORD errors = 0;
+            COMSTAT status = {};
+            return ClearCommError(port.Handle(), &errors, &status) && status.cbInQue >= strlen("\r\nERROR\r\n");
+        },
+        5000))
+        << "the late ERROR has arrived";
     ASSERT_TRUE(modem.SetFault(L"none"));
     AtReply result = Exchange("AT+QGDCNT?\r", READ_TOTAL_MS);
     EXPECT_EQ("\r\n+QGDCNT: 123456789,987654321\r\n\r\nOK\r\n", std::string(reply));
@@ -230,4 +235,4 @@ TEST_F(AtExchange, UnpluggedModemEndsTheExchangeWithNothingWithinTheBound)
     }
 }
 
-} // namespace
+}  // namespace

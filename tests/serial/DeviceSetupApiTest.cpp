@@ -39,10 +39,7 @@ CONFIGRET WINAPI ReportNumber(DEVINST, ULONG, PULONG type, PVOID buffer, PULONG 
 }
 
 // What Wine's CM_Open_DevNode_Key does: success, and no key.
-CONFIGRET WINAPI SucceedWithoutKey(DEVINST, REGSAM, ULONG, REGDISPOSITION, PHKEY, ULONG)
-{
-    return CR_SUCCESS;
-}
+CONFIGRET WINAPI SucceedWithoutKey(DEVINST, REGSAM, ULONG, REGDISPOSITION, PHKEY, ULONG) { return CR_SUCCESS; }
 
 class DeviceSetup : public ::testing::Test
 {
@@ -114,4 +111,4 @@ TEST(DeviceSetupUnloaded, EveryOperationFailsWithoutItsEntryPoints)
     EXPECT_EQ(0, api.ReadHardwareKeyValue(record, L"PortName", text));
 }
 
-} // namespace
+}  // namespace

@@ -82,7 +82,8 @@ public:
                        friendlyBytes);
         HKEY parameters = nullptr;
         RegCreateKeyExW(key, L"Device Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parameters, nullptr);
-        LONG status = RegSetValueExW(parameters, L"PortName", 0, portType, static_cast<const BYTE*>(portData), portBytes);
+        LONG status = RegSetValueExW(parameters, L"PortName", 0, portType, static_cast<const BYTE*>(portData),
+                                     portBytes);
         RegCloseKey(parameters);
         RegCloseKey(key);
         return status == ERROR_SUCCESS;
@@ -271,8 +272,8 @@ TEST_F(SerialPortDiscovery, Windows9xWalksTheLegacyEnumKey)
     };
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Enum");
     for (const Instance& instance : instances) {
-        ASSERT_EQ(1, RegistryKey::WriteStringValue(HKEY_LOCAL_MACHINE, instance.key, L"FRIENDLYNAME",
-                                                   instance.friendlyName));
+        ASSERT_EQ(
+            1, RegistryKey::WriteStringValue(HKEY_LOCAL_MACHINE, instance.key, L"FRIENDLYNAME", instance.friendlyName));
         ASSERT_EQ(1, RegistryKey::WriteStringValue(HKEY_LOCAL_MACHINE, instance.key, L"PORTNAME", instance.portName));
     }
     port.CollectPorts(VERSION_FAMILY_9X);
@@ -290,4 +291,4 @@ TEST_F(SerialPortDiscovery, Windows9xWalksTheLegacyEnumKey)
     EXPECT_TRUE(port.Ports().IsEmpty()) << "a missing Enum key adds nothing";
 }
 
-} // namespace
+}  // namespace

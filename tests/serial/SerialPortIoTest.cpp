@@ -13,10 +13,7 @@ namespace {
 
 // The usage worker's settings: 115200 bit/s, 2000-byte buffers, reads end 500 ms after they
 // start, writes give up after 100 ms.
-void ConfigureAsTheWorker(SerialPort& port)
-{
-    port.Configure(115200, 2000, 2000, 0, 500, 0, 0, 100);
-}
+void ConfigureAsTheWorker(SerialPort& port) { port.Configure(115200, 2000, 2000, 0, 500, 0, 0, 100); }
 
 class SerialPortIo : public ::testing::Test
 {
@@ -133,14 +130,10 @@ TEST_F(SerialPortIo, CounterCommandsAndTheSavePeriod)
         const char* reply;
     };
     const Case cases[] = {
-        {"AT+QAUGDCNT=31\r", "\r\nOK\r\n"},
-        {"AT+QAUGDCNT?\r", "\r\n+QAUGDCNT: 31\r\n\r\nOK\r\n"},
-        {"AT+QAUGDCNT=0\r", "\r\nOK\r\n"},
-        {"AT+QAUGDCNT=29\r", "\r\nERROR\r\n"},
-        {"AT+QAUGDCNT=65536\r", "\r\nERROR\r\n"},
-        {"AT+QAUGDCNT=65535\r", "\r\nOK\r\n"},
-        {"AT+QGDCNT=0\r", "\r\nOK\r\n"},
-        {"AT+QGDCNT?\r", "\r\n+QGDCNT: 0,0\r\n\r\nOK\r\n"},
+        {"AT+QAUGDCNT=31\r", "\r\nOK\r\n"},       {"AT+QAUGDCNT?\r", "\r\n+QAUGDCNT: 31\r\n\r\nOK\r\n"},
+        {"AT+QAUGDCNT=0\r", "\r\nOK\r\n"},        {"AT+QAUGDCNT=29\r", "\r\nERROR\r\n"},
+        {"AT+QAUGDCNT=65536\r", "\r\nERROR\r\n"}, {"AT+QAUGDCNT=65535\r", "\r\nOK\r\n"},
+        {"AT+QGDCNT=0\r", "\r\nOK\r\n"},          {"AT+QGDCNT?\r", "\r\n+QGDCNT: 0,0\r\n\r\nOK\r\n"},
         {"AT+QNOSUCH\r", "\r\nERROR\r\n"},
     };
     ASSERT_EQ(1, port.Open());
@@ -205,14 +198,15 @@ TEST_F(SerialPortIo, FaultModesShapeTheReply)
     {
         const wchar_t* fault;
         int reads;
-        const char* expected;  // the whole reply, or where `firstRead` is set, the end of it
-        const char* firstRead; // what the first read alone holds, when the reply is spread
+        const char* expected;   // the whole reply, or where `firstRead` is set, the end of it
+        const char* firstRead;  // what the first read alone holds, when the reply is spread
     };
     const Case cases[] = {
         {L"nocolon", 1, "AT+QGDCNT?\r\r\n+QGDCNT 123456789,987654321\r\n\r\nOK\r\n", nullptr},
         {L"onenumber", 1, "AT+QGDCNT?\r\r\n+QGDCNT: 123456789\r\n\r\nOK\r\n", nullptr},
         {L"huge", 1, "AT+QGDCNT?\r\r\n+QGDCNT: 36893488147419103232,18446744073709551616\r\n\r\nOK\r\n", nullptr},
-        {L"split", 2, "AT+QGDCNT?\r\r\n+QGDCNT: 123456789,987654321\r\n\r\nOK\r\n", "AT+QGDCNT?\r\r\n+QGDCNT: 12345678"},
+        {L"split", 2, "AT+QGDCNT?\r\r\n+QGDCNT: 123456789,987654321\r\n\r\nOK\r\n",
+         "AT+QGDCNT?\r\r\n+QGDCNT: 12345678"},
         {L"slow", 1, "AT+QGDCNT?\r", nullptr},
     };
     ASSERT_EQ(1, port.Open());
@@ -235,9 +229,12 @@ TEST_F(SerialPortIo, FaultModesShapeTheReply)
         EXPECT_EQ(c.expected, reply);
         // A late reply must not spill into the next case: the modem has sent what it held back
         // for this command (its state tells both in one write), and what was not read goes.
-        EXPECT_TRUE(testsupport::WaitUntil([&] {
-            return wcstol(modem.State(L"Commands").c_str(), nullptr, 10) > commandsBefore && modem.State(L"Pending") == L"0";
-        }, 10000));
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                return wcstol(modem.State(L"Commands").c_str(), nullptr, 10) > commandsBefore &&
+                       modem.State(L"Pending") == L"0";
+            },
+            10000));
         PurgeComm(port.Handle(), PURGE_RXCLEAR);
     }
 
@@ -281,4 +278,4 @@ TEST_F(SerialPortIo, PortHeldByAnotherProgramFailsOpenCleanly)
     EXPECT_EQ(1, port.Open());
 }
 
-} // namespace
+}  // namespace

@@ -78,7 +78,8 @@ TEST(ProductClassicGauge, TheGaugeSitsOnThePageGreyWithoutAWhiteBox)
     testsupport::Picture shown = testsupport::CaptureScreen(area);
     ASSERT_GT(shown.width, 50);
     EXPECT_NE(RGB(255, 255, 255), pageColor) << "the classic page is grey";
-    EXPECT_EQ(0, shown.Count(RGB(255, 255, 255))) << "white pixels in the gauge on a page of 0x" << std::hex << pageColor;
+    EXPECT_EQ(0, shown.Count(RGB(255, 255, 255)))
+        << "white pixels in the gauge on a page of 0x" << std::hex << pageColor;
     EXPECT_EQ(pageColor, shown.At(1, 1));
     EXPECT_EQ(pageColor, shown.At(shown.width - 2, shown.height - 2));
     EXPECT_GT(shown.Count(pageColor), shown.width * shown.height / 4) << "the page's grey around the ring";

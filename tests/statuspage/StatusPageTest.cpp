@@ -21,7 +21,8 @@ namespace {
 
 using testsupport::Resources;
 
-const wchar_t* const CONNECTION_TEXT[] = {L"Disconnected", L"Connected", L"Connecting", L"Disconnected", L"Disconnecting"};
+const wchar_t* const CONNECTION_TEXT[] = {L"Disconnected", L"Connected", L"Connecting", L"Disconnected",
+                                          L"Disconnecting"};
 const wchar_t* const REGISTRATION_TEXT[] = {L"", L"", L"Searching", L"Home Network", L"Roaming", L"Roaming", L""};
 
 TEST(StatusLine, EveryActivationRegistrationAndLockState)
@@ -29,15 +30,15 @@ TEST(StatusLine, EveryActivationRegistrationAndLockState)
     ASSERT_NE(nullptr, Resources().module);
     for (unsigned activation = 0; activation <= 4; ++activation)
         for (unsigned registration = 0; registration <= 6; ++registration)
-            for (int locked = 0; locked <= 1; ++locked)
-            {
+            for (int locked = 0; locked <= 1; ++locked) {
                 std::wstring expected = CONNECTION_TEXT[activation];
                 if (*REGISTRATION_TEXT[registration])
                     expected += std::wstring(L", ") + REGISTRATION_TEXT[registration];
                 if (locked)
                     expected += L", Locked";
                 int changing = -1;
-                WString line = ComposeStatusLine(Resources().strings, activation, registration, locked ? 6 : 1, &changing);
+                WString line = ComposeStatusLine(Resources().strings, activation, registration, locked ? 6 : 1,
+                                                 &changing);
                 EXPECT_EQ(expected, std::wstring(line)) << activation << "/" << registration << "/" << locked;
                 EXPECT_EQ(activation == 2 || activation == 4 ? 1 : 0, changing) << activation;
             }
@@ -59,7 +60,7 @@ TEST(StatusLine, ExamplesAndStatesOutsideTheKnownOnes)
         {3, 0, 4, L"Disconnected, SIM not ready"},             // the modem failed
         {3, 0, 5, L"Disconnected, SIM not ready"},             // no subscription activated
         {3, 0, 8, L"Disconnected, SIM not ready"},             // no eSIM profile
-        {9, 9, 0, L"Disconnected"},    // unknown values (and a radio that is off): the fallbacks
+        {9, 9, 0, L"Disconnected"},  // unknown values (and a radio that is off): the fallbacks
         {3, 3, 9, L"Disconnected, Home Network"},
     };
     for (const auto& c : cases)
@@ -93,21 +94,20 @@ TEST(GaugePercent, ShareOfTheLimit)
         int shown;
         const wchar_t* text;
     } const cases[] = {
-        {2684354560ULL, 1, 5, 1, 1, L"50%"},         // half of 5 GB
-        {5368709120ULL, 1, 5, 1, 1, L"100%"},        // exactly the limit
+        {2684354560ULL, 1, 5, 1, 1, L"50%"},   // half of 5 GB
+        {5368709120ULL, 1, 5, 1, 1, L"100%"},  // exactly the limit
         {8053063680ULL, 2, 5, 1, 1, L"150%"},
-        {53687091199ULL, 1, 5, 1, 1, L"999%"},       // one byte short of 1000 %
-        {53687091200ULL, 1, 5, 1, 1, L"999%"},       // 1000 %: shown capped
-        {0xFFFFFFFFFFFFFFFFULL, 1, 5, 1, 1, L"999%"},   // the largest count against 5 GB
+        {53687091199ULL, 1, 5, 1, 1, L"999%"},         // one byte short of 1000 %
+        {53687091200ULL, 1, 5, 1, 1, L"999%"},         // 1000 %: shown capped
+        {0xFFFFFFFFFFFFFFFFULL, 1, 5, 1, 1, L"999%"},  // the largest count against 5 GB
         {0xFFFFFFFFFFFFFFFFULL, 1, 999999, 1, 1, L"999%"},
         {0, 1, 5, 1, 1, L"0%"},
-        {1048576ULL * 99, 1, 100, 0, 1, L"99%"},     // megabyte unit, rounded down
+        {1048576ULL * 99, 1, 100, 0, 1, L"99%"},  // megabyte unit, rounded down
         {1048576ULL * 100 - 1, 1, 100, 0, 1, L"99%"},
-        {12345, 1, 0, 1, 1, L"0%"},                  // a zero limit
-        {2684354560ULL, 0, 5, 1, 0, L""},            // unlimited hides the gauge
+        {12345, 1, 0, 1, 1, L"0%"},        // a zero limit
+        {2684354560ULL, 0, 5, 1, 0, L""},  // unlimited hides the gauge
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         WString text;
         EXPECT_EQ(c.shown, FormatGaugePercent(c.download, c.type, c.limit, c.unit, text)) << c.download;
         EXPECT_STREQ(c.text, text) << c.download;
@@ -182,10 +182,7 @@ protected:
         if (page.Window())
             DestroyWindow(page.Window());
     }
-    void Create()
-    {
-        ASSERT_NE(nullptr, page.CreateModeless(Resources().module, IDD_STATUS_PAGE, 0, parent));
-    }
+    void Create() { ASSERT_NE(nullptr, page.CreateModeless(Resources().module, IDD_STATUS_PAGE, 0, parent)); }
     std::wstring Text(int id) { return testsupport::ControlText(page.Window(), id); }
     bool Visible(int id) { return (GetWindowLongW(GetDlgItem(page.Window(), id), GWL_STYLE) & WS_VISIBLE) != 0; }
     bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page.Window(), id)) != FALSE; }
@@ -209,7 +206,8 @@ TEST_F(StatusPageWindow, WithoutDeviceShowsTheNoDeviceStateOnly)
     EXPECT_EQ(L"Upload", Text(IDC_STATUS_UPLOAD_LABEL));
     EXPECT_EQ(L"Reset Counters", Text(IDC_STATUS_RESET_COUNTERS));
     EXPECT_EQ(L"No device detected...", Text(IDC_STATUS_LINE));
-    for (int id : {IDC_STATUS_CARRIER, IDC_STATUS_IMSI, IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD, IDC_STATUS_GAUGE, IDC_STATUS_WARNING})
+    for (int id : {IDC_STATUS_CARRIER, IDC_STATUS_IMSI, IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD, IDC_STATUS_GAUGE,
+                   IDC_STATUS_WARNING})
         EXPECT_EQ(L"", Text(id)) << id;
     EXPECT_FALSE(Visible(IDC_STATUS_GAUGE));
     EXPECT_FALSE(Enabled(IDC_STATUS_RESET_COUNTERS));
@@ -311,7 +309,8 @@ TEST_F(StatusPageWindow, UsageMessageRefreshesAndResetShowsZeroAtOnce)
     HWND link = GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS);
     RECT box;
     GetWindowRect(link, &box);
-    EXPECT_EQ(HTCLIENT, SendMessageW(link, WM_NCHITTEST, 0, MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2)));
+    EXPECT_EQ(HTCLIENT,
+              SendMessageW(link, WM_NCHITTEST, 0, MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2)));
     // The pointer comes over the text, then the button goes down and up.
     ASSERT_TRUE(SetCursorPos(box.left + 3, (box.top + box.bottom) / 2));
     SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(3, (box.bottom - box.top) / 2));
@@ -337,7 +336,8 @@ TEST_F(StatusPageWindow, LimitLevelSetsTheWarningLineWhichOutlivesRefreshes)
     EXPECT_EQ(L"You've reached your data limit!", Text(IDC_STATUS_WARNING));
     SendMessageW(page_, MSG_LIMIT_LEVEL, 0, 0);
     EXPECT_EQ(L"", Text(IDC_STATUS_WARNING));
-    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendDlgItemMessageW(page_, IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
+    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(
+                           SendDlgItemMessageW(page_, IDC_STATUS_WARNING_ICON, STM_GETIMAGE, IMAGE_ICON, 0)));
 }
 
 TEST_F(StatusPageWindow, WarningIconsComeWithTheirWarningAndAreKept)
@@ -395,7 +395,8 @@ int RunAtResolution(DWORD dpi, const std::string& filter)
         return -1;
     SetEnvironmentVariableW(CHILD_VARIABLE, L"1");
     testsupport::ChildProcess child;
-    bool started = child.Start(testsupport::TestExePath(), L"--gtest_filter=" + std::wstring(filter.begin(), filter.end()));
+    bool started = child.Start(testsupport::TestExePath(),
+                               L"--gtest_filter=" + std::wstring(filter.begin(), filter.end()));
     SetEnvironmentVariableW(CHILD_VARIABLE, nullptr);
     if (!started)
         return -1;
@@ -422,9 +423,9 @@ class AmountFields : public StatusPageWindow, public ::testing::WithParamInterfa
 TEST_P(AmountFields, ShowTheWholeFigureOfTheLargestCount)
 {
     const DWORD dpi = GetParam();
-    if (ScreenDpi() != dpi)
-    {
-        ASSERT_EQ(0u, GetEnvironmentVariableW(CHILD_VARIABLE, nullptr, 0)) << "the child started at " << ScreenDpi() << " dpi";
+    if (ScreenDpi() != dpi) {
+        ASSERT_EQ(0u, GetEnvironmentVariableW(CHILD_VARIABLE, nullptr, 0))
+            << "the child started at " << ScreenDpi() << " dpi";
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         EXPECT_EQ(0, RunAtResolution(dpi, std::string(info->test_suite_name()) + "." + info->name()));
         return;
@@ -437,8 +438,7 @@ TEST_P(AmountFields, ShowTheWholeFigureOfTheLargestCount)
     Create();
     RECT gauge;
     GetWindowRect(GetDlgItem(page.Window(), IDC_STATUS_GAUGE), &gauge);
-    for (int id : {IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD})
-    {
+    for (int id : {IDC_STATUS_DOWNLOAD, IDC_STATUS_UPLOAD}) {
         HWND field = GetDlgItem(page.Window(), id);
         std::wstring text = Text(id);
         ASSERT_EQ(L"17592186044415 MB", text);
@@ -452,7 +452,9 @@ TEST_P(AmountFields, ShowTheWholeFigureOfTheLargestCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, AmountFields, ::testing::Values(96u, 144u),
-                         [](const ::testing::TestParamInfo<DWORD>& info) { return std::to_string(info.param) + "dpi"; });
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return std::to_string(info.param) + "dpi";
+                         });
 
 }  // namespace
 
@@ -471,18 +473,17 @@ TEST_F(StatusPageWindow, ScreenReadersHearTheGaugeAsAProgressBarOfTheShareAndThe
         const wchar_t* value;
         bool shown, linkEnabled;
     } const cases[] = {
-        {1, 1, 1, true, L"50%", true, true},      // the share of the limit
-        {1, 0, 1, true, L"\x2014", true, true},   // a count not read yet: the dash, no figure
-        {1, 1, 0, false, L"", false, true},       // unlimited: no gauge, no value
-        {0, 0, 1, false, L"", false, false},      // no device and nothing read
-        {0, 1, 2, true, L"50%", true, true},      // no device, the count read from the AT port
+        {1, 1, 1, true, L"50%", true, true},     // the share of the limit
+        {1, 0, 1, true, L"\x2014", true, true},  // a count not read yet: the dash, no figure
+        {1, 1, 0, false, L"", false, true},      // unlimited: no gauge, no value
+        {0, 0, 1, false, L"", false, false},     // no device and nothing read
+        {0, 1, 2, true, L"50%", true, true},     // no device, the count read from the AT port
     };
     host.reading.downloadBytes = 2684354560ULL;
     host.reading.limit = 5;
     host.reading.limitUnit = 1;
     Create();
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         host.reading.hasDevice = c.hasDevice;
         host.reading.downloadKnown = host.reading.uploadKnown = c.downloadKnown;
         host.reading.limitType = c.limitType;
@@ -494,8 +495,8 @@ TEST_F(StatusPageWindow, ScreenReadersHearTheGaugeAsAProgressBarOfTheShareAndThe
         EXPECT_EQ(c.hasValue, gauge.hasValue) << gauge;
         EXPECT_EQ(c.value, gauge.value) << gauge;
         EXPECT_EQ(!c.shown, (gauge.state & STATE_SYSTEM_INVISIBLE) != 0) << gauge;
-        testsupport::AccessibleReading link =
-            testsupport::ReadAccessible(GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS));
+        testsupport::AccessibleReading link = testsupport::ReadAccessible(
+            GetDlgItem(page.Window(), IDC_STATUS_RESET_COUNTERS));
         EXPECT_EQ(L"Reset Counters", link.name) << link;
         EXPECT_EQ(ROLE_SYSTEM_LINK, link.role) << link;
         EXPECT_NE(0u, link.state & STATE_SYSTEM_LINKED) << link;
@@ -558,8 +559,7 @@ TEST_F(StatusPageWindow, GaugeDrawsOnThePageBackgroundInTheClassicAndTheThemedLo
     host.reading.downloadBytes = 2684354560ULL;
     host.reading.limitType = 1;
     host.reading.limit = 5;
-    for (const auto& look : looks)
-    {
+    for (const auto& look : looks) {
         host.pageBrush = look.brush;
         Create();
         ShowWindow(page.Window(), SW_SHOWNOACTIVATE);
@@ -575,18 +575,15 @@ TEST_F(StatusPageWindow, GaugeDrawsOnThePageBackgroundInTheClassicAndTheThemedLo
         for (int y = 0; y < area.bottom; y += 2)
             for (int x = 0; x < area.right; x += 2)
                 white += testsupport::ClientPixel(gauge, x, y) == RGB(255, 255, 255) ? 1 : 0;
-        for (POINT corner : {POINT{1, 1}, POINT{area.right - 2, 1}, POINT{1, area.bottom - 2},
-                             POINT{area.right - 2, area.bottom - 2}})
+        for (POINT corner :
+             {POINT{1, 1}, POINT{area.right - 2, 1}, POINT{1, area.bottom - 2}, POINT{area.right - 2, area.bottom - 2}})
             pageCorners += testsupport::ClientPixel(gauge, corner.x, corner.y) == pageColor ? 1 : 0;
         EXPECT_EQ(4, pageCorners) << testing::PrintToString(std::wstring(look.picture)) << " page 0x" << std::hex
                                   << pageColor;
-        if (!look.brush)
-        {
+        if (!look.brush) {
             EXPECT_NE(RGB(255, 255, 255), pageColor) << "the classic page is grey";
             EXPECT_EQ(0, white) << "no white box on the grey page";
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(RGB(255, 255, 255), pageColor);
             EXPECT_GT(white, 100);
         }

@@ -22,13 +22,15 @@ namespace {
 HWND WaitForProblemReport(DWORD processId, DWORD withinMs)
 {
     HWND found = nullptr;
-    WaitUntil([&] {
-        for (HWND window : testsupport::TopLevelWindowsOf(processId))
-            if (IsWindowVisible(window) && testsupport::WindowText(window) == producttest::MESSAGE_CAPTION &&
-                GetDlgItem(window, IDC_REPORT_SEND))
-                found = window;
-        return found != nullptr;
-    }, withinMs, 100);
+    WaitUntil(
+        [&] {
+            for (HWND window : testsupport::TopLevelWindowsOf(processId))
+                if (IsWindowVisible(window) && testsupport::WindowText(window) == producttest::MESSAGE_CAPTION &&
+                    GetDlgItem(window, IDC_REPORT_SEND))
+                    found = window;
+            return found != nullptr;
+        },
+        withinMs, 100);
     return found;
 }
 
@@ -74,7 +76,8 @@ TEST(CrashStory, ACrashEndsInTheProblemReportAndTheReportReachesTheServer)
     HWND report = WaitForProblemReport(program.Id(), 30000);
     ASSERT_NE(nullptr, report) << "no problem report window";
     EXPECT_EQ(L"Veromark 4G Utility has stopped working.", ControlText(report, IDC_REPORT_TITLE));
-    EXPECT_EQ(L"Can you please describe what you were doing when the problem occurred?", ControlText(report, IDC_REPORT_DESCRIPTION_LABEL));
+    EXPECT_EQ(L"Can you please describe what you were doing when the problem occurred?",
+              ControlText(report, IDC_REPORT_DESCRIPTION_LABEL));
     EXPECT_EQ(L"Your E-mail address. It will be kept private. Only used to contact you for more details.",
               ControlText(report, IDC_REPORT_EMAIL_LABEL));
     EXPECT_EQ(L"Send Problem Report", ControlText(report, IDC_REPORT_SEND));
@@ -86,17 +89,20 @@ TEST(CrashStory, ACrashEndsInTheProblemReportAndTheReportReachesTheServer)
     Type(report, IDC_REPORT_EMAIL, L"anna@example.com");
     Screenshot(report, L"story-crash-3-described");
     Press(report, IDC_REPORT_SEND);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(report, IDC_REPORT_STATUS) == L"The problem report has been sent. Thank you!"; },
-                          30000))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ControlText(report, IDC_REPORT_STATUS) == L"The problem report has been sent. Thank you!"; },
+        30000))
         << testing::PrintToString(ControlText(report, IDC_REPORT_STATUS));
     Screenshot(report, L"story-crash-4-sent");
 
-    testsupport::StoredReport stored = testsupport::WaitForReportWithField("x", testsupport::AnsiText(description), 10000);
+    testsupport::StoredReport stored = testsupport::WaitForReportWithField("x", testsupport::AnsiText(description),
+                                                                           10000);
     ASSERT_FALSE(stored.folder.empty()) << "the server holds no such report";
     EXPECT_EQ("anna@example.com", stored.Field("e"));
     EXPECT_EQ("Veromark4GUtility_Debug.txt", stored.FileName("t"));
     EXPECT_EQ("Veromark4GUtility_Debug.dmp", stored.FileName("d"));
-    EXPECT_EQ(0u, stored.File("t").find("Access Violation [0xC0000005] at 0x00000010")) << stored.File("t").substr(0, 120);
+    EXPECT_EQ(0u, stored.File("t").find("Access Violation [0xC0000005] at 0x00000010"))
+        << stored.File("t").substr(0, 120);
 
     // Closing the window ends the program with its exception.
     Press(report, IDC_REPORT_DONT_SEND);

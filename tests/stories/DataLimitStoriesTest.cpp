@@ -36,10 +36,7 @@ DWORD CurrentMonthKey()
     return now.wYear * 12u + now.wMonth;
 }
 
-bool GaugeShown(HWND status)
-{
-    return IsWindowVisible(GetDlgItem(status, IDC_STATUS_GAUGE)) != FALSE;
-}
+bool GaugeShown(HWND status) { return IsWindowVisible(GetDlgItem(status, IDC_STATUS_GAUGE)) != FALSE; }
 
 bool WarningIconShown(HWND status)
 {
@@ -110,7 +107,8 @@ TEST(DataLimitStory, AMonthlyLimitShowsTheGaugeAndWarnsAt80AndAt100Percent)
     ASSERT_TRUE(modem.SetCounters(14 * MIB, ONE_GB));
     ULONGLONG counted = GetTickCount64();
     EXPECT_TRUE(Shows(status, IDC_STATUS_DOWNLOAD, L"1024 MB", WORKER_PASS_MS + 10000));
-    printf("the worker's pass showed the new counters %lu ms after the modem counted\n", static_cast<unsigned long>(GetTickCount64() - counted));
+    printf("the worker's pass showed the new counters %lu ms after the modem counted\n",
+           static_cast<unsigned long>(GetTickCount64() - counted));
     EXPECT_EQ(L"14 MB", ControlText(status, IDC_STATUS_UPLOAD));
     EXPECT_TRUE(Shows(status, IDC_STATUS_GAUGE, L"100%"));
     EXPECT_TRUE(Shows(status, IDC_STATUS_WARNING, REACHED));
@@ -127,7 +125,10 @@ TEST(DataLimitStory, ResetCountersTakesTheGaugeAndTheFiguresBackToZeroAndTheMode
     {
         const wchar_t* name;
         DWORD value;
-    } saved[] = {{L"DataLimitType", 1}, {L"DataLimit", 1}, {L"DataLimitUnit", 1}, {L"DataLimitResetDate", 15},
+    } saved[] = {{L"DataLimitType", 1},
+                 {L"DataLimit", 1},
+                 {L"DataLimitUnit", 1},
+                 {L"DataLimitResetDate", 15},
                  {L"DataLimitLastTick", CurrentMonthKey() + 1}};
     for (const auto& value : saved)
         KeptSettings::SetNumber(value.name, value.value);

@@ -26,10 +26,7 @@ const wchar_t HOME[] = L"Disconnected, Home Network";
 const wchar_t REMOVE_TEXT[] = L"Remove your PIN if you don't want to protect your SIM with one";
 const wchar_t USE_TEXT[] = L"Use a PIN to help protect your SIM";
 
-bool Ticked(HWND page)
-{
-    return SendMessageW(GetDlgItem(page, IDC_PROFILE_USE), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool Ticked(HWND page) { return SendMessageW(GetDlgItem(page, IDC_PROFILE_USE), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // The stand-in's stored profile documents, as text.
 std::string StoredProfile(const ScenarioFile& scenario, const wchar_t* file)
@@ -37,10 +34,7 @@ std::string StoredProfile(const ScenarioFile& scenario, const wchar_t* file)
     return testsupport::ReadWholeFile(scenario.ProfileFolder() + L"\\" + file);
 }
 
-bool Has(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The PIN prompt as the user sees it: its title, its texts and the masked edit, empty each time
 // (the PIN typed the last time is not offered again).

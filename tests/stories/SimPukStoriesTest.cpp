@@ -29,17 +29,18 @@ const wchar_t BLOCKED[] = L"Disconnected, Home Network, SIM blocked (PUK needed)
 HWND WaitForUnblockPrompt(DWORD programProcess, DWORD withinMs = 10000)
 {
     HWND prompt = nullptr;
-    WaitUntil([&] {
-        for (HWND window : testsupport::TopLevelWindows())
-        {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != programProcess && IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" &&
-                GetDlgItem(window, IDC_UNBLOCK_PUK) && GetDlgItem(window, IDC_UNBLOCK_OK))
-                prompt = window;
-        }
-        return prompt != nullptr;
-    }, withinMs);
+    WaitUntil(
+        [&] {
+            for (HWND window : testsupport::TopLevelWindows()) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner != programProcess && IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" &&
+                    GetDlgItem(window, IDC_UNBLOCK_PUK) && GetDlgItem(window, IDC_UNBLOCK_OK))
+                    prompt = window;
+            }
+            return prompt != nullptr;
+        },
+        withinMs);
     return prompt;
 }
 
@@ -57,8 +58,7 @@ std::wstring AnswerCopysMessage(DWORD copy, const wchar_t* screenshot)
     HWND box = nullptr;
     if (!WaitUntil([&] { return (box = producttest::MessageBoxOf(copy)) != nullptr; }, 15000))
         return L"(no message)";
-    if (screenshot)
-    {
+    if (screenshot) {
         Pause(300);  // let it paint
         Screenshot(nullptr, screenshot);
     }
@@ -113,20 +113,17 @@ TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
         {L"2 attempts left", false, nullptr},
         {L"1 attempt left", true, L"story-puk-2-last-attempt"},
     };
-    for (const auto& expected : prompts)
-    {
+    for (const auto& expected : prompts) {
         Pause(1100);  // past the button's once-a-second guard
         program.ClickConnection();
         HWND prompt = WaitForPinPrompt(program.Id());
         ASSERT_NE(nullptr, prompt) << testing::PrintToString(expected.attempts);
         EXPECT_EQ(expected.attempts, ControlText(prompt, IDC_PIN_ATTEMPTS));
         EXPECT_EQ(expected.warning, !ControlText(prompt, IDC_PIN_WARNING).empty());
-        if (expected.attempts == prompts[0].attempts)
-        {
+        if (expected.attempts == prompts[0].attempts) {
             // Nothing the SIM would refuse leaves the prompt, confirmed either way: letters,
             // blanks, too short, too long.
-            for (const wchar_t* refused : {L"abcd", L"12 34", L"123", L"123456789", L"12ab34"})
-            {
+            for (const wchar_t* refused : {L"abcd", L"12 34", L"123", L"123456789", L"12ab34"}) {
                 ASSERT_TRUE(testsupport::AnswerPinPrompt(prompt, refused, "ok"));
                 ASSERT_TRUE(testsupport::AnswerPinPrompt(prompt, refused, "enter"));
                 Pause(300);
@@ -194,7 +191,8 @@ TEST(PukStory, WhileTheSimWorksOnThePinTheWindowRepaintsAndTakesNoInputAndSilenc
     HWND window = program.Window();
     wchar_t title[128];
     DWORD_PTR copied = 0;
-    EXPECT_NE(0, SendMessageTimeoutW(window, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 200, &copied));
+    EXPECT_NE(0, SendMessageTimeoutW(window, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 200,
+                                     &copied));
     EXPECT_NE(0, SendMessageTimeoutW(window, WM_PAINT, 0, 0, SMTO_ABORTIFHUNG, 200, &copied));
     EXPECT_FALSE(IsWindowEnabled(window));
     Screenshot(window, L"story-puk-7-busy");

@@ -18,8 +18,7 @@ std::wstring BalloonText(HWND balloon)
     };
     std::wstring result;
     Lent* remote = static_cast<Lent*>(VirtualAllocEx(process, nullptr, sizeof(Lent), MEM_COMMIT, PAGE_READWRITE));
-    if (remote)
-    {
+    if (remote) {
         Lent local = {};
         local.tool.cbSize = sizeof(local.tool);
         local.tool.lpszText = remote->text;
@@ -27,10 +26,9 @@ std::wstring BalloonText(HWND balloon)
         SIZE_T moved = 0;
         bool ok = WriteProcessMemory(process, remote, &local, sizeof(local), &moved) &&
                   SendMessageTimeoutW(balloon, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&remote->tool),
-                                      SMTO_ABORTIFHUNG, 5000, &found) && found &&
-                  ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
-        if (ok)
-        {
+                                      SMTO_ABORTIFHUNG, 5000, &found) &&
+                  found && ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
+        if (ok) {
             local.text[ARRAYSIZE(local.text) - 1] = 0;
             result = local.text;
         }
@@ -42,15 +40,16 @@ std::wstring BalloonText(HWND balloon)
 
 bool WaitForBalloon(DWORD programProcess, const std::wstring& text, DWORD withinMs)
 {
-    return testsupport::WaitUntil([&] {
-        for (HWND balloon : ShellBalloons(programProcess))
-        {
-            std::wstring read = BalloonText(balloon);
-            if (read == text)
-                return true;
-        }
-        return false;
-    }, withinMs, 100);
+    return testsupport::WaitUntil(
+        [&] {
+            for (HWND balloon : ShellBalloons(programProcess)) {
+                std::wstring read = BalloonText(balloon);
+                if (read == text)
+                    return true;
+            }
+            return false;
+        },
+        withinMs, 100);
 }
 
 }  // namespace storytest

@@ -28,16 +28,15 @@ public:
     KeptSettings()
     {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS)
-        {
-            for (DWORD index = 0;; ++index)
-            {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            for (DWORD index = 0;; ++index) {
                 Value value;
                 wchar_t name[256];
                 DWORD nameLength = 256;
                 value.data.resize(4096);
                 DWORD size = static_cast<DWORD>(value.data.size());
-                if (RegEnumValueW(key, index, name, &nameLength, nullptr, &value.type, value.data.data(), &size) != ERROR_SUCCESS)
+                if (RegEnumValueW(key, index, name, &nameLength, nullptr, &value.type, value.data.data(), &size) !=
+                    ERROR_SUCCESS)
                     break;
                 value.name = name;
                 value.data.resize(size);
@@ -51,10 +50,12 @@ public:
     {
         Clear();
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
             return;
         for (const Value& value : values)
-            RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size()));
+            RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
+                           static_cast<DWORD>(value.data.size()));
         RegCloseKey(key);
     }
     KeptSettings(const KeptSettings&) = delete;
@@ -81,7 +82,8 @@ public:
     static DWORD Number(const wchar_t* name, DWORD missing = 0xBAD)
     {
         DWORD value = 0, size = sizeof(value);
-        if (RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        if (RegGetValueW(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+            ERROR_SUCCESS)
             return missing;
         return value;
     }
@@ -119,10 +121,7 @@ inline void Type(HWND page, int id, const std::wstring& text)
 }
 
 // A click on a push button or check box; the program handles it in its own time.
-inline void Press(HWND page, int id)
-{
-    PostMessageW(GetDlgItem(page, id), BM_CLICK, 0, 0);
-}
+inline void Press(HWND page, int id) { PostMessageW(GetDlgItem(page, id), BM_CLICK, 0, 0); }
 
 inline int Selected(HWND page, int id)
 {
@@ -134,8 +133,7 @@ inline int Selected(HWND page, int id)
 inline bool Choose(HWND page, int id, int index)
 {
     HWND combo = GetDlgItem(page, id);
-    for (int step = 0; step < 80 && Selected(page, id) != index; ++step)
-    {
+    for (int step = 0; step < 80 && Selected(page, id) != index; ++step) {
         int before = Selected(page, id);
         WPARAM key = before < index ? VK_DOWN : VK_UP;
         PostMessageW(combo, WM_KEYDOWN, key, 0);
@@ -145,10 +143,7 @@ inline bool Choose(HWND page, int id, int index)
     return Selected(page, id) == index;
 }
 
-inline bool Enabled(HWND page, int id)
-{
-    return IsWindowEnabled(GetDlgItem(page, id)) != FALSE;
-}
+inline bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
 
 // Waits until control `id` of `page` shows `text`.
 inline ::testing::AssertionResult Shows(HWND page, int id, const std::wstring& text, DWORD withinMs = 5000)
@@ -173,13 +168,15 @@ inline HWND OpenTab(HWND mainWindow, int index, int id)
 inline HWND WaitForPinPrompt(DWORD processId, DWORD withinMs = 8000)
 {
     HWND prompt = nullptr;
-    testsupport::WaitUntil([&] {
-        for (HWND window : testsupport::TopLevelWindowsOf(processId))
-            if (IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" && GetDlgItem(window, IDC_PIN_OK) &&
-                GetDlgItem(window, IDC_PIN_EDIT))
-                prompt = window;
-        return prompt != nullptr;
-    }, withinMs);
+    testsupport::WaitUntil(
+        [&] {
+            for (HWND window : testsupport::TopLevelWindowsOf(processId))
+                if (IsWindowVisible(window) && testsupport::ClassName(window) == L"#32770" &&
+                    GetDlgItem(window, IDC_PIN_OK) && GetDlgItem(window, IDC_PIN_EDIT))
+                    prompt = window;
+            return prompt != nullptr;
+        },
+        withinMs);
     return prompt;
 }
 

@@ -20,7 +20,8 @@ namespace {
 void Screenshot(const RunningProgram& program, const wchar_t* name)
 {
     WaitUntil([] { return false; }, 300);  // let the window paint
-    EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), name).empty()) << testing::PrintToString(std::wstring(name));
+    EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), name).empty())
+        << testing::PrintToString(std::wstring(name));
 }
 
 TEST(UserStory, FirstStartWithoutAModemThenPlugItInConnectAndDisconnect)

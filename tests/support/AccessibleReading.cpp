@@ -59,12 +59,10 @@ AccessibleReading ReadAccessible(HWND control)
         reading.state = static_cast<DWORD>(answer.lVal);
     VariantClear(&answer);
     text = nullptr;
-    if (object->get_accValue(self, &text) == S_OK && text)
-    {
+    if (object->get_accValue(self, &text) == S_OK && text) {
         reading.hasValue = true;
         reading.value = Take(text);
-    }
-    else
+    } else
         SysFreeString(text);
     object->Release();
     return reading;
@@ -73,8 +71,7 @@ AccessibleReading ReadAccessible(HWND control)
 std::ostream& operator<<(std::ostream& out, const AccessibleReading& reading)
 {
     out << "status 0x" << std::hex << static_cast<unsigned long>(reading.status) << " | \"" << Printable(reading.name)
-        << "\" | role 0x"
-        << reading.role << " | state 0x" << reading.state << std::dec;
+        << "\" | role 0x" << reading.role << " | state 0x" << reading.state << std::dec;
     if (reading.hasValue)
         out << " | value \"" << Printable(reading.value) << "\"";
     return out;

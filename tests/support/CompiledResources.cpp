@@ -87,17 +87,24 @@ private:
 std::wstring PredefinedClassName(WORD ordinal)
 {
     switch (ordinal) {
-    case 0x0080: return L"Button";
-    case 0x0081: return L"Edit";
-    case 0x0082: return L"Static";
-    case 0x0083: return L"ListBox";
-    case 0x0084: return L"ScrollBar";
-    case 0x0085: return L"ComboBox";
-    default: return L"#" + std::to_wstring(ordinal);
+    case 0x0080:
+        return L"Button";
+    case 0x0081:
+        return L"Edit";
+    case 0x0082:
+        return L"Static";
+    case 0x0083:
+        return L"ListBox";
+    case 0x0084:
+        return L"ScrollBar";
+    case 0x0085:
+        return L"ComboBox";
+    default:
+        return L"#" + std::to_wstring(ordinal);
     }
 }
 
-} // namespace
+}  // namespace
 
 DialogTemplateInfo ReadDialogTemplate(HMODULE module, int id, LANGID language)
 {
@@ -106,8 +113,8 @@ DialogTemplateInfo ReadDialogTemplate(HMODULE module, int id, LANGID language)
     TemplateReader in(bytes);
     if (in.Word() != 1 || in.Word() != 0xFFFF)
         return dialog;
-    in.Dword(); // help id
-    in.Dword(); // extended style
+    in.Dword();  // help id
+    in.Dword();  // extended style
     dialog.style = in.Dword();
     WORD count = in.Word();
     in.Short();
@@ -115,8 +122,8 @@ DialogTemplateInfo ReadDialogTemplate(HMODULE module, int id, LANGID language)
     dialog.cx = in.Short();
     dialog.cy = in.Short();
     WORD ordinal = 0;
-    in.NameOrOrdinal(&ordinal); // menu
-    in.NameOrOrdinal(&ordinal); // window class
+    in.NameOrOrdinal(&ordinal);  // menu
+    in.NameOrOrdinal(&ordinal);  // window class
     dialog.caption = in.String();
     if (dialog.style & (DS_SETFONT | DS_SHELLFONT)) {
         dialog.points = in.Word();
@@ -128,7 +135,7 @@ DialogTemplateInfo ReadDialogTemplate(HMODULE module, int id, LANGID language)
     for (WORD i = 0; i < count && in.ok; ++i) {
         in.AlignToDword();
         TemplateControl control;
-        in.Dword(); // help id
+        in.Dword();  // help id
         control.exStyle = in.Dword();
         control.style = in.Dword();
         control.x = in.Short();
@@ -211,4 +218,4 @@ void ProductFileVersion(WORD numbers[4])
         numbers[i] = built[i];
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -57,4 +57,4 @@ std::wstring ProductWindowTitle();
 // The build's fixed file version, most significant number first (1.0.4.1 is {1, 0, 4, 1}).
 void ProductFileVersion(WORD numbers[4]);
 
-} // namespace testsupport
+}  // namespace testsupport

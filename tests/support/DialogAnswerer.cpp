@@ -55,7 +55,7 @@ std::wstring TitleOf(HWND window)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 bool AnswerPinPrompt(HWND window, const std::wstring& pin, const std::string& how)
 {
@@ -107,4 +107,4 @@ std::vector<std::wstring> MessageBoxAnswers::Texts()
     return copy;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

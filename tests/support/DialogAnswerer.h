@@ -63,4 +63,4 @@ private:
     DialogAnswerer answerer;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -14,4 +14,4 @@ int GdiObjectCount()
     return count;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

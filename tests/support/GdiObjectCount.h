@@ -6,4 +6,4 @@ namespace testsupport {
 
 int GdiObjectCount();
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -21,5 +21,5 @@ private:
     HANDLE event;
 };
 
-} // namespace internal
-} // namespace testing
+}  // namespace internal
+}  // namespace testing

@@ -26,15 +26,15 @@ public:
         GetLocalTime(&now);
         const LONG today = DayNumber(now);
         SYSTEMTIME started = DateOfDay(today - 12);
-        DataLimitValues limits = {LIMIT_MONTHLY, started.wDay > LIMIT_RESET_DAY_LAST ? LIMIT_RESET_DAY_LAST : started.wDay,
-                                  1, 3, LIMIT_UNIT_GB};
+        DataLimitValues limits = {LIMIT_MONTHLY,
+                                  started.wDay > LIMIT_RESET_DAY_LAST ? LIMIT_RESET_DAY_LAST : started.wDay, 1, 3,
+                                  LIMIT_UNIT_GB};
         UsageHistory history;
         UsagePeriod period = CurrentPeriod(limits, history, today);
         // A steady use with a busy weekend: 60 to 180 MB a day.
         const ULONGLONG downloads[] = {95, 60, 120, 180, 150, 70, 85, 110, 65, 140, 100, 75, 90, 130, 105};
         ULONGLONG total = 0;
-        for (LONG day = period.first, i = 0; day < today; ++day, ++i)
-        {
+        for (LONG day = period.first, i = 0; day < today; ++day, ++i) {
             ULONGLONG download = downloads[i % 15] * 1048576;
             history.Add(day, download, download / 8);
             total += download;
@@ -72,4 +72,4 @@ private:
     std::vector<std::unique_ptr<ChangedValue>> values;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -33,16 +33,18 @@ void CollectTabStops(HWND parent, std::vector<HWND>& stops)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool BringToFront(HWND window)
 {
-    return WaitUntil([&] {
-        if (GetForegroundWindow() == window)
-            return true;
-        SetForegroundWindow(window);
-        return GetForegroundWindow() == window;
-    }, 5000, 50);
+    return WaitUntil(
+        [&] {
+            if (GetForegroundWindow() == window)
+                return true;
+            SetForegroundWindow(window);
+            return GetForegroundWindow() == window;
+        },
+        5000, 50);
 }
 
 HWND FocusOf(HWND window)
@@ -140,4 +142,4 @@ std::string Describe(const std::vector<HWND>& windows)
     return text;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

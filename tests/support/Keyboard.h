@@ -37,4 +37,4 @@ std::vector<HWND> TabStopsOf(HWND dialog);
 std::string Describe(HWND window);
 std::string Describe(const std::vector<HWND>& windows);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -15,11 +15,9 @@ int Picture::Count(COLORREF color) const
 int Picture::LongestRun(COLORREF color) const
 {
     int best = 0;
-    for (int y = 0; y < height; ++y)
-    {
+    for (int y = 0; y < height; ++y) {
         int run = 0;
-        for (int x = 0; x < width; ++x)
-        {
+        for (int x = 0; x < width; ++x) {
             run = At(x, y) == color ? run + 1 : 0;
             best = run > best ? run : best;
         }
@@ -49,8 +47,7 @@ DibSurface::DibSurface(int width, int height)
 
 DibSurface::~DibSurface()
 {
-    if (bitmap)
-    {
+    if (bitmap) {
         SelectObject(dc, previous);
         DeleteObject(bitmap);
     }
@@ -137,4 +134,4 @@ bool NearColor(COLORREF actual, COLORREF expected, int tolerance)
            abs(GetBValue(actual) - GetBValue(expected)) <= tolerance;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -62,4 +62,4 @@ COLORREF ClientPixel(HWND window, int x, int y);
 // Whether each of red, green and blue is within `tolerance` of the expected colour's.
 bool NearColor(COLORREF actual, COLORREF expected, int tolerance);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -22,4 +22,4 @@ public:
     SettingsStore store;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -27,15 +27,17 @@ bool SelectProductTab(HWND mainWindow, int index)
 HWND FindPageWith(HWND mainWindow, int id, DWORD timeoutMs)
 {
     HWND found = nullptr;
-    WaitUntil([&] {
-        // Pages of other tabs may hold controls of the same number: only the page shown counts.
-        for (HWND child : ChildWindowsOf(mainWindow))
-            if (GetParent(child) == mainWindow && IsWindowVisible(child) && GetDlgItem(child, id)) {
-                found = child;
-                return true;
-            }
-        return false;
-    }, timeoutMs);
+    WaitUntil(
+        [&] {
+            // Pages of other tabs may hold controls of the same number: only the page shown counts.
+            for (HWND child : ChildWindowsOf(mainWindow))
+                if (GetParent(child) == mainWindow && IsWindowVisible(child) && GetDlgItem(child, id)) {
+                    found = child;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -47,4 +49,4 @@ HWND PageControl(HWND mainWindow, int pageControl, int id)
     return nullptr;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -13,4 +13,4 @@ HWND FindPageWith(HWND mainWindow, int id, DWORD timeoutMs = 5000);
 // Control `id` of the page (shown or not) that holds a control `pageControl`, or null.
 HWND PageControl(HWND mainWindow, int pageControl, int id);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -22,4 +22,4 @@ ProductResources& Resources()
     return resources;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -26,4 +26,4 @@ ProductResources& Resources();
 // The product's file loaded as data (its templates, strings and pictures), or null.
 inline HMODULE ProductModule() { return Resources().module; }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -15,7 +15,7 @@ std::wstring Widen(const char* text) { return std::wstring(text, text + strlen(t
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-} // namespace
+}  // namespace
 
 std::string AnsiText(const std::wstring& text)
 {
@@ -114,4 +114,4 @@ StoredReport WaitForReportWithField(const char* name, const std::string& value, 
     return match;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

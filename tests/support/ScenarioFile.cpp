@@ -21,8 +21,7 @@ public:
     }
     ~ScenarioLock()
     {
-        if (mutex)
-        {
+        if (mutex) {
             ReleaseMutex(mutex);
             CloseHandle(mutex);
         }
@@ -46,12 +45,10 @@ bool FindSection(const std::wstring& text, const wchar_t* section, size_t& heade
 {
     std::wstring wanted = std::wstring(L"[") + section + L"]";
     for (size_t at = 0; at < text.size(); at = LineEnd(text, at))
-        if (_wcsnicmp(text.c_str() + at, wanted.c_str(), wanted.size()) == 0)
-        {
+        if (_wcsnicmp(text.c_str() + at, wanted.c_str(), wanted.size()) == 0) {
             header = at;
             start = LineEnd(text, at);
-            for (end = start; end < text.size() && text[end] != L'['; end = LineEnd(text, end))
-            {
+            for (end = start; end < text.size() && text[end] != L'['; end = LineEnd(text, end)) {
             }
             return true;
         }
@@ -62,8 +59,7 @@ bool FindKey(const std::wstring& text, size_t start, size_t end, const wchar_t* 
 {
     std::wstring prefix = std::wstring(key) + L"=";
     for (size_t line = start; line < end; line = LineEnd(text, line))
-        if (_wcsnicmp(text.c_str() + line, prefix.c_str(), prefix.size()) == 0)
-        {
+        if (_wcsnicmp(text.c_str() + line, prefix.c_str(), prefix.size()) == 0) {
             at = line;
             length = LineEnd(text, line) - line;
             return true;
@@ -137,19 +133,15 @@ void ScenarioFile::Set(const wchar_t* section, const wchar_t* key, const std::ws
     std::wstring text = ReadAll();
     std::wstring line = std::wstring(key) + L"=" + value + L"\r\n";
     size_t header = 0, start = 0, end = 0;
-    if (!FindSection(text, section, header, start, end))
-    {
+    if (!FindSection(text, section, header, start, end)) {
         if (!text.empty() && text[text.size() - 1] != L'\n')
             text += L"\r\n";
         text += std::wstring(L"[") + section + L"]\r\n" + line;
-    }
-    else
-    {
+    } else {
         size_t at = 0, length = 0;
         if (FindKey(text, start, end, key, at, length))
             text.replace(at, length, line);
-        else
-        {
+        else {
             if (end > 0 && text[end - 1] != L'\n')
                 text.insert(end++, L"\r\n");
             text.insert(end, line);
@@ -211,8 +203,7 @@ std::vector<std::string> ScenarioFile::ProfileFiles() const
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((ProfileFolder() + L"\\*.xml").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE)
-    {
+    if (search != INVALID_HANDLE_VALUE) {
         do
             names.push_back(found.cFileName);
         while (FindNextFileW(search, &found));
@@ -228,7 +219,8 @@ std::vector<std::string> ScenarioFile::ProfileFiles() const
 std::wstring ScenarioFile::ReadAll() const
 {
     std::string bytes = ReadWholeFile(path);
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
         return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
     std::wstring wide(bytes.size(), L'\0');  // narrow text, or written by the profile functions
     int n = bytes.empty() ? 0
@@ -269,8 +261,7 @@ void ScenarioFile::RemoveProfiles() const
 {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((ProfileFolder() + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE)
-    {
+    if (search != INVALID_HANDLE_VALUE) {
         do
             DeleteFileW((ProfileFolder() + L"\\" + found.cFileName).c_str());
         while (FindNextFileW(search, &found));
@@ -282,8 +273,8 @@ void ScenarioFile::RemoveProfiles() const
 void ScenarioFile::AddReadyModem(const wchar_t* section) const
 {
     Set(section, L"Manufacturer", L"QUALCOMM INCORPORATED");
-    Set(section, L"RegisterState", 3);  // home network
-    Set(section, L"ReadyState", 1);     // initialised
+    Set(section, L"RegisterState", 3);    // home network
+    Set(section, L"ReadyState", 1);       // initialised
     Set(section, L"ActivationState", 3);  // deactivated
 }
 
@@ -297,8 +288,9 @@ void ScenarioFile::AddHomeNetworkModem() const
     Set(modem, L"IccId", L"89490200001234567890");
     Set(modem, L"Imsi", L"262011234567890");
     Set(modem, L"PinMode", 2);
-    AddProfile(L"001.xml", MinimalProfile(L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
-                                          L"262011234567890"));
+    AddProfile(L"001.xml",
+               MinimalProfile(L"<Name>!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890</Name>",
+                              L"262011234567890"));
 }
 
 namespace {
@@ -319,15 +311,18 @@ bool ScenarioFile::WaitForTheWatch(DWORD timeoutMs) const
 {
     HMODULE module = GetModuleHandleW(L"mbnsim.dll");
     typedef void(WINAPI * LookedAt)(ULONGLONG*);
-    LookedAt lookedAt = module ? reinterpret_cast<LookedAt>(reinterpret_cast<void*>(GetProcAddress(module, "SimMbnWatchLookedAt")))
+    LookedAt lookedAt = module ? reinterpret_cast<LookedAt>(
+                                     reinterpret_cast<void*>(GetProcAddress(module, "SimMbnWatchLookedAt")))
                                : nullptr;
     if (!lookedAt)
         return false;
-    return WaitUntil([&] {
-        ULONGLONG seen = 0;
-        lookedAt(&seen);
-        return seen >= lastStamp;
-    }, timeoutMs);
+    return WaitUntil(
+        [&] {
+            ULONGLONG seen = 0;
+            lookedAt(&seen);
+            return seen >= lastStamp;
+        },
+        timeoutMs);
 }
 
 LONG StandInLiveObjects() { return StandInCounter("SimMbnLiveObjects"); }

@@ -34,7 +34,10 @@ public:
 
     // Sets one value and keeps the rest of the file; a section that is not there is added.
     void Set(const wchar_t* section, const wchar_t* key, const std::wstring& value) const;
-    void Set(const wchar_t* section, const wchar_t* key, long value) const { Set(section, key, std::to_wstring(value)); }
+    void Set(const wchar_t* section, const wchar_t* key, long value) const
+    {
+        Set(section, key, std::to_wstring(value));
+    }
     // Takes a whole section out: for a modem section, the modem is unplugged.
     void Remove(const wchar_t* section) const;
 

@@ -30,7 +30,7 @@ bool PortOpens()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring SimulatedModem::Folder()
 {
@@ -51,7 +51,8 @@ bool SimulatedModem::Start(unsigned long long sent, unsigned long long received)
     swprintf(numbers, 96, L" --sent %I64u --received %I64u", sent, received);
     // Wine starts a Unix program directly; its process handle cannot be waited on, so the
     // modem's own state file says when it is up.
-    std::wstring command = L"\"" + script + L"\" --dir \"" + UnixPath(Folder()) + L"\" --instance " + instance + numbers;
+    std::wstring command = L"\"" + script + L"\" --dir \"" + UnixPath(Folder()) + L"\" --instance " + instance +
+                           numbers;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -101,10 +102,7 @@ bool SimulatedModem::SetCounters(unsigned long long sent, unsigned long long rec
     return Control(L"Sent=" + std::to_wstring(sent) + L"\nReceived=" + std::to_wstring(received));
 }
 
-bool SimulatedModem::SetFault(const std::wstring& fault)
-{
-    return Control(L"Fault=" + fault);
-}
+bool SimulatedModem::SetFault(const std::wstring& fault) { return Control(L"Fault=" + fault); }
 
 bool SimulatedModem::SetTransfer(unsigned long long sentPerSecond, unsigned long long receivedPerSecond)
 {
@@ -149,14 +147,8 @@ std::wstring SimulatedModem::State(const wchar_t* key) const
     return L"";
 }
 
-unsigned long long SimulatedModem::Sent() const
-{
-    return _wcstoui64(State(L"Sent").c_str(), nullptr, 10);
-}
+unsigned long long SimulatedModem::Sent() const { return _wcstoui64(State(L"Sent").c_str(), nullptr, 10); }
 
-unsigned long long SimulatedModem::Received() const
-{
-    return _wcstoui64(State(L"Received").c_str(), nullptr, 10);
-}
+unsigned long long SimulatedModem::Received() const { return _wcstoui64(State(L"Received").c_str(), nullptr, 10); }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -61,4 +61,4 @@ private:
     std::wstring instance;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

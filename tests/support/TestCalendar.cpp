@@ -23,4 +23,4 @@ int SetCalendar(SYSTEMTIME* now)
     return 1;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -13,4 +13,4 @@ extern SYSTEMTIME calendarNow;
 // A calendar source that gives `calendarNow` (matches the program's clock type).
 int SetCalendar(SYSTEMTIME* now);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -40,7 +40,8 @@ HKEY TestUserKey::Root()
 bool TestUserKey::Put(const wchar_t* name, DWORD type, const void* data, DWORD size, const wchar_t* subkey)
 {
     HKEY key = nullptr;
-    LONG made = root ? RegCreateKeyExW(root, subkey ? subkey : L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+    LONG made = root ? RegCreateKeyExW(root, subkey ? subkey : L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                       nullptr)
                      : RegCreateKeyExW(HKEY_CURRENT_USER, subkey ? Sub(subkey).c_str() : path.c_str(), 0, nullptr, 0,
                                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (made != ERROR_SUCCESS)
@@ -86,14 +87,12 @@ DWORD TestUserKey::GetDword(const wchar_t* name, DWORD missing, const wchar_t* s
 
 void TestUserKey::Delete()
 {
-    if (standing)
-    {
+    if (standing) {
         // HKEY_CURRENT_USER is the key itself now: empty it and keep it.
         RegDeleteTreeW(root, nullptr);
         return;
     }
-    if (root)
-    {
+    if (root) {
         RegCloseKey(root);
         root = nullptr;
     }
@@ -109,15 +108,14 @@ bool TestUserKey::StandForTheUser()
 
 ChangedValue::ChangedValue(HKEY parent, const wchar_t* keyPath, const wchar_t* valueName) : name(valueName)
 {
-    if (RegCreateKeyExW(parent, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    {
+    if (RegCreateKeyExW(parent, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
         key = nullptr;
         return;
     }
     DWORD size = 0;
     had = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
-    if (had)
-    {
+    if (had) {
         previous.resize(size);
         had = RegQueryValueExW(key, name.c_str(), nullptr, &type, previous.data(), &size) == ERROR_SUCCESS;
         previous.resize(size);
@@ -126,7 +124,8 @@ ChangedValue::ChangedValue(HKEY parent, const wchar_t* keyPath, const wchar_t* v
 
 bool ChangedValue::Set(DWORD valueType, const void* data, DWORD size)
 {
-    return key && RegSetValueExW(key, name.c_str(), 0, valueType, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    return key &&
+           RegSetValueExW(key, name.c_str(), 0, valueType, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
 void ChangedValue::Restore()
@@ -141,4 +140,4 @@ void ChangedValue::Restore()
     key = nullptr;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

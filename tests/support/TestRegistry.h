@@ -56,10 +56,16 @@ private:
 class RedirectedUserKey : public TestUserKey
 {
 public:
-    explicit RedirectedUserKey(const wchar_t* name = L"MainWindow") : TestUserKey(name) { overridden = StandForTheUser(); }
+    explicit RedirectedUserKey(const wchar_t* name = L"MainWindow") : TestUserKey(name)
+    {
+        overridden = StandForTheUser();
+    }
     // The program's own settings (Software\VeromarkNetwork\Corvina) under the key.
     void SetDword(const wchar_t* name, DWORD value) { ASSERT_TRUE(PutDword(name, value, SETTINGS)); }
-    DWORD GetDword(const wchar_t* name, DWORD missing = 0xBAD) const { return TestUserKey::GetDword(name, missing, SETTINGS); }
+    DWORD GetDword(const wchar_t* name, DWORD missing = 0xBAD) const
+    {
+        return TestUserKey::GetDword(name, missing, SETTINGS);
+    }
 
     bool overridden = false;
 
@@ -99,4 +105,4 @@ private:
     std::vector<BYTE> previous;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

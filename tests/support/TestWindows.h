@@ -30,7 +30,11 @@ public:
     // A popup of `width` x `height` at the screen's corner. Shown without activation where a
     // test needs no focus: destroying an active window costs Wine two seconds without a window
     // manager.
-    enum Showing { ACTIVATED, NOT_ACTIVATED };
+    enum Showing
+    {
+        ACTIVATED,
+        NOT_ACTIVATED
+    };
     explicit HostWindow(Showing showing = ACTIVATED, int width = 600, int height = 400)
         : OwnedWindow(CreateWindowExW(0, L"Static", L"host", WS_POPUP | (showing == ACTIVATED ? WS_VISIBLE : 0), 0, 0,
                                       width, height, nullptr, nullptr, nullptr, nullptr))
@@ -49,4 +53,4 @@ public:
     }
 };
 
-} // namespace testsupport
+}  // namespace testsupport

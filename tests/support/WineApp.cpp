@@ -57,10 +57,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD st
     }
 }
 
-ChildProcess::~ChildProcess()
-{
-    Terminate();
-}
+ChildProcess::~ChildProcess() { Terminate(); }
 
 void ShowChildOutput(const std::wstring& path)
 {
@@ -89,7 +86,8 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments)
         GetTempPathW(MAX_PATH, folder);
         GetTempFileNameW(folder, L"tcc", 0, path);
         SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-        output = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr);
+        output = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0,
+                             nullptr);
         if (output != INVALID_HANDLE_VALUE) {
             outputPath = path;
             startup.dwFlags = STARTF_USESTDHANDLES;
@@ -119,15 +117,17 @@ void ChildProcess::ShowOutput()
 HWND ChildProcess::WaitForWindow(const std::wstring& title, DWORD timeoutMs)
 {
     HWND found = nullptr;
-    WaitUntil([&] {
-        for (HWND window : TopLevelWindowsOf(info.dwProcessId)) {
-            if (IsWindowVisible(window) && (title.empty() || WindowText(window) == title)) {
-                found = window;
-                return true;
+    WaitUntil(
+        [&] {
+            for (HWND window : TopLevelWindowsOf(info.dwProcessId)) {
+                if (IsWindowVisible(window) && (title.empty() || WindowText(window) == title)) {
+                    found = window;
+                    return true;
+                }
             }
-        }
-        return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
-    }, timeoutMs);
+            return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -165,7 +165,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
     return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<HWND> TopLevelWindows()
 {
@@ -209,7 +209,8 @@ std::wstring WindowText(HWND window)
 {
     wchar_t text[1024] = {};
     // WM_GETTEXT works across processes (the system marshals it), unlike reading control memory.
-    SendMessageTimeoutW(window, WM_GETTEXT, ARRAYSIZE(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(window, WM_GETTEXT, ARRAYSIZE(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
     return text;
 }
 
@@ -250,10 +251,11 @@ bool RemoteTabItem(HWND tabControl, int index, std::wstring& text, RECT& rect)
         SIZE_T moved = 0;
         ok = WriteProcessMemory(process, remote, &local, sizeof(local), &moved) &&
              SendMessageTimeoutW(tabControl, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&remote->item),
-                                 SMTO_ABORTIFHUNG, 5000, &gotItem) && gotItem &&
+                                 SMTO_ABORTIFHUNG, 5000, &gotItem) &&
+             gotItem &&
              SendMessageTimeoutW(tabControl, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&remote->rect),
-                                 SMTO_ABORTIFHUNG, 5000, &gotRect) && gotRect &&
-             ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
+                                 SMTO_ABORTIFHUNG, 5000, &gotRect) &&
+             gotRect && ReadProcessMemory(process, remote, &local, sizeof(local), &moved);
         if (ok) {
             local.text[ARRAYSIZE(local.text) - 1] = 0;
             text = local.text;
@@ -323,14 +325,15 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vect
     PutBig32(out, Crc32(body.data(), body.size()));
 }
 
-} // namespace
+}  // namespace
 
 bool WritePng(const std::wstring& path, int width, int height, const std::vector<unsigned char>& rgb)
 {
     std::vector<unsigned char> raw;
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0); // filter: none
-        raw.insert(raw.end(), rgb.begin() + static_cast<size_t>(y) * width * 3, rgb.begin() + static_cast<size_t>(y + 1) * width * 3);
+        raw.push_back(0);  // filter: none
+        raw.insert(raw.end(), rgb.begin() + static_cast<size_t>(y) * width * 3,
+                   rgb.begin() + static_cast<size_t>(y + 1) * width * 3);
     }
     std::vector<unsigned char> z = {0x78, 0x01};
     for (size_t pos = 0; pos < raw.size() || pos == 0;) {
@@ -443,4 +446,4 @@ bool MarkerScript::MarkerAppears(DWORD timeoutMs) const
     return WaitUntil([this] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs, 50);
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -118,4 +118,4 @@ std::wstring TestExePath();
 // The temporary folder, with its closing backslash.
 std::wstring TempFolder();
 
-} // namespace testsupport
+}  // namespace testsupport

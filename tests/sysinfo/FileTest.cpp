@@ -160,4 +160,4 @@ TEST_F(FileTest, NamedMappingIsOpenedByName)
     CloseHandle(shared);
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,8 @@ TEST(ProcessorInfo, EveryProcessorKeyAnswersAndTheNextIndexEndsTheList)
     SYSTEM_INFO system;
     GetSystemInfo(&system);
     ProcessorInfo processors;
-    wchar_t name[ProcessorInfo::TEXT_LENGTH], vendor[ProcessorInfo::TEXT_LENGTH], identifier[ProcessorInfo::TEXT_LENGTH];
+    wchar_t name[ProcessorInfo::TEXT_LENGTH], vendor[ProcessorInfo::TEXT_LENGTH],
+        identifier[ProcessorInfo::TEXT_LENGTH];
     DWORD megahertz = 0;
     unsigned count = 0;
     while (processors.GetProcessor(count, name, vendor, identifier, &megahertz)) {
@@ -39,13 +40,14 @@ TEST(ProcessorInfo, ClockRule)
         DWORD hertz;
         DWORD expected;
     } CASES[] = {
-        {2394, 0, 0, 2394},                // no answer from the native query
-        {2394, 1, 0, 2394},                // an answer of 0 Hz changes nothing
-        {2394, 1, 2999999999u, 2999},      // hertz to megahertz, rounded down
-        {0, 0, 0, 0},                      // nothing known: the caller measures
+        {2394, 0, 0, 2394},            // no answer from the native query
+        {2394, 1, 0, 2394},            // an answer of 0 Hz changes nothing
+        {2394, 1, 2999999999u, 2999},  // hertz to megahertz, rounded down
+        {0, 0, 0, 0},                  // nothing known: the caller measures
     };
     for (const auto& c : CASES)
-        EXPECT_EQ(c.expected, ProcessorInfo::ClockFrom(c.registry, c.answered, c.hertz)) << c.registry << " " << c.hertz;
+        EXPECT_EQ(c.expected, ProcessorInfo::ClockFrom(c.registry, c.answered, c.hertz))
+            << c.registry << " " << c.hertz;
 }
 
 TEST(ProcessorInfo, TimeStampCounterMeasurementAndCpuid)
@@ -102,4 +104,4 @@ TEST(ErrorReportingRegistration, AMissingFunctionGivesZeroAndTheSystemsAnswerCou
         EXPECT_EQ(0, registration.RegisterFile(L"C:\\report.txt"));
 }
 
-} // namespace
+}  // namespace

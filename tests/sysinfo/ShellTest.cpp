@@ -125,4 +125,4 @@ TEST_F(ShellOpen, OpenWithRundllGoesThroughTheProtocolHandler)
     EXPECT_TRUE(MarkerAppears());
 }
 
-} // namespace
+}  // namespace

@@ -131,7 +131,8 @@ TEST(SystemVersion, EditionSuffixes)
         {6, 1, noRecord, L"Windows 7 [MiniNT]"},
     };
     for (const EditionCase& c : cases) {
-        VersionCode code = SystemVersion::BaseCodeFrom(Record(VER_PLATFORM_WIN32_NT, c.major, c.minor, L"Service Pack 2")) |
+        VersionCode code = SystemVersion::BaseCodeFrom(
+                               Record(VER_PLATFORM_WIN32_NT, c.major, c.minor, L"Service Pack 2")) |
                            MakeVersionCode(0, SystemVersion::EditionBitsFrom(c.facts));
         EXPECT_EQ(std::wstring(c.name), NameOf(code));
     }
@@ -168,9 +169,9 @@ TEST(SystemVersion, VersionOrLater)
         {NT, 5, 1, L"", VERSION_WINXP, VERSION_EX_SP1, 0},
         {NT, 5, 1, L"Service Pack 2", VERSION_WINXP, VERSION_EX_SP3, 0},
         {NT, 6, 1, L"", VERSION_WINXP, VERSION_EX_SP3, 1},  // an older release needs no service pack
-        {NT, 6, 4, L"", VERSION_WIN10, 0, 1},                // unknown: visited from Windows 10 down
-        {NT, 6, 4, L"", VERSION_WIN10, VERSION_EX_SP1, 0},   // a newer release needs the service pack
-        {NT, 6, 4, L"", VERSION_WIN81, VERSION_EX_SP1, 1},   // an older one does not
+        {NT, 6, 4, L"", VERSION_WIN10, 0, 1},               // unknown: visited from Windows 10 down
+        {NT, 6, 4, L"", VERSION_WIN10, VERSION_EX_SP1, 0},  // a newer release needs the service pack
+        {NT, 6, 4, L"", VERSION_WIN81, VERSION_EX_SP1, 1},  // an older one does not
         {NT, 3, 50, L"", VERSION_WINXP, VERSION_EX_SP2, 0},
         {NT, 3, 50, L"Service Pack 2", VERSION_WINXP, VERSION_EX_SP2, 1},
         {NT, 11, 0, L"", VERSION_WIN10, VERSION_EX_SP1, 1},
@@ -228,14 +229,15 @@ TEST(SystemVersion, RecognisesWineAndThePrefixRelease)
     size_t suffix = release.find(L" [");
     if (suffix != std::wstring::npos)
         release.erase(suffix);
-    EXPECT_NE(std::wstring::npos, productName.find(release)) << "named " << name.Text() << " but the prefix plays "
-                                                            << productName;
+    EXPECT_NE(std::wstring::npos, productName.find(release))
+        << "named " << name.Text() << " but the prefix plays " << productName;
     EXPECT_EQ(0u, ExtraBits(code) & (VERSION_EX_SERVER | VERSION_EX_ADVANCED_SERVER)) << "a workstation prefix";
 
     // The service-pack bits follow the prefix's service-pack text.
     std::wstring servicePack = ReadText(CURRENT_VERSION, L"CSDVersion");
     EXPECT_EQ(servicePack.find(L"Service Pack 1") != std::wstring::npos, (ExtraBits(code) & VERSION_EX_SP1) != 0);
-    EXPECT_EQ(SystemVersion::GetBaseVersionCode(), code & ~MakeVersionCode(0, ~(VERSION_EX_SP1 | VERSION_EX_SP2 | VERSION_EX_SP3)));
+    EXPECT_EQ(SystemVersion::GetBaseVersionCode(),
+              code & ~MakeVersionCode(0, ~(VERSION_EX_SP1 | VERSION_EX_SP2 | VERSION_EX_SP3)));
 
     EXPECT_EQ(1, SystemVersion::IsVersionOrLater(VERSION_WINXP, 0));
     EXPECT_EQ(1, SystemVersion::IsVersionOrLater(VERSION_VISTA, 0));
@@ -245,8 +247,8 @@ TEST(SystemVersion, UpdateRevisionAndCommonControls)
 {
     DWORD ubr = 0;
     DWORD size = sizeof(ubr);
-    DWORD expected = RegGetValueW(HKEY_LOCAL_MACHINE, CURRENT_VERSION, L"UBR", RRF_RT_REG_DWORD, nullptr, &ubr, &size) ==
-                             ERROR_SUCCESS
+    DWORD expected = RegGetValueW(HKEY_LOCAL_MACHINE, CURRENT_VERSION, L"UBR", RRF_RT_REG_DWORD, nullptr, &ubr,
+                                  &size) == ERROR_SUCCESS
                          ? ubr
                          : 0;
     EXPECT_EQ(expected, SystemVersion::GetUpdateBuildRevision());
@@ -254,4 +256,4 @@ TEST(SystemVersion, UpdateRevisionAndCommonControls)
     EXPECT_GE(version >> 16, 5u) << std::hex << version;
 }
 
-} // namespace
+}  // namespace

@@ -51,7 +51,7 @@ public:
             return nullptr;
         ++host->createRequests[index];
         if (index == 2)
-            return nullptr; // a tab whose page does not exist
+            return nullptr;  // a tab whose page does not exist
         host->pages.push_back(std::unique_ptr<PageDialog>(new PageDialog));
         return host->pages.back()->CreateModeless(GetModuleHandleW(nullptr), IDD_TAB_PAGE, 0, host->window);
     }
@@ -129,10 +129,7 @@ protected:
 
 // The page's own visible bit; the host stays hidden, since showing and hiding top-level windows
 // costs seconds on a display without a window manager.
-bool HasVisibleStyle(HWND window)
-{
-    return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool HasVisibleStyle(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void ExpectSameRect(const RECT& a, const RECT& b)
 {
@@ -360,7 +357,7 @@ TEST_F(TabStripTest, OwnerDrawnTabsAreFilledAndOthersLeftAlone)
     EXPECT_EQ(surface.At(1, 1), RGB(0, 0, 0));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -22,7 +22,7 @@ TEST(WStringCapacity, DefaultAndReserveAndSetSize)
 
     WString t(10);
     EXPECT_EQ(0, t.SetSize(0));
-    EXPECT_EQ(0, t.SetSize(10)); // must leave room for the terminator
+    EXPECT_EQ(0, t.SetSize(10));  // must leave room for the terminator
     wcscpy(t.Text(), L"xyz123");
     EXPECT_EQ(1, t.SetSize(4));
     EXPECT_EQ(L"xyz", S(t));
@@ -42,7 +42,7 @@ TEST(WStringCapacity, GrowthRules)
     s = long259.c_str();
     EXPECT_EQ(260u, s.Capacity());
     ASSERT_EQ(1, s.AppendChar(L'y'));
-    EXPECT_EQ(281u, s.Capacity()); // need plus 20 slack
+    EXPECT_EQ(281u, s.Capacity());  // need plus 20 slack
     EXPECT_EQ(260u, s.Length());
 
     WString a(4);
@@ -53,10 +53,10 @@ TEST(WStringCapacity, GrowthRules)
 
     WString b(4);
     b = L"assignment";
-    EXPECT_EQ(11u, b.Capacity()); // exact
+    EXPECT_EQ(11u, b.Capacity());  // exact
     b.Insert(99, L"!!");
     EXPECT_EQ(L"assignment!!", S(b));
-    EXPECT_EQ(13u, b.Capacity()); // exact
+    EXPECT_EQ(13u, b.Capacity());  // exact
 
     WString self;
     self = L"ab";
@@ -67,7 +67,8 @@ TEST(WStringCapacity, GrowthRules)
 TEST(WStringFormat, PlatformConversions)
 {
     WString s;
-    ASSERT_EQ(1, s.Format(L"%s|%hs|%S|%I64u|%08X|%-4u|%.*s|%%", L"wide", "narrow", "also", 5000000000ULL, 0xBEEFu, 7u, 2, L"abc"));
+    ASSERT_EQ(1, s.Format(L"%s|%hs|%S|%I64u|%08X|%-4u|%.*s|%%", L"wide", "narrow", "also", 5000000000ULL, 0xBEEFu, 7u,
+                          2, L"abc"));
     EXPECT_EQ(L"wide|narrow|also|5000000000|0000BEEF|7   |ab|%", S(s));
 
     std::wstring text300(300, L'q');
@@ -77,7 +78,7 @@ TEST(WStringFormat, PlatformConversions)
     EXPECT_EQ(300u, g.Length());
 
     WString exact(6);
-    ASSERT_EQ(1, exact.Format(L"%s", L"12345")); // exactly the room
+    ASSERT_EQ(1, exact.Format(L"%s", L"12345"));  // exactly the room
     EXPECT_EQ(6u, exact.Capacity());
     EXPECT_EQ(L"12345", S(exact));
 }
@@ -100,7 +101,7 @@ TEST(WStringCompare, AbsentTextAndAsciiFolding)
     EXPECT_NE(0, text.Compare(L"QUALCOMM INCORPORATED"));
 
     WString umlaut;
-    umlaut = L"\x00C4rger"; // only A-Z fold: Ä and ä stay different
+    umlaut = L"\x00C4rger";  // only A-Z fold: Ä and ä stay different
     EXPECT_NE(0, umlaut.CompareNoCase(L"\x00E4rger"));
     EXPECT_EQ(0, text.CompareNoCaseN(L"QUALCOMMxxx", 8));
 }
@@ -122,7 +123,7 @@ TEST(WStringSearch, FindAndExtract)
     int end = s.ExtractBetween(L"<name>", L"</NAME>", &out, 0, -1);
     EXPECT_EQ(22, end);
     EXPECT_EQ(L"My &amp; Profile", S(out));
-    EXPECT_EQ(-1, s.ExtractBetween(L"<Tail>", nullptr, &out, 0, 10)); // start beyond the limit
+    EXPECT_EQ(-1, s.ExtractBetween(L"<Tail>", nullptr, &out, 0, 10));  // start beyond the limit
     EXPECT_EQ(-1, s.ExtractBetween(L"<Missing>", L"<", &out, 0, -1));
     EXPECT_EQ(static_cast<int>(s.Length()), s.ExtractBetween(L"<Tail>", nullptr, &out, 0, -1));
     EXPECT_EQ(L"", S(out));
@@ -186,7 +187,7 @@ TEST(WStringEdit, ReplacePasses)
 {
     WString s;
     s = L"aabb";
-    s.Replace(L"ab", nullptr, 0); // the second pass finds the ab formed by the first
+    s.Replace(L"ab", nullptr, 0);  // the second pass finds the ab formed by the first
     EXPECT_EQ(L"", S(s));
     EXPECT_EQ(256u, s.Capacity());
 
@@ -195,12 +196,12 @@ TEST(WStringEdit, ReplacePasses)
     EXPECT_EQ(L"", S(s));
 
     s = L"x-y-z";
-    s.Replace(L"-", L"+=", 1); // longer replacement: reallocating mode
+    s.Replace(L"-", L"+=", 1);  // longer replacement: reallocating mode
     EXPECT_EQ(L"x+=y+=z", S(s));
-    EXPECT_EQ(258u, s.Capacity()); // 256 left by the removals above, +1 per pass
+    EXPECT_EQ(258u, s.Capacity());  // 256 left by the removals above, +1 per pass
     s.Replace(L"+=", L"_", 1);
     EXPECT_EQ(L"x_y_z", S(s));
-    EXPECT_EQ(258u, s.Capacity()); // in place keeps the buffer
+    EXPECT_EQ(258u, s.Capacity());  // in place keeps the buffer
 
     s = L"Visit HTTP://www.example.org or http://x.org";
     s.ReplaceNoCase(L"http://", nullptr);
@@ -212,7 +213,7 @@ TEST(WStringEdit, Tokenize)
     WString s;
     s = L";Segoe UI;;Tahoma,MS Shell Dlg";
     EXPECT_EQ(L"Segoe UI", std::wstring(s.Tokenize(1, L";,")));
-    EXPECT_EQ(8u, s.Length() - 1); // the string now ends at its first token (after the skipped ';')
+    EXPECT_EQ(8u, s.Length() - 1);  // the string now ends at its first token (after the skipped ';')
     EXPECT_EQ(L"Tahoma", std::wstring(s.Tokenize(0, L";,")));
     EXPECT_EQ(L"MS Shell Dlg", std::wstring(s.Tokenize(0, L";,")));
     EXPECT_EQ(nullptr, s.Tokenize(0, L";,"));
@@ -227,12 +228,8 @@ struct LinesCase
 TEST(WStringLines, FirstAndNextLine)
 {
     const LinesCase cases[] = {
-        {L"a\r\n\r\nb", {L"a", L"", L"b"}},
-        {L"x\r", {L"x"}},
-        {L"\rab\n", {L"ab"}},
-        {L"one\n\ntwo\n", {L"one", L"", L"two"}},
-        {L"\r\r", {}},
-        {L"", {}},
+        {L"a\r\n\r\nb", {L"a", L"", L"b"}},       {L"x\r", {L"x"}}, {L"\rab\n", {L"ab"}},
+        {L"one\n\ntwo\n", {L"one", L"", L"two"}}, {L"\r\r", {}},    {L"", {}},
     };
     for (const LinesCase& c : cases) {
         WString s, line;
@@ -288,8 +285,15 @@ TEST(WStringNarrow, ConversionsWithAnsiCodePage)
 
 TEST(TextFunctions, PathPiecesAndBlanks)
 {
-    struct { const wchar_t* in; const wchar_t* cut; } extensions[] = {
-        {L"setup.exe", L"setup"}, {L"archive.backup", L"archive.backup"}, {L"C:\\a.b\\noext", L"C:\\a.b\\noext"}, {L"x.", L"x"},
+    struct
+    {
+        const wchar_t* in;
+        const wchar_t* cut;
+    } extensions[] = {
+        {L"setup.exe", L"setup"},
+        {L"archive.backup", L"archive.backup"},
+        {L"C:\\a.b\\noext", L"C:\\a.b\\noext"},
+        {L"x.", L"x"},
     };
     for (auto& c : extensions) {
         wchar_t text[64];
@@ -315,9 +319,14 @@ TEST(TextFunctions, PathPiecesAndBlanks)
 
 TEST(TextFunctions, ScanUnsignedPairReadsLikePercentUDotPercentU)
 {
-    struct { const wchar_t* text; int count; unsigned first, second; } cases[] = {
-        {L"1.04", 2, 1, 4}, {L" 2.5.7", 2, 2, 5}, {L"3", 1, 3, 77}, {L"3.", 1, 3, 77}, {L"3.x", 1, 3, 77},
-        {L"x.1", 0, 77, 77}, {L"", 0, 77, 77}, {L"10.0.19045", 2, 10, 0},
+    struct
+    {
+        const wchar_t* text;
+        int count;
+        unsigned first, second;
+    } cases[] = {
+        {L"1.04", 2, 1, 4}, {L" 2.5.7", 2, 2, 5}, {L"3", 1, 3, 77}, {L"3.", 1, 3, 77},
+        {L"3.x", 1, 3, 77}, {L"x.1", 0, 77, 77},  {L"", 0, 77, 77}, {L"10.0.19045", 2, 10, 0},
     };
     for (auto& c : cases) {
         unsigned first = 77, second = 77;
@@ -336,4 +345,4 @@ TEST(TextFunctions, SystemErrorText)
     EXPECT_EQ(nullptr, SystemErrorText(0x2FFFFFFF, out));
 }
 
-} // namespace
+}  // namespace

@@ -32,9 +32,11 @@ TEST(BalloonThrottle, AtMostOncePerIntervalAndTheFirstAlways)
         std::vector<Step> steps;
     } const cases[] = {
         // Reached: an hour.
-        {LIMIT_REACHED_INTERVAL_MS, {{5000, 1}, {5000, 0}, {5000 + 3600000, 0}, {5001 + 3600000, 1}, {5002 + 3600000, 0}}},
+        {LIMIT_REACHED_INTERVAL_MS,
+         {{5000, 1}, {5000, 0}, {5000 + 3600000, 0}, {5001 + 3600000, 1}, {5002 + 3600000, 0}}},
         // Nearly reached: four hours.
-        {LIMIT_NEARLY_REACHED_INTERVAL_MS, {{5000, 1}, {5000 + 3600001, 0}, {5000 + 14400000, 0}, {5001 + 14400000, 1}}},
+        {LIMIT_NEARLY_REACHED_INTERVAL_MS,
+         {{5000, 1}, {5000 + 3600001, 0}, {5000 + 14400000, 0}, {5001 + 14400000, 1}}},
         // The first warning right after the system started is shown, too.
         {LIMIT_REACHED_INTERVAL_MS, {{0, 1}, {3600000, 0}, {3600001, 1}}},
         {LIMIT_NEARLY_REACHED_INTERVAL_MS, {{60000, 1}}},
@@ -140,15 +142,13 @@ TEST_F(LimitBalloons, EachWarningAddsItsBalloonAndTheBalloonsEndRemovesTheIcon)
 
 TEST_F(LimitBalloons, EachNewlySavedLimitWarnsAfreshWithinTheHour)
 {
-    for (UINT warning : {UINT(MSG_LIMIT_REACHED), UINT(MSG_LIMIT_NEARLY_REACHED)})
-    {
+    for (UINT warning : {UINT(MSG_LIMIT_REACHED), UINT(MSG_LIMIT_NEARLY_REACHED)}) {
         ULONGLONG now = 1000;
         ASSERT_EQ(ADD_AND_BALLOON, Deliver(warning, 0, now)) << warning;
         EXPECT_EQ(REMOVE, Deliver(MSG_TRAY_NOTIFY, NIN_BALLOONTIMEOUT, now));
         EXPECT_EQ(NOTHING, Deliver(warning, 0, now += 60000)) << warning;
         // Two limits saved a minute apart: each is warned about when it is reached.
-        for (int save = 0; save < 2; ++save)
-        {
+        for (int save = 0; save < 2; ++save) {
             dialog.LimitSaved();
             EXPECT_EQ(ADD_AND_BALLOON, Deliver(warning, 0, now += 60000)) << warning << " save " << save;
             EXPECT_EQ(REMOVE, Deliver(MSG_TRAY_NOTIFY, NIN_BALLOONTIMEOUT, now));
@@ -165,4 +165,4 @@ TEST_F(LimitBalloons, ClosingTheWindowTakesAShownIconAway)
     EXPECT_EQ(nullptr, dialog.Tray().Owner());
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,8 @@ size_t BalloonsWithText(const wchar_t* text)
 {
     size_t n = 0;
     for (const traytest::NotifyCall& call : NotifyRecorder::calls)
-        n += (call.command == NIM_MODIFY && (call.data.uFlags & NIF_INFO) && wcscmp(call.data.szInfo, text) == 0) ? 1 : 0;
+        n += (call.command == NIM_MODIFY && (call.data.uFlags & NIF_INFO) && wcscmp(call.data.szInfo, text) == 0) ? 1
+                                                                                                                  : 0;
     return n;
 }
 
@@ -44,7 +45,8 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
     user.SetDword(L"DataLimitResetDate", 1);
     user.SetDword(L"DataLimitLastTick", 2026u * 12 + 12 + 1);
     testsupport::ScenarioFile scenario;
-    scenario.Write(testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
+    scenario.Write(
+        testsupport::ModemSection(L"Modem1", L"{A1}", L"QUALCOMM INCORPORATED", L"Provider=Veromark Mobile\r\n"));
     testsupport::SimulatedModem modem;
     ASSERT_TRUE(modem.Start(2 * MIB, 500 * MIB));
     testsupport::calendarNow = testsupport::Date(2026, 12, 3, 10);
@@ -70,7 +72,8 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
         ASSERT_TRUE(modem.SetCounters(3 * MIB, 900 * MIB));
         dialog.Controller().WakeWorker();
         ASSERT_TRUE(shows(IDC_STATUS_DOWNLOAD, L"900 MB"));
-        ASSERT_TRUE(testsupport::WaitUntil([] { return BalloonsWithText(L"You've nearly reached your data limit!") == 1; }, 5000));
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [] { return BalloonsWithText(L"You've nearly reached your data limit!") == 1; }, 5000));
         EXPECT_EQ(static_cast<DWORD>(NIM_ADD), NotifyRecorder::calls.at(0).command);
         EXPECT_STREQ(L"Veromark 4G Utility", NotifyRecorder::calls.at(0).data.szTip);
         EXPECT_TRUE(shows(IDC_STATUS_WARNING, L"You've nearly reached your data limit!"));
@@ -88,4 +91,4 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,14 +24,15 @@ TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
 {
     // A desktop of its own with a taskbar, where the program runs.
     testsupport::ChildProcess desktop;
-    ASSERT_TRUE(desktop.Start(L"C:\\windows\\explorer.exe",
-                              std::wstring(L"/desktop=") + DESKTOP + L",1024x768 \"" + testsupport::ProductExePath() + L"\""));
+    ASSERT_TRUE(desktop.Start(L"C:\\windows\\explorer.exe", std::wstring(L"/desktop=") + DESKTOP + L",1024x768 \"" +
+                                                                testsupport::ProductExePath() + L"\""));
     HDESK handle = nullptr;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return (handle = OpenDesktopW(DESKTOP, 0, FALSE, GENERIC_ALL)) != nullptr; },
-                                       15000));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return (handle = OpenDesktopW(DESKTOP, 0, FALSE, GENERIC_ALL)) != nullptr; }, 15000));
     ASSERT_TRUE(SetThreadDesktop(handle)) << GetLastError();
     HWND window = nullptr;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return (window = FindWindowW(nullptr, TITLE.c_str())) != nullptr; }, 20000));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return (window = FindWindowW(nullptr, TITLE.c_str())) != nullptr; }, 20000));
     DWORD program = 0;
     GetWindowThreadProcessId(window, &program);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }, 10000));
@@ -58,4 +59,4 @@ TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
     CloseDesktop(handle);
 }
 
-} // namespace
+}  // namespace

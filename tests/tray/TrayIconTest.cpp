@@ -50,14 +50,11 @@ TEST(NotifyIconDataSize, FollowsTheRelease)
     {
         DWORD platform, major, minor, size;
     } const cases[] = {
-        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 936},  // 98
-        {VER_PLATFORM_WIN32_NT, 4, 0, 936},
-        {VER_PLATFORM_WIN32_NT, 5, 0, 936},       // 2000: no item GUID yet
-        {VER_PLATFORM_WIN32_NT, 5, 1, 952},       // XP
-        {VER_PLATFORM_WIN32_NT, 5, 2, 952},
-        {VER_PLATFORM_WIN32_NT, 6, 0, 956},       // Vista: the balloon icon too
-        {VER_PLATFORM_WIN32_NT, 6, 1, 956},
-        {VER_PLATFORM_WIN32_NT, 10, 0, 956},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 936},                                      // 98
+        {VER_PLATFORM_WIN32_NT, 4, 0, 936},       {VER_PLATFORM_WIN32_NT, 5, 0, 936},  // 2000: no item GUID yet
+        {VER_PLATFORM_WIN32_NT, 5, 1, 952},                                            // XP
+        {VER_PLATFORM_WIN32_NT, 5, 2, 952},       {VER_PLATFORM_WIN32_NT, 6, 0, 956},  // Vista: the balloon icon too
+        {VER_PLATFORM_WIN32_NT, 6, 1, 956},       {VER_PLATFORM_WIN32_NT, 10, 0, 956},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.size, NotifyIconDataSizeFor(Release(c.platform, c.major, c.minor))) << c.major << "." << c.minor;
@@ -71,7 +68,8 @@ protected:
     void SetUp() override
     {
         NotifyRecorder::Reset();
-        owner = CreateWindowExW(0, L"Static", L"tray owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        owner = CreateWindowExW(0, L"Static", L"tray owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
         ASSERT_NE(nullptr, owner);
     }
     void TearDown() override
@@ -169,11 +167,9 @@ TEST_F(TrayTest, RetriesOnlyWhileTheShellTimesOut)
         size_t calls;
         size_t pauses;
     } const cases[] = {
-        {1, NIM_MODIFY, ERROR_TIMEOUT, 1, 2, 1},
-        {9, NIM_MODIFY, ERROR_TIMEOUT, 1, 10, 9},
+        {1, NIM_MODIFY, ERROR_TIMEOUT, 1, 2, 1},       {9, NIM_MODIFY, ERROR_TIMEOUT, 1, 10, 9},
         {10, NIM_MODIFY, ERROR_TIMEOUT, 0, 10, 10},  // the tenth failure is paused after, too
-        {3, NIM_MODIFY, ERROR_ACCESS_DENIED, 0, 1, 0},
-        {1, NIM_SETVERSION, ERROR_TIMEOUT, 0, 1, 0},  // never repeated
+        {3, NIM_MODIFY, ERROR_ACCESS_DENIED, 0, 1, 0}, {1, NIM_SETVERSION, ERROR_TIMEOUT, 0, 1, 0},  // never repeated
     };
     for (const auto& c : cases) {
         NotifyRecorder::Reset();
@@ -270,7 +266,8 @@ TEST_F(TrayTest, TheBalloonAndItsOwnHideTimer)
     EXPECT_EQ(static_cast<DWORD>(NIIF_WARNING), balloon.dwInfoFlags);
     EXPECT_EQ(std::wstring(63, L't'), balloon.szInfoTitle);
     EXPECT_EQ(std::wstring(255, L'x'), balloon.szInfo);
-    EXPECT_EQ(GetSystemMetrics(SM_CXICON), NotifyRecorder::calls[0].balloonIconWidth) << "the test icon at the large size";
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), NotifyRecorder::calls[0].balloonIconWidth)
+        << "the test icon at the large size";
 
     // The object's own timer takes the balloon away: an empty balloon on the same icon.
     ASSERT_TRUE(testsupport::WaitUntil([] { return NotifyRecorder::calls.size() >= 2; }, 5000));
@@ -307,4 +304,4 @@ TEST(TrayIconLoading, WithoutLoadIconMetricTheIconHasTheSmallIconMetrics)
     }
 }
 
-} // namespace
+}  // namespace

@@ -44,4 +44,4 @@ TEST(HighDpi, LogPixelsTakesEffectForTheNextProcess)
     EXPECT_EQ(56u, gauge.PenWidth());
 }
 
-} // namespace
+}  // namespace

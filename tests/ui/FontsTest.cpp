@@ -48,7 +48,8 @@ TEST(Fonts, ChooseFaceAsksTheScreen)
 {
     WString face;
     ChooseFace(L"NoSuchFaceAnywhere;Tahoma", face);
-    EXPECT_EQ(FontFaceInstalled(L"Tahoma", DEFAULT_CHARSET, nullptr) ? std::wstring(L"Tahoma") : std::wstring(L"Verdana"),
+    EXPECT_EQ(FontFaceInstalled(L"Tahoma", DEFAULT_CHARSET, nullptr) ? std::wstring(L"Tahoma")
+                                                                     : std::wstring(L"Verdana"),
               std::wstring(face.Text()));
 }
 
@@ -140,7 +141,8 @@ TEST(FittedTextStatic, FieldLabelUsesTheControlFont)
     EXPECT_EQ(static_cast<UINT>(DT_SINGLELINE | DT_RIGHT | DT_VCENTER | DT_NOPREFIX), label.TextFormat());
     EXPECT_TRUE(label.Flags() & FTS_NO_FOCUS_MARK) << "no tab stop";
     EXPECT_EQ(HTCLIENT, SendMessageW(host.Control(), WM_NCHITTEST, 0, 0));
-    EXPECT_EQ(DLGC_STATIC, SendMessageW(host.Control(), WM_GETDLGCODE, 0, 0)) << "the static answers without a tab stop";
+    EXPECT_EQ(DLGC_STATIC, SendMessageW(host.Control(), WM_GETDLGCODE, 0, 0))
+        << "the static answers without a tab stop";
 }
 
 TEST(FittedTextStatic, TabStopControlAsksForReturnAndSpace)
@@ -193,12 +195,8 @@ TEST(FittedTextStatic, TransparentControlHasItsParentRepaintUnderneath)
         WPARAM wParam;
         bool parentRepaints;
     } cases[] = {
-        {WM_SETFOCUS, 0, false},
-        {WM_KILLFOCUS, 0, true},
-        {WM_ENABLE, FALSE, false},
-        {WM_ENABLE, TRUE, false},
-        {WM_LBUTTONDOWN, 0, true},
-        {WM_SETTEXT, 0, true},
+        {WM_SETFOCUS, 0, false},  {WM_KILLFOCUS, 0, true},   {WM_ENABLE, FALSE, false},
+        {WM_ENABLE, TRUE, false}, {WM_LBUTTONDOWN, 0, true}, {WM_SETTEXT, 0, true},
     };
     for (const auto& c : cases) {
         host.Repaint();
@@ -211,4 +209,4 @@ TEST(FittedTextStatic, TransparentControlHasItsParentRepaintUnderneath)
     }
 }
 
-} // namespace
+}  // namespace

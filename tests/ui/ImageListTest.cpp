@@ -53,10 +53,7 @@ int BitsPerPixel(const ImageList& list)
     return bitmap.bmBitsPixel;
 }
 
-HINSTANCE Module()
-{
-    return GetModuleHandleW(nullptr);
-}
+HINSTANCE Module() { return GetModuleHandleW(nullptr); }
 
 struct SizeCase
 {
@@ -233,4 +230,4 @@ TEST(LoadIconSized, SystemSmallAndLargeSizes)
     EXPECT_EQ(nullptr, LoadIconSized(Module(), 999, 1));
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ void RegisterHost()
     registered = true;
 }
 
-} // namespace
+}  // namespace
 
 StaticHost::StaticHost(int width, int height, const wchar_t* text, DWORD style, DWORD exStyle)
 {
@@ -49,10 +49,7 @@ StaticHost::StaticHost(int width, int height, const wchar_t* text, DWORD style, 
     Repaint();
 }
 
-StaticHost::~StaticHost()
-{
-    DestroyWindow(parent);
-}
+StaticHost::~StaticHost() { DestroyWindow(parent); }
 
 void StaticHost::Repaint() const
 {
@@ -82,8 +79,7 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
 {
     testsupport::ChangedValue setting(HKEY_CURRENT_USER, keyPath, valueName);
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, READY_EVENT);
-    if (!setting.Set(type, data, size))
-    {
+    if (!setting.Set(type, data, size)) {
         CloseHandle(ready);
         return -1;
     }
@@ -107,8 +103,8 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
         startup.hStdOutput = output;
         startup.hStdError = output;
         PROCESS_INFORMATION child = {};
-        bool started = output != INVALID_HANDLE_VALUE &&
-                       CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+        bool started = output != INVALID_HANDLE_VALUE && CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                                                                        nullptr, nullptr, &startup, &child);
         if (output != INVALID_HANDLE_VALUE)
             CloseHandle(output);
         SetEnvironmentVariableW(L"VEROMARK_UI_CHILD", nullptr);
@@ -141,5 +137,4 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
 }
 
 
-
-} // namespace uitest
+}  // namespace uitest

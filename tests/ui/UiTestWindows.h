@@ -34,4 +34,4 @@ int RunChildWithUserSetting(const wchar_t* role, const wchar_t* filter, const wc
 bool IsChild(const wchar_t* role);
 void ReportSettingsRead();
 
-} // namespace uitest
+}  // namespace uitest

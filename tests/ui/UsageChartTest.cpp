@@ -30,13 +30,11 @@ std::vector<std::pair<int, int>> Bars(const testsupport::Picture& picture, COLOR
 {
     std::vector<std::pair<int, int>> runs;
     int start = -1;
-    for (int x = 0; x <= picture.width; ++x)
-    {
+    for (int x = 0; x <= picture.width; ++x) {
         bool shows = x < picture.width && picture.At(x, baseLine - 1) == color;
         if (shows && start < 0)
             start = x;
-        if (!shows && start >= 0)
-        {
+        if (!shows && start >= 0) {
             runs.push_back({start, x - 1});
             start = -1;
         }
@@ -63,7 +61,8 @@ TEST_F(UsageChartTest, BarsAreAsHighAsTheirFiguresAndTheDailyShareIsALine)
     ASSERT_NE(download, upload);
     ASSERT_NE(download, share);
     ASSERT_NE(upload, share);
-    const ChartDay days[] = {{1 * MIB, MIB / 2}, {2 * MIB, 0}, {8 * MIB, 1 * MIB}, {0, 0}, {3 * MIB, 6 * MIB}, {5 * MIB, 2 * MIB}};
+    const ChartDay days[] = {{1 * MIB, MIB / 2}, {2 * MIB, 0},      {8 * MIB, 1 * MIB}, {0, 0},
+                             {3 * MIB, 6 * MIB}, {5 * MIB, 2 * MIB}};
     const int count = static_cast<int>(sizeof(days) / sizeof(days[0]));
     chart.SetDays(days, count, 4 * MIB, count - 1);
     host.Repaint();
@@ -72,8 +71,7 @@ TEST_F(UsageChartTest, BarsAreAsHighAsTheirFiguresAndTheDailyShareIsALine)
 
     // The base line: the lowest row that is the text colour across most of the width.
     int baseLine = -1;
-    for (int y = picture.height - 1; y >= 0 && baseLine < 0; --y)
-    {
+    for (int y = picture.height - 1; y >= 0 && baseLine < 0; --y) {
         int run = 0;
         for (int x = 0; x < picture.width; ++x)
             run += picture.At(x, y) == text ? 1 : 0;
@@ -97,13 +95,11 @@ TEST_F(UsageChartTest, BarsAreAsHighAsTheirFiguresAndTheDailyShareIsALine)
     ASSERT_GT(full, 50);
     const ULONGLONG downloaded[] = {1 * MIB, 2 * MIB, 8 * MIB, 3 * MIB, 5 * MIB};
     const ULONGLONG uploaded[] = {MIB / 2, 1 * MIB, 6 * MIB, 2 * MIB};
-    for (size_t i = 0; i < downloads.size(); ++i)
-    {
+    for (size_t i = 0; i < downloads.size(); ++i) {
         int expected = static_cast<int>(downloaded[i] * full / (8 * MIB));
         EXPECT_NEAR(expected, height(downloads[i], download), 1) << "download bar " << i;
     }
-    for (size_t i = 0; i < uploads.size(); ++i)
-    {
+    for (size_t i = 0; i < uploads.size(); ++i) {
         int expected = static_cast<int>(uploaded[i] * full / (8 * MIB));
         EXPECT_NEAR(expected, height(uploads[i], upload), 1) << "upload bar " << i;
     }
@@ -130,8 +126,7 @@ TEST_F(UsageChartTest, TheArrowKeysAndAClickChooseTheDay)
         WPARAM key;
         int selected;
     } steps[] = {{VK_LEFT, 3}, {VK_LEFT, 2}, {VK_RIGHT, 3}, {VK_HOME, 0}, {VK_LEFT, 0}, {VK_END, 4}, {VK_RIGHT, 4}};
-    for (const auto& step : steps)
-    {
+    for (const auto& step : steps) {
         SendMessageW(control, WM_KEYDOWN, step.key, 0);
         EXPECT_EQ(step.selected, chart.Selected()) << "after key " << step.key;
     }
@@ -197,4 +192,4 @@ TEST_F(UsageChartTest, AScreenReaderFindsAGraphicWhoseValueIsTheSelectedDay)
     CoUninitialize();
 }
 
-} // namespace
+}  // namespace

@@ -78,10 +78,19 @@ struct ArcCase
 TEST_F(UsageGaugeTest, ColouredArcGrowsWithThePercentage)
 {
     const ArcCase cases[] = {
-        {L"0%", 0}, {L"25%", 90}, {L"50%", 180}, {L"100%", 360}, {L"150%", 360}, {L"250%", 360}, {L"abc", 0},
+        {L"0%", 0},
+        {L"25%", 90},
+        {L"50%", 180},
+        {L"100%", 360},
+        {L"150%", 360},
+        {L"250%", 360},
+        {L"abc", 0},
         {L"", 0},
         // Numbers past 32 and 64 bits still stop at the full ring.
-        {L"999%", 360}, {L"4294967295%", 360}, {L"4294967296%", 360}, {L"42949672960%", 360},
+        {L"999%", 360},
+        {L"4294967295%", 360},
+        {L"4294967296%", 360},
+        {L"42949672960%", 360},
         {L"18446744073709551616%", 360},
     };
     const double probes[] = {8, 45, 82, 98, 135, 172, 188, 225, 270, 315, 352};
@@ -135,8 +144,8 @@ TEST_F(UsageGaugeTest, PaintsTheShrunkRingOnScreen)
     SetWindowTextW(host.Control(), L"25%");
     host.Repaint();
     // On screen the ring's middle is at radius (272 / 4) around (75, 75).
-    COLORREF blue = ClientPixel(host.Control(), 75 + 48, 75 - 48);   // 45 degrees
-    COLORREF grey = ClientPixel(host.Control(), 75 - 48, 75 + 48);   // 225 degrees
+    COLORREF blue = ClientPixel(host.Control(), 75 + 48, 75 - 48);  // 45 degrees
+    COLORREF grey = ClientPixel(host.Control(), 75 - 48, 75 + 48);  // 225 degrees
     COLORREF right = ClientPixel(host.Control(), 170, 75);
     EXPECT_TRUE(NearColor(blue, GAUGE_VALUE_COLOR, 24)) << std::hex << blue;
     EXPECT_TRUE(NearColor(grey, GAUGE_TRACK_COLOR, 24)) << std::hex << grey;
@@ -228,4 +237,4 @@ TEST(DpiScale, NinetySixDotsPerInchByDefault)
     EXPECT_DOUBLE_EQ(1.0, DpiScale(nullptr, 0));
 }
 
-} // namespace
+}  // namespace

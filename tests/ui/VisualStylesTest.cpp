@@ -32,7 +32,7 @@ TEST(VisualStyles, LightThemeIsActiveByDefault)
         testsupport::DibSurface surface(80, 30);
         surface.Fill(RGB(0, 0, 0));
         RECT area = {0, 0, 80, 30};
-        EXPECT_EQ(1, button.DrawBackground(surface.Dc(), 1, 1, &area)); // BP_PUSHBUTTON, PBS_NORMAL
+        EXPECT_EQ(1, button.DrawBackground(surface.Dc(), 1, 1, &area));  // BP_PUSHBUTTON, PBS_NORMAL
         EXPECT_NE(RGB(0, 0, 0), surface.At(40, 15));
     }
     EXPECT_EQ(1, button.EnableDialogTexture(6));
@@ -94,11 +94,11 @@ TEST(VisualStyles, ClassicDrawing)
     if (uitest::IsChild(L"classic"))
         GTEST_SKIP();
     const wchar_t off[] = L"0";
-    EXPECT_EQ(0, uitest::RunChildWithUserSetting(L"classic", L"ClassicChild.*", THEME_KEY, L"ThemeActive", REG_SZ,
-                                                 off, sizeof(off)));
+    EXPECT_EQ(0, uitest::RunChildWithUserSetting(L"classic", L"ClassicChild.*", THEME_KEY, L"ThemeActive", REG_SZ, off,
+                                                 sizeof(off)));
     VisualStyles styles;
     ASSERT_EQ(1, styles.Load(nullptr, nullptr));
     EXPECT_EQ(1, styles.IsActive()) << "this process keeps its theme";
 }
 
-} // namespace
+}  // namespace

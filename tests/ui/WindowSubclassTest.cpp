@@ -32,10 +32,7 @@ int Record(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT* result, void* dat
     return 0;
 }
 
-WNDPROC ProcedureOf(HWND window)
-{
-    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-}
+WNDPROC ProcedureOf(HWND window) { return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)); }
 
 std::wstring PropertyName(DWORD tag)
 {
@@ -113,10 +110,7 @@ TEST(WindowSubclass, RefusedWhenTheWindowAlreadyCarriesTheProperty)
 class TwoClasses : public testing::Test
 {
 protected:
-    TwoClasses()
-        : host(100, 20, L""), first{"first", &log, false}, second{"second", &log, false}
-    {
-    }
+    TwoClasses() : host(100, 20, L""), first{"first", &log, false}, second{"second", &log, false} {}
     void SetUp() override
     {
         original = ProcedureOf(host.Control());
@@ -178,4 +172,4 @@ TEST_F(TwoClasses, RemovedInInstallationOrder)
     EXPECT_TRUE(ControlStillWorks());
 }
 
-} // namespace
+}  // namespace

@@ -71,7 +71,8 @@ bool StartTracedChild(const wchar_t* channels, const std::wstring& output, const
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process);
     SetEnvironmentVariableW(L"VEROMARK_TRACED_CHILD", nullptr);
     if (!started)
         return false;
@@ -266,18 +267,22 @@ TEST_F(FormUpload, FieldsTheAnsiCodePageCannotHoldTravelInUtf8)
     {
         const char* name;
         const wchar_t* value;
-        std::string part; // after the delimiter line
+        std::string part;  // after the delimiter line
         bool utf8;
     } rows[] = {
         {"p", L"plain", "Content-Disposition: form-data; name=\"p\"\r\n\r\nplain\r\n", false},
-        {"s", L"Gr\u00fc\u00dfe", "Content-Disposition: form-data; name=\"s\"\r\n\r\nGr\xfc\xdf" "e\r\n", false},
+        {"s", L"Gr\u00fc\u00dfe",
+         "Content-Disposition: form-data; name=\"s\"\r\n\r\nGr\xfc\xdf"
+         "e\r\n",
+         false},
         {"x", L"\u00fc \u65e5\u672c",
          "Content-Disposition: form-data; name=\"x\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
          "\xc3\xbc \xe6\x97\xa5\xe6\x9c\xac\r\n",
          true},
         // Windows-1252 would send a look-alike "a" for it.
-        {"e", L"\u0101", "Content-Disposition: form-data; name=\"e\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
-                         "\xc4\x81\r\n",
+        {"e", L"\u0101",
+         "Content-Disposition: form-data; name=\"e\"\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+         "\xc4\x81\r\n",
          true},
     };
     FormUploader uploader;
@@ -362,8 +367,8 @@ TEST_F(FormUpload, ProxyCredentialsAreAskedOnceAndTheFormGoesAgain)
     request.host = L"reports.veromark.invalid";
     request.proxy = proxy.c_str();
     // The window the credential dialog belongs to (the problem report window in the program).
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
     request.owner = owner;
     std::pair<FormUploader*, FormPostRequest*> context(&uploader, &request);
     HANDLE thread = CreateThread(nullptr, 0, PostOnThread, &context, 0, nullptr);
@@ -527,7 +532,7 @@ TEST_F(FormUpload, CancelOnlyAsksAndThePostingThreadClosesAndUnloads)
 
     std::vector<TraceLine> trace = TraceOf(text, "wininet");
     std::string session, connection, request;
-    std::map<std::string, std::vector<std::string>> closedBy; // handle: threads
+    std::map<std::string, std::vector<std::string>> closedBy;  // handle: threads
     size_t unloaded = 0;
     for (size_t i = 0; i < trace.size(); ++i) {
         const TraceLine& line = trace[i];
@@ -541,8 +546,8 @@ TEST_F(FormUpload, CancelOnlyAsksAndThePostingThreadClosesAndUnloads)
             closedBy[line.text].push_back(line.thread);
         else if (line.function == "DllMain" && line.text.find(",0,") != std::string::npos)
             unloaded = i;
-        EXPECT_EQ(std::string::npos, line.text.find("-> 00000000")) << "a closed handle used: " << line.function << " "
-                                                                     << line.text << " on thread " << line.thread;
+        EXPECT_EQ(std::string::npos, line.text.find("-> 00000000"))
+            << "a closed handle used: " << line.function << " " << line.text << " on thread " << line.thread;
     }
     ASSERT_FALSE(request.empty()) << text.substr(0, 4000);
     const struct
@@ -628,7 +633,7 @@ TEST_F(FormUpload, UploadRateSpreadsTheFileOverTime)
     uploader.AddPart(L"a", L"r", FORM_PART_FIELD);
     ASSERT_EQ(1, uploader.AddFile(L"d", path.c_str()));
     FormPostRequest request = Request(normalPort);
-    request.uploadRate = 128; // KiB/s: each 64 KiB piece takes at least 64 x (1000 / 128) = 448 ms
+    request.uploadRate = 128;  // KiB/s: each 64 KiB piece takes at least 64 x (1000 / 128) = 448 ms
     DWORD started = GetTickCount();
     ASSERT_EQ(1, uploader.Post(request)) << "failure " << failure;
     EXPECT_GE(GetTickCount() - started, 3u * 448u);
@@ -666,4 +671,4 @@ TEST(FormUploaderParts, FieldValuesAreBounded)
     EXPECT_EQ(32768u, AnsweredReport(response).Field("x").size());
 }
 
-} // namespace
+}  // namespace

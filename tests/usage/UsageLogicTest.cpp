@@ -52,8 +52,7 @@ TEST(CounterReply, RepliesAsTheModemSendsThemAndBroken)
         {"second number run into other bytes", "+QGDCNT: 5,60OK\r\n", 1, 1, 5, KEEP},
         {"NUL ends the text", std::string("+QGDCNT: 1,2\r\n", 14).replace(9, 1, 1, '\0'), 1, 0, KEEP, KEEP},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         CounterReply reply = ParseCounterReply(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(c.hasColon, reply.hasColon) << c.name;
         EXPECT_EQ(c.numbers, reply.numbers) << c.name;
@@ -98,7 +97,8 @@ TEST(PeriodCount, EachReadingAddsItsGrowthAndARestartedCounterAddsItself)
         const char* name;
         std::vector<Step> steps;
     } const cases[] = {
-        {"the modem's figures while it only grows", {{'r', 5 * MB, 5 * MB}, {'r', 7 * MB, 7 * MB}, {'r', 7 * MB, 7 * MB}}},
+        {"the modem's figures while it only grows",
+         {{'r', 5 * MB, 5 * MB}, {'r', 7 * MB, 7 * MB}, {'r', 7 * MB, 7 * MB}}},
         {"restarted lower: the new reading adds itself",
          {{'r', 5 * MB, 5 * MB}, {'r', 0, 5 * MB}, {'r', 3 * MB, 8 * MB}, {'r', 4 * MB, 9 * MB}}},
         {"restarted, already past a little", {{'r', 5 * MB, 5 * MB}, {'r', 1 * MB, 6 * MB}}},
@@ -110,13 +110,11 @@ TEST(PeriodCount, EachReadingAddsItsGrowthAndARestartedCounterAddsItself)
         {"no wrap at the top", {{'r', MAX - 1, MAX - 1}, {'r', 5, MAX}, {'r', 10, MAX}}},
         {"the largest reading at once", {{'r', MAX, MAX}}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         PeriodCount count;
         EXPECT_EQ(0, count.IsKnown()) << c.name;
         int step = 0;
-        for (const Step& s : c.steps)
-        {
+        for (const Step& s : c.steps) {
             if (s.action == 'r')
                 count.Take(s.reading);
             else if (s.action == 'p')
@@ -159,13 +157,19 @@ TEST(DataLimit, WarningLevels)
     } const cases[] = {
         {"monthly, exactly 80 %", {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB}, 4294967296ULL, LIMIT_LEVEL_NEARLY_REACHED},
         {"monthly, one byte below 80 %", {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB}, 4294967295ULL, LIMIT_LEVEL_BELOW},
-        {"monthly, one byte below the limit", {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB}, FIVE_GB - 1, LIMIT_LEVEL_NEARLY_REACHED},
+        {"monthly, one byte below the limit",
+         {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB},
+         FIVE_GB - 1,
+         LIMIT_LEVEL_NEARLY_REACHED},
         {"monthly, the limit", {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB}, FIVE_GB, LIMIT_LEVEL_REACHED},
         {"monthly, beyond", {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB}, 0xFFFFFFFFFFFFFFFFULL, LIMIT_LEVEL_REACHED},
         {"monthly, nothing", {LIMIT_MONTHLY, 1, 1, 5, LIMIT_UNIT_GB}, 0, LIMIT_LEVEL_BELOW},
         {"monthly, limit 0", {LIMIT_MONTHLY, 1, 1, 0, LIMIT_UNIT_GB}, 0, LIMIT_LEVEL_REACHED},
         {"monthly, MB", {LIMIT_MONTHLY, 1, 1, 100, LIMIT_UNIT_MB}, 80ULL * 1048576, LIMIT_LEVEL_NEARLY_REACHED},
-        {"monthly, MB, one byte below 80 %", {LIMIT_MONTHLY, 1, 1, 100, LIMIT_UNIT_MB}, 80ULL * 1048576 - 1, LIMIT_LEVEL_BELOW},
+        {"monthly, MB, one byte below 80 %",
+         {LIMIT_MONTHLY, 1, 1, 100, LIMIT_UNIT_MB},
+         80ULL * 1048576 - 1,
+         LIMIT_LEVEL_BELOW},
         {"unlimited, beyond", {LIMIT_UNLIMITED, 1, 1, 5, LIMIT_UNIT_GB}, FIVE_GB * 2, LIMIT_LEVEL_BELOW},
         {"unlimited, limit 0", {LIMIT_UNLIMITED, 1, 1, 0, LIMIT_UNIT_GB}, 1, LIMIT_LEVEL_BELOW},
         {"one time with days left", {LIMIT_ONE_TIME, 1, 3, 5, LIMIT_UNIT_GB}, FIVE_GB, LIMIT_LEVEL_REACHED},
@@ -208,8 +212,7 @@ TEST(DataLimit, MonthlyResetOnTheResetDay)
         {"never saved", LIMIT_MONTHLY, 1, 0, Date(2026, 12, 15), 0, 0},
         {"one time is no monthly period", LIMIT_ONE_TIME + 1, 1, DEC, Date(2026, 12, 15), 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         DataLimitValues values = {c.type, c.resetDate, 7, 5, LIMIT_UNIT_GB};
         PeriodStep step = NextLimitPeriod(values, c.lastTick, c.now);
         EXPECT_EQ(c.reset, step.resetCounters) << c.name;
@@ -240,8 +243,7 @@ TEST(DataLimit, MonthKeyFarAheadBecomesTheNextMonthsKey)
         {"a one-time step time left behind", LIMIT_MONTHLY, Epoch(Date(2026, 11, 20)), Date(2026, 12, 20), JAN},
         {"the largest value", LIMIT_MONTHLY, 0xFFFFFFFF, Date(2026, 12, 20), JAN},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         DataLimitValues values = {c.type, 15, 7, 5, LIMIT_UNIT_GB};
         PeriodStep step = NextLimitPeriod(values, c.lastTick, c.now);
         EXPECT_EQ(0, step.resetCounters) << c.name;
@@ -281,8 +283,7 @@ TEST(DataLimit, OneTimeCountdown)
         {"clock set back an hour", 30, Date(2026, 12, 30, 7, 0, 0), 0, 30, 1, Epoch(Date(2026, 12, 30, 7, 0, 0))},
         {"clock set back a year", 30, Date(2025, 12, 30, 8, 0, 0), 0, 30, 1, Epoch(Date(2025, 12, 30, 8, 0, 0))},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         DataLimitValues values = {LIMIT_ONE_TIME, 15, c.daysUntil, 5, LIMIT_UNIT_GB};
         PeriodStep step = NextLimitPeriod(values, T, c.now);
         EXPECT_EQ(c.changed, step.daysChanged) << c.name;

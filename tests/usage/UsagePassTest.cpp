@@ -64,7 +64,8 @@ TEST_F(UsagePass, AsksWhetherTheModemAnswersThenReadsItsCountersWithItsTwoComman
     EXPECT_EQ(2097152u, down);
     EXPECT_EQ((std::vector<std::string>{"AT", "AT+QAUGDCNT=31", "AT+QGDCNT?"}), Commands());
     EXPECT_EQ(L"31", modem.State(L"SavePeriod"));
-    EXPECT_EQ((std::vector<Posted>{{targets.StatusWindow(), MSG_USAGE_CHANGED, 0}, {targets.StatusWindow(), MSG_LIMIT_LEVEL, 0}}),
+    EXPECT_EQ((std::vector<Posted>{{targets.StatusWindow(), MSG_USAGE_CHANGED, 0},
+                                   {targets.StatusWindow(), MSG_LIMIT_LEVEL, 0}}),
               targets.Take());
     // Past 80 % of the 1 GB limit: the warning follows in the next pass.
     ASSERT_TRUE(modem.SetCounters(5, 900ULL * 1048576));
@@ -141,8 +142,7 @@ TEST_F(UsagePass, FaultsLeaveTheCountersAndTheNextPassRecovers)
         {L"busy", KEPT_UPLOAD, KEPT_DOWNLOAD, false},
     };
     ASSERT_TRUE(modem.Start(500, 600));
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::string name(c.fault, c.fault + wcslen(c.fault));
         SetCounters(KEPT_UPLOAD, KEPT_DOWNLOAD);
         ASSERT_TRUE(modem.SetFault(c.fault)) << name;
@@ -217,8 +217,7 @@ TEST_F(UsagePass, ThePeriodsCountGoesOnWhenTheModemsCountersStartAgain)
         {"the modem restarted before it saved: lower", 5 * MB, 3 * MB, 8 * MB},
         {"replugged at 0", 5 * MB, 0, 5 * MB},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         ASSERT_TRUE(modem.Start(1, c.before)) << c.name;
         SetCounters(0, 0);
         Pass();
@@ -297,9 +296,9 @@ public:
         SetText(key, L"Service", L"usbser");
         SetText(key, L"FriendlyName", name.c_str());
         HKEY parameters = nullptr;
-        LONG status = RegCreateKeyExW(key, L"Device Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parameters, nullptr);
-        if (status == ERROR_SUCCESS)
-        {
+        LONG status = RegCreateKeyExW(key, L"Device Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parameters,
+                                      nullptr);
+        if (status == ERROR_SUCCESS) {
             SetText(parameters, L"PortName", portName);
             RegCloseKey(parameters);
         }
@@ -364,11 +363,13 @@ TEST_F(UsagePass, WakeEndsTheWaitAndReadsAtOnce)
 {
     ASSERT_TRUE(modem.Start(10, 20));
     ASSERT_EQ(1, StartWorker());
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        ULONGLONG down = 0;
-        Counters(nullptr, &down);
-        return down == 20;
-    }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            ULONGLONG down = 0;
+            Counters(nullptr, &down);
+            return down == 20;
+        },
+        5000));
     ASSERT_TRUE(modem.SetCounters(30, 40));
     // Long before the minute is up: the reset wakes the worker, which resets the modem.
     controller.ResetCounters();

@@ -88,4 +88,4 @@ protected:
     UsageCounterWorker worker{controller, limits, settings.store, targets};
 };
 
-} // namespace usagetest
+}  // namespace usagetest

@@ -44,8 +44,7 @@ TEST_F(UsageWorkerSteps, ReplyTakenWithTheWarningsOfItsLevel)
         {"one byte less", "+QGDCNT: 2,4294967295\r\nOK\r\n", 2, 4294967295ULL, 0},
         {"the limit", "+QGDCNT: 3,5368709120\r\nOK\r\n", 3, 5368709120ULL, 2},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         // Each case on its own: a lower reading would otherwise count as the modem's restart.
         SetCounters(0, 0);
         Take(c.reply);
@@ -66,10 +65,10 @@ TEST_F(UsageWorkerSteps, ReplyTakenWithTheWarningsOfItsLevel)
 TEST_F(UsageWorkerSteps, ZeroLimitWarnsAtEveryReadingAndNoLimitNever)
 {
     limits.limit = 0;
-    for (int pass = 0; pass < 2; ++pass)
-    {
+    for (int pass = 0; pass < 2; ++pass) {
         Take("+QGDCNT: 0,0\r\n");
-        EXPECT_EQ((std::vector<Posted>{Status(MSG_USAGE_CHANGED), Main(MSG_LIMIT_REACHED), Status(MSG_LIMIT_LEVEL, 2)}), targets.Take());
+        EXPECT_EQ((std::vector<Posted>{Status(MSG_USAGE_CHANGED), Main(MSG_LIMIT_REACHED), Status(MSG_LIMIT_LEVEL, 2)}),
+                  targets.Take());
     }
     limits = {LIMIT_ONE_TIME, 1, 0, 0, LIMIT_UNIT_GB};
     Take("+QGDCNT: 0,99\r\n");
@@ -142,7 +141,8 @@ TEST_F(UsageWorkerSteps, OneTimeCountdownStoresAndTellsTheDataLimitPage)
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
     EXPECT_EQ(29u, settings.store.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
-    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)),
+              settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_EQ((std::vector<Posted>{{targets.DataLimitWindow(), MSG_DAYS_UNTIL_CHANGED, 0}}), targets.Take());
     // The hour beyond the day is not carried over: 23 hours on, no day is lost.
     testsupport::calendarNow = Date(2026, 12, 19, 8);
@@ -154,7 +154,8 @@ TEST_F(UsageWorkerSteps, OneTimeCountdownStoresAndTellsTheDataLimitPage)
     worker.ApplyPeriod();
     EXPECT_EQ(29u, limits.daysUntil);
     EXPECT_EQ(29u, settings.store.Read(SETTING_DATA_LIMIT_DAYS_UNTIL));
-    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)), settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
+    EXPECT_EQ(static_cast<DWORD>(ToEpoch(testsupport::calendarNow, 0)),
+              settings.store.Read(SETTING_DATA_LIMIT_LAST_TICK));
     EXPECT_TRUE(targets.Take().empty());
     // A page not created yet: its message is dropped, the values still change.
     targets.dataLimitCreated = false;

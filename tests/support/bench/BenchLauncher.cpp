@@ -259,9 +259,9 @@ struct Program
 
 void PrintSpread(const wchar_t* what, const std::vector<double>& values, const wchar_t* unit, const wchar_t* name)
 {
-    std::wprintf(L"  %-10ls %-12ls median %8.1f %ls  (min %.1f, max %.1f, %u runs)\n", name, what, Median(values),
-                 unit, *std::min_element(values.begin(), values.end()),
-                 *std::max_element(values.begin(), values.end()), static_cast<unsigned>(values.size()));
+    std::wprintf(L"  %-10ls %-12ls median %8.1f %ls  (min %.1f, max %.1f, %u runs)\n", name, what, Median(values), unit,
+                 *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
+                 static_cast<unsigned>(values.size()));
 }
 
 // Median duration of each phase of the first program: from the mark before it to its own mark.
@@ -269,8 +269,9 @@ void PrintPhases(const Program& program)
 {
     if (program.samples.empty() || program.samples[0].phases.size() < 2)
         return;
-    std::wprintf(L"phases of %ls (median of %u runs, ms; each from the mark before, the first from the process start)\n",
-                 program.name.c_str(), static_cast<unsigned>(program.samples.size()));
+    std::wprintf(
+        L"phases of %ls (median of %u runs, ms; each from the mark before, the first from the process start)\n",
+        program.name.c_str(), static_cast<unsigned>(program.samples.size()));
     const std::vector<Phase>& names = program.samples[0].phases;
     for (size_t i = 0; i < names.size(); ++i) {
         std::vector<double> durations;
@@ -325,7 +326,7 @@ int MeasureIdle(int seconds, const wchar_t* exe)
     return before < 0 || after < 0 ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -17,7 +17,7 @@ INT_PTR CALLBACK EmptyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {

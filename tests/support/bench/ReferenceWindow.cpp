@@ -25,8 +25,8 @@ class ReferenceWindow : public DialogBase, public StatusPageHost
 {
 public:
     ReferenceWindow()
-        : strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings),
-          shownSignal(-1), shownConnection(-1)
+        : strings(GetModuleHandleW(nullptr), LANGUAGE_MODE_USER_DEFAULT), statusPage(*this, strings), shownSignal(-1),
+          shownConnection(-1)
     {
     }
 
@@ -48,7 +48,8 @@ protected:
         const int signalIcons[] = {IDI_NO_DEVICE};
         connectionImages.Configure(instance, connectionIcons, 1, static_cast<int>(200 * scaleX),
                                    static_cast<int>(46 * scaleY));
-        signalImages.Configure(instance, signalIcons, 1, static_cast<int>(192 * scaleX), static_cast<int>(192 * scaleY));
+        signalImages.Configure(instance, signalIcons, 1, static_cast<int>(192 * scaleX),
+                               static_cast<int>(192 * scaleY));
         ShowCachedIcon(GetItemWindow(IDC_CONNECTION_BUTTON), connectionImages, 0, &shownConnection);
         tabStrip.Attach(GetItemWindow(IDC_PAGE_TABS), TABS_KEEP_PAGES | TABS_NO_TEXTURE, &ReferenceWindow::CreatePage,
                         this);
@@ -103,7 +104,7 @@ private:
 
 ReferenceWindow referenceWindow;
 
-} // namespace
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {

@@ -109,7 +109,7 @@ int CountingProblemReport(CrashHandler&, const wchar_t* dumpPath, const wchar_t*
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -53,8 +53,7 @@ struct Holdings
 DWORD KernelHandleCount()
 {
     DWORD count = 0;
-    for (ULONG_PTR value = 4; value < 0x10000; value += 4)
-    {
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
         DWORD flags = 0;
         if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
             ++count;
@@ -109,14 +108,16 @@ int Report(const char* phase, const Holdings& before, const Holdings& after)
     std::printf("  kernel handles   %8lu -> %8lu (allowed drift %ld)\n", static_cast<unsigned long>(before.handles),
                 static_cast<unsigned long>(after.handles), ALLOWED_HANDLE_DRIFT);
     std::printf("  working set KB   %8lu -> %8lu (allowed drift %lu KB)\n",
-                static_cast<unsigned long>(before.workingSet / 1024), static_cast<unsigned long>(after.workingSet / 1024),
+                static_cast<unsigned long>(before.workingSet / 1024),
+                static_cast<unsigned long>(after.workingSet / 1024),
                 static_cast<unsigned long>(ALLOWED_WORKING_SET_DRIFT / 1024));
     std::printf("  stand-in objects %8ld -> %8ld\n", before.liveObjects, after.liveObjects);
     std::printf("  stand-in sinks   %8ld -> %8ld\n", before.sinks, after.sinks);
     int flat = after.gdiObjects <= before.gdiObjects && after.userObjects <= before.userObjects &&
                after.windows <= before.windows &&
                static_cast<long>(after.handles) - static_cast<long>(before.handles) <= ALLOWED_HANDLE_DRIFT &&
-               (after.workingSet <= before.workingSet || after.workingSet - before.workingSet <= ALLOWED_WORKING_SET_DRIFT) &&
+               (after.workingSet <= before.workingSet ||
+                after.workingSet - before.workingSet <= ALLOWED_WORKING_SET_DRIFT) &&
                after.liveObjects <= before.liveObjects && after.sinks <= before.sinks;
     std::printf("  %s\n", flat ? "flat" : "GREW");
     return flat;
@@ -132,8 +133,7 @@ std::map<std::wstring, std::vector<BYTE>> StoredSettings()
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VeromarkNetwork\\Corvina", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
-    for (DWORD index = 0;; ++index)
-    {
+    for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD nameLength = 256;
         BYTE data[1024];
@@ -159,7 +159,8 @@ void WriteSetting(const wchar_t* name, DWORD value)
 DWORD ReadSetting(const wchar_t* name)
 {
     DWORD value = 0xFFFFFFFF, size = sizeof(value);
-    RegGetValueW(HKEY_CURRENT_USER, L"Software\\VeromarkNetwork\\Corvina", name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\VeromarkNetwork\\Corvina", name, RRF_RT_REG_DWORD, nullptr, &value,
+                 &size);
     return value;
 }
 
@@ -192,8 +193,7 @@ private:
 int wmain()
 {
     PrivateUserKey user;
-    if (!user.overridden)
-    {
+    if (!user.overridden) {
         std::printf("cannot give the soak a settings key of its own\n");
         return 2;
     }
@@ -210,15 +210,13 @@ int wmain()
     faults::WriteModem(scenario);
     // 150 MB sent and 2 GB received so far, and data moving all the time.
     testsupport::SimulatedModem modem;
-    if (!modem.Start(150000000ULL, 2100000000ULL) || !modem.SetTransfer(100, 5000))
-    {
+    if (!modem.Start(150000000ULL, 2100000000ULL) || !modem.SetTransfer(100, 5000)) {
         std::printf("the simulated modem did not start\n");
         return 2;
     }
 
     HMODULE product = LoadLibraryExW(testsupport::ProductExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!product)
-    {
+    if (!product) {
         std::printf("cannot open the program's resources\n");
         return 2;
     }
@@ -227,8 +225,7 @@ int wmain()
         MainDialog dialog;
         dialog.SetClickClock(NextClickTime);
         dialog.SetCalendar(testsupport::SetCalendar);
-        if (!dialog.CreateModeless(product, IDD_MAIN, 0, nullptr) || !dialog.Controller().SelectedDevice())
-        {
+        if (!dialog.CreateModeless(product, IDD_MAIN, 0, nullptr) || !dialog.Controller().SelectedDevice()) {
             std::printf("the main window did not start with the stand-in's modem\n");
             return 2;
         }
@@ -252,8 +249,7 @@ int wmain()
         Pump();
 
         Holdings before = Measure();
-        for (int i = 0; i < REFRESHES; ++i)
-        {
+        for (int i = 0; i < REFRESHES; ++i) {
             dialog.Refresh();
             if (i % 100 == 0)
                 Pump();
@@ -267,8 +263,7 @@ int wmain()
             SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_CONNECTION_BUTTON, STN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_CONNECTION_BUTTON)));
         };
-        for (int cycle = 0; cycle < CYCLES; ++cycle)
-        {
+        for (int cycle = 0; cycle < CYCLES; ++cycle) {
             click();
             if (!testsupport::WaitUntil([&] { return dialog.ShownConnectionState() == 1; }, 5000, 5))
                 break;
@@ -287,12 +282,10 @@ int wmain()
         before = Measure();
         size_t problemsBefore = run.Problems().size();
         int resets = 0;
-        for (int i = 0; i < USAGE_PASSES; ++i)
-        {
+        for (int i = 0; i < USAGE_PASSES; ++i) {
             bool monthStep = i > 0 && i % PASSES_PER_MONTH == 0;
             DWORD expectedTick = 0;
-            if (monthStep)
-            {
+            if (monthStep) {
                 SYSTEMTIME& now = testsupport::calendarNow;
                 now = now.wMonth == 12 ? testsupport::Date(now.wYear + 1, 1, 5, 12)
                                        : testsupport::Date(now.wYear, now.wMonth + 1, 5, 12);
@@ -300,8 +293,7 @@ int wmain()
             }
             if (!run.WorkerPass("usage pass", monthStep))
                 break;
-            if (monthStep)
-            {
+            if (monthStep) {
                 ++resets;
                 if (ReadSetting(L"DataLimitLastTick") != expectedTick)
                     run.Problem("the next period's month was not stored on the reset day");
@@ -325,8 +317,7 @@ int wmain()
         before = Measure();
         // Round after round of the service's table, each round with the modem's table moved on,
         // until every pair has run; what the process holds after each round.
-        for (size_t first = 0; first < pairs; first += serviceRows)
-        {
+        for (size_t first = 0; first < pairs; first += serviceRows) {
             run.RunRows(first, serviceRows);
             Pump();
             Holdings now = Measure();
