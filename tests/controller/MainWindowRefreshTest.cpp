@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "connect/ProductWindow.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -103,17 +104,22 @@ TEST(MainWindowRefresh, SimTakenOutOrPutBackShowsAtOnce)
     HWND window = program.WaitForWindow(L"", 20000);
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return scenario.Calls(LIST_CALL) >= 1; }, 10000));
-    // Past the start: the next timed refresh is a minute away.
-    Sleep(1500);
+    // The start's refresh has shown the modem; the next timed refresh is a minute away.
+    HWND line = nullptr;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (line = producttest::StatusLineOf(window)) != nullptr; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !testsupport::WindowText(line).empty(); }, 10000));
     // The service tells of each change of the modem's ready state (3: no SIM, 1: ready again);
-    // the window reads the modem list again within about a second, not at its next minute.
+    // the window reads the modem list again and shows the change within about a second, not at
+    // its next minute.
     for (const wchar_t* readyState : {L"3", L"1"}) {
+        const std::wstring shown = testsupport::WindowText(line);
         long before = scenario.Calls(LIST_CALL);
         DWORD changed = GetTickCount();
         scenario.Set(L"Modem1", L"ReadyState", readyState);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return scenario.Calls(LIST_CALL) > before; }, 5000)) << readyState;
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return scenario.Calls(LIST_CALL) > before && testsupport::WindowText(line) != shown; }, 5000))
+            << readyState << " " << testing::PrintToString(shown);
         EXPECT_LT(GetTickCount() - changed, 2000u) << readyState;
-        Sleep(500);
     }
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, program.WaitForExit(20000));

@@ -212,11 +212,18 @@ TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
     EXPECT_EQ(SizeOf(button).cy, buttonSize.cy);
 
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
+    // The program paints in its own time: until it has, the screen may still hold the window of
+    // the case before at the same place.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    testsupport::WaitUntil(
+        [&] {
+            return ClosestIcon(product, signal, SIGNAL_ICONS, face) == c.signalIcon &&
+                   ClosestIcon(product, button, CONNECTION_ICONS, face) == c.connectionIcon;
+        },
+        5000);
     const std::string name(c.name);
     EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
 
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(ClosestIcon(product, signal, SIGNAL_ICONS, face), c.signalIcon);
     EXPECT_EQ(ClosestIcon(product, button, CONNECTION_ICONS, face), c.connectionIcon);
 
@@ -290,11 +297,12 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
         }
 
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    testsupport::WaitUntil([&] { return ClosestIcon(product, button, CONNECTION_ICONS, face) == IDI_BUTTON_CONNECT; },
+                           5000);
     std::string name = "pictures-apart-" + std::to_string(dpi) + "dpi";
     EXPECT_FALSE(testsupport::SaveScreenshot(window, std::wstring(name.begin(), name.end())).empty());
     // On screen the button shows its own picture, and not one pixel of the full bars' green.
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(ClosestIcon(product, button, CONNECTION_ICONS, face), IDI_BUTTON_CONNECT);
     Picture shown = CaptureScreen(buttonRect);
     int green = 0;
