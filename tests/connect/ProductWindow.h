@@ -70,6 +70,17 @@ public:
     {
         return testsupport::WaitUntil([&] { return Line() == line; }, withinMs);
     }
+    // Waits for the first reading of the modem's counters: until then "Reset Counters" is
+    // disabled, and Tab passes it over.
+    bool ShowsCounts(DWORD withinMs)
+    {
+        return testsupport::WaitUntil(
+            [&] {
+                HWND reset = testsupport::PageControl(window, IDC_STATUS_GAUGE, IDC_STATUS_RESET_COUNTERS);
+                return reset && IsWindowEnabled(reset);
+            },
+            withinMs);
+    }
     // Milliseconds until the Status page shows `line`; past `limitMs` when it never did.
     ULONGLONG TimeUntilShown(const wchar_t* line, DWORD limitMs)
     {

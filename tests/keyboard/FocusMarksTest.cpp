@@ -71,6 +71,8 @@ TEST_P(FocusMarks, DrawnOnTheFocusedButtonAndLinkWhileKeyboardCuesShow)
         ScreenResolution resolution(dpi);
         ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     }
+    // Shift+Tab from the button goes to "Reset Counters" once the counters are read.
+    ASSERT_TRUE(program.ShowsCounts(10000));
     HWND main = program.Window();
     HWND button = GetDlgItem(main, IDC_CONNECTION_BUTTON);
     HWND link = GetDlgItem(main, IDC_VENDOR_LINK);

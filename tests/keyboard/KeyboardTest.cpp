@@ -71,6 +71,8 @@ protected:
     void StartWith(const wchar_t* line)
     {
         ASSERT_TRUE(program.Start(line));
+        // The tab stops are those of a window that has read the counters.
+        ASSERT_TRUE(program.ShowsCounts(10000));
         main = program.Window();
         button = GetDlgItem(main, IDC_CONNECTION_BUTTON);
         link = GetDlgItem(main, IDC_VENDOR_LINK);
