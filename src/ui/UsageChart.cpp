@@ -2,10 +2,8 @@
 
 #include <oleacc.h>
 #include <cmath>
-#include <new>
 #include <string.h>
 
-#include "platform/DynamicLibrary.h"
 #include "platform/Handles.h"
 #include "ui/BitmapSurface.h"
 
@@ -15,21 +13,6 @@ namespace {
 const int CHART_MARGIN = 4;
 const int CHART_MARK_HEIGHT = 5;
 const int CHART_LINE_WIDTH = 1;
-
-// {618736E0-3C3D-11CF-810C-00AA00389B71}
-const IID CHART_IID_IACCESSIBLE = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-
-typedef HRESULT(WINAPI* CreateStdAccessibleObjectFunction)(HWND, LONG, REFIID, void**);
-typedef LRESULT(WINAPI* LresultFromObjectFunction)(REFIID, WPARAM, LPUNKNOWN);
-
-// oleacc is bound when a screen reader first asks, and kept for the process.
-DynamicLibrary& Oleacc()
-{
-    static DynamicLibrary library;
-    if (!library.IsLoaded())
-        library.Load(L"oleacc.dll");
-    return library;
-}
 
 int Scaled(int logical, double scale)
 {
@@ -46,177 +29,9 @@ void FillSolid(HDC dc, int left, int top, int right, int bottom, COLORREF color)
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
 }
 
-BSTR CopyToBstr(const WString& text)
-{
-    return SysAllocString(text.IsEmpty() ? L"" : static_cast<const wchar_t*>(text));
-}
-
-int IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
-
 }  // namespace
 
-// The chart for screen readers: the system's standard object of the window for everything but
-// the role (a graphic), the name and the value (the selected day's text).
-class ChartAccessible final : public IAccessible
-{
-public:
-    ChartAccessible(UsageChart* chart, IAccessible* standard) : references(1), chart(chart), standard(standard) {}
-    void Forget() { chart = nullptr; }
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, CHART_IID_IACCESSIBLE)) {
-            *out = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG left = InterlockedDecrement(&references);
-        if (left == 0) {
-            if (standard)
-                standard->Release();
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
-
-    // IDispatch: not offered.
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override
-    {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
-
-    // IAccessible: the chart's own answers.
-    STDMETHODIMP get_accName(VARIANT child, BSTR* text) override
-    {
-        if (!text)
-            return E_POINTER;
-        *text = nullptr;
-        if (!IsSelf(child))
-            return E_INVALIDARG;
-        if (!chart)
-            return RPC_E_DISCONNECTED;
-        *text = CopyToBstr(chart->AccessibleName());
-        return *text ? S_OK : E_OUTOFMEMORY;
-    }
-    STDMETHODIMP get_accValue(VARIANT child, BSTR* text) override
-    {
-        if (!text)
-            return E_POINTER;
-        *text = nullptr;
-        if (!IsSelf(child))
-            return E_INVALIDARG;
-        if (!chart)
-            return RPC_E_DISCONNECTED;
-        *text = CopyToBstr(chart->AccessibleValue());
-        return *text ? S_OK : E_OUTOFMEMORY;
-    }
-    STDMETHODIMP get_accRole(VARIANT child, VARIANT* role) override
-    {
-        if (!role)
-            return E_POINTER;
-        VariantInit(role);
-        if (!IsSelf(child))
-            return E_INVALIDARG;
-        role->vt = VT_I4;
-        role->lVal = ROLE_SYSTEM_GRAPHIC;
-        return S_OK;
-    }
-
-    // The rest as the window's standard object answers.
-    STDMETHODIMP get_accParent(IDispatch** parent) override { return Std() ? standard->get_accParent(parent) : Gone(); }
-    STDMETHODIMP get_accChildCount(long* children) override
-    {
-        if (!children)
-            return E_POINTER;
-        *children = 0;
-        return S_OK;
-    }
-    STDMETHODIMP get_accChild(VARIANT, IDispatch** child) override
-    {
-        if (child)
-            *child = nullptr;
-        return S_FALSE;
-    }
-    STDMETHODIMP get_accDescription(VARIANT child, BSTR* text) override
-    {
-        return Std() ? standard->get_accDescription(child, text) : Gone();
-    }
-    STDMETHODIMP get_accState(VARIANT child, VARIANT* state) override
-    {
-        return Std() ? standard->get_accState(child, state) : Gone();
-    }
-    STDMETHODIMP get_accHelp(VARIANT child, BSTR* text) override
-    {
-        return Std() ? standard->get_accHelp(child, text) : Gone();
-    }
-    STDMETHODIMP get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override
-    {
-        return Std() ? standard->get_accHelpTopic(file, child, topic) : Gone();
-    }
-    STDMETHODIMP get_accKeyboardShortcut(VARIANT child, BSTR* text) override
-    {
-        return Std() ? standard->get_accKeyboardShortcut(child, text) : Gone();
-    }
-    STDMETHODIMP get_accFocus(VARIANT* focus) override { return Std() ? standard->get_accFocus(focus) : Gone(); }
-    STDMETHODIMP get_accSelection(VARIANT* selection) override
-    {
-        return Std() ? standard->get_accSelection(selection) : Gone();
-    }
-    STDMETHODIMP get_accDefaultAction(VARIANT child, BSTR* text) override
-    {
-        return Std() ? standard->get_accDefaultAction(child, text) : Gone();
-    }
-    STDMETHODIMP accSelect(long flags, VARIANT child) override
-    {
-        return Std() ? standard->accSelect(flags, child) : Gone();
-    }
-    STDMETHODIMP accLocation(long* left, long* top, long* width, long* height, VARIANT child) override
-    {
-        return Std() ? standard->accLocation(left, top, width, height, child) : Gone();
-    }
-    STDMETHODIMP accNavigate(long direction, VARIANT start, VARIANT* end) override
-    {
-        return Std() ? standard->accNavigate(direction, start, end) : Gone();
-    }
-    STDMETHODIMP accHitTest(long x, long y, VARIANT* child) override
-    {
-        return Std() ? standard->accHitTest(x, y, child) : Gone();
-    }
-    STDMETHODIMP accDoDefaultAction(VARIANT child) override
-    {
-        return Std() ? standard->accDoDefaultAction(child) : Gone();
-    }
-    STDMETHODIMP put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
-    STDMETHODIMP put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
-
-private:
-    virtual ~ChartAccessible() {}
-    int Std() const { return chart && standard; }
-    HRESULT Gone() const { return chart ? E_NOTIMPL : RPC_E_DISCONNECTED; }
-
-    volatile LONG references;
-    UsageChart* chart;
-    IAccessible* standard;
-};
-
-UsageChart::UsageChart() : window(nullptr), count(0), dailyShare(0), selected(0), accessible(nullptr)
+UsageChart::UsageChart() : window(nullptr), count(0), dailyShare(0), selected(0)
 {
     memset(days, 0, sizeof(days));
     name = L"";
@@ -230,18 +45,14 @@ void UsageChart::Attach(HWND control)
     Detach();
     window = control;
     subclass.Install(control, &UsageChart::Callback, this);
+    access.Attach(control, &UsageChart::Describe, this);
     InvalidateRect(window, nullptr, TRUE);
 }
 
 void UsageChart::Detach()
 {
+    access.Detach();
     subclass.Remove();
-    if (accessible) {
-        // A screen reader may hold the object longer: it then answers that the chart is gone.
-        accessible->Forget();
-        accessible->Release();
-        accessible = nullptr;
-    }
     window = nullptr;
 }
 
@@ -274,11 +85,19 @@ void UsageChart::Select(int index)
 
 void UsageChart::SetAccessibleTexts(const wchar_t* newName, const wchar_t* newValue)
 {
-    int changed = value.Compare(newValue ? newValue : L"") != 0;
     name = newName ? newName : L"";
     value = newValue ? newValue : L"";
-    if (changed && window)
-        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+    access.Changed();
+}
+
+void UsageChart::Describe(HWND, AccessibleFacts& facts, void* self)
+{
+    const UsageChart* chart = static_cast<const UsageChart*>(self);
+    facts.role = ROLE_SYSTEM_GRAPHIC;
+    facts.hasName = 1;
+    facts.name = chart->name;
+    facts.hasValue = 1;
+    facts.value = chart->value;
 }
 
 void UsageChart::Notify()
@@ -472,29 +291,6 @@ int UsageChart::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         Paint();
         *result = 0;
         return 1;
-    case WM_GETOBJECT:
-        if (static_cast<LONG>(lParam) == static_cast<LONG>(OBJID_CLIENT)) {
-            DynamicLibrary& oleacc = Oleacc();
-            LresultFromObjectFunction fromObject = oleacc.GetFunction<LresultFromObjectFunction>("LresultFromObject");
-            if (!fromObject)
-                return 0;
-            if (!accessible) {
-                CreateStdAccessibleObjectFunction create = oleacc.GetFunction<CreateStdAccessibleObjectFunction>(
-                    "CreateStdAccessibleObject");
-                IAccessible* standard = nullptr;
-                if (create)
-                    create(window, OBJID_CLIENT, CHART_IID_IACCESSIBLE, reinterpret_cast<void**>(&standard));
-                accessible = new (std::nothrow) ChartAccessible(this, standard);
-                if (!accessible) {
-                    if (standard)
-                        standard->Release();
-                    return 0;
-                }
-            }
-            *result = fromObject(CHART_IID_IACCESSIBLE, wParam, static_cast<IAccessible*>(accessible));
-            return 1;
-        }
-        return 0;
     default:
         return 0;
     }

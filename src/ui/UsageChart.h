@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "text/WString.h"
+#include "ui/AccessibleControl.h"
 #include "ui/WindowSubclass.h"
 
 struct ChartDay
@@ -24,8 +25,6 @@ struct ChartDay
 const WORD CHART_SELECTION_CHANGED = 0x0100;
 // Days the chart can show.
 const int CHART_MAX_DAYS = 62;
-
-class ChartAccessible;
 
 class UsageChart
 {
@@ -76,6 +75,7 @@ private:
     void Paint();
     double Scale() const;
     void Notify();
+    static void Describe(HWND control, AccessibleFacts& facts, void* self);
 
     TaggedSubclass<SUBCLASS_TAG_USAGE_CHART> subclass;
     HWND window;
@@ -85,5 +85,5 @@ private:
     int selected;
     WString name;
     WString value;
-    ChartAccessible* accessible;  // one reference held while attached
+    AccessibleControl access;
 };
