@@ -4,10 +4,7 @@
 
 #include "mbn/MbnApi.h"
 
-void ArmRefreshTimer(HWND window, UINT periodMs)
-{
-    SetTimer(window, REFRESH_TIMER_ID, periodMs, nullptr);
-}
+void ArmRefreshTimer(HWND window, UINT periodMs) { SetTimer(window, REFRESH_TIMER_ID, periodMs, nullptr); }
 
 int IsConnectionChanging(ULONG activationState)
 {
