@@ -51,11 +51,12 @@ MainDialog::MainDialog()
       dataLimitPage(*this, strings), profilePage(*this), optionsPage(*this, pinDialog), historyPage(*this),
       pinDialog(strings), usageWorker(controller, dataLimit, settings, *this), shownDevice(0), shownConnectionState(0),
       lastClickTime(0), clickClock(TickCount64), nearlyReachedBalloons(LIMIT_NEARLY_REACHED_INTERVAL_MS),
-      reachedBalloons(LIMIT_REACHED_INTERVAL_MS),
-      warningClock(TickCount64), dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue,
-                                           SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
-                                           SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue, SETTING_DATA_LIMIT.defaultValue,
-                                           SETTING_DATA_LIMIT_UNIT.defaultValue},
+      reachedBalloons(LIMIT_REACHED_INTERVAL_MS), warningClock(TickCount64),
+      armRefreshTimer(ArmRefreshTimer), dataLimit{SETTING_DATA_LIMIT_TYPE.defaultValue,
+                                                  SETTING_DATA_LIMIT_RESET_DATE.defaultValue,
+                                                  SETTING_DATA_LIMIT_DAYS_UNTIL.defaultValue,
+                                                  SETTING_DATA_LIMIT.defaultValue,
+                                                  SETTING_DATA_LIMIT_UNIT.defaultValue},
       calendar(LocalCalendarTime), busyDepth(0), refreshPending(0), focusBeforeBusy(nullptr),
       pinAttemptsLeft(MBN_ATTEMPTS_REMAINING_UNKNOWN), pinMinimumLength(MBN_PIN_LENGTH_UNKNOWN),
       pinMaximumLength(MBN_PIN_LENGTH_UNKNOWN)
@@ -119,7 +120,7 @@ int MainDialog::OnInitDialog()
     MarkPhase("tabs-and-status-page");
 
     UpdateIcons();
-    SetTimer(window, REFRESH_TIMER_ID, REFRESH_PERIOD_MS, nullptr);
+    armRefreshTimer(window, REFRESH_PERIOD_MS);
     // Ctrl+Tab and its companions switch the tabs from anywhere in the window.
     tabKeys.Start(window, &MainDialog::OnTabKey, this);
     // Centred at a high resolution it may stand out of the screen: its title bar and close box stay on it.
@@ -295,7 +296,7 @@ void MainDialog::Refresh()
     // A new day begins in the chart without a reading.
     historyPage.Refresh();
     UpdateIcons();
-    SetTimer(window, REFRESH_TIMER_ID, RefreshPeriod(changing), nullptr);
+    armRefreshTimer(window, RefreshPeriod(changing));
 }
 
 INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -353,7 +354,7 @@ INT_PTR MainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     } else if (message == WM_DEVICECHANGE) {
         DeviceChangeAction action = ActionForDeviceChange(wParam, lParam);
         if (action == DEVICE_CHANGE_REFRESH_SOON)
-            SetTimer(window, REFRESH_TIMER_ID, REFRESH_AFTER_PORT_ARRIVAL_MS, nullptr);
+            armRefreshTimer(window, REFRESH_AFTER_PORT_ARRIVAL_MS);
         else if (action == DEVICE_CHANGE_REFRESH_NOW)
             Refresh();
     }

@@ -10,6 +10,7 @@
 #include "app/PageContext.h"
 #include "app/PinDialog.h"
 #include "app/ProfilePage.h"
+#include "app/RefreshSchedule.h"
 #include "app/StatusPage.h"
 #include "app/UsageCounterWorker.h"
 #include "core/DialogBase.h"
@@ -84,6 +85,8 @@ public:
     void SetClickClock(TickClock clock) { clickClock = clock ? clock : TickCount64; }
     // The time source of the data-limit balloons' throttles; tests set their own.
     void SetWarningClock(TickClock clock) { warningClock = clock ? clock : TickCount64; }
+    // How the refresh timer is armed; tests watch the periods asked for.
+    void SetRefreshTimer(RefreshTimerArm arm) { armRefreshTimer = arm ? arm : ArmRefreshTimer; }
 
     // What the Status page shows (StatusPageHost).
     void ReadStatus(StatusReading& reading) override;
@@ -176,6 +179,7 @@ private:
     BalloonThrottle nearlyReachedBalloons;
     BalloonThrottle reachedBalloons;
     TickClock warningClock;
+    RefreshTimerArm armRefreshTimer;
     DataLimitValues dataLimit;
     CalendarClock calendar;  // the days of the history and its forecast
     int busyDepth;

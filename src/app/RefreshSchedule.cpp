@@ -4,6 +4,8 @@
 
 #include "mbn/MbnApi.h"
 
+void ArmRefreshTimer(HWND window, UINT periodMs) { SetTimer(window, REFRESH_TIMER_ID, periodMs, nullptr); }
+
 int IsConnectionChanging(ULONG activationState)
 {
     return activationState == MBN_ACTIVATION_STATE_ACTIVATING || activationState == MBN_ACTIVATION_STATE_DEACTIVATING

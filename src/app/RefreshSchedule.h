@@ -11,6 +11,11 @@ const UINT REFRESH_PERIOD_CHANGING_MS = 1000;  // while a connection is being ma
 // a port arrival waits that moment, so a plugged modem shows within about a second.
 const UINT REFRESH_AFTER_PORT_ARRIVAL_MS = 1000;
 
+// Arms (or re-arms) a window's refresh timer (REFRESH_TIMER_ID) to fire `periodMs` from now.
+typedef void (*RefreshTimerArm)(HWND window, UINT periodMs);
+// The system's timer: SetTimer.
+void ArmRefreshTimer(HWND window, UINT periodMs);
+
 // 1 for the activation states in which the connection is changing (activating, deactivating).
 int IsConnectionChanging(ULONG activationState);
 // The timer period that follows a refresh.

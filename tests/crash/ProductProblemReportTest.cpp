@@ -7,6 +7,7 @@
 #include "CrashRun.h"
 #include "crash/ProblemReportDialog.h"
 #include "support/CompiledResources.h"
+#include "support/Pixels.h"
 #include "support/ReportServer.h"
 #include "support/TestRegistry.h"
 #include "support/WineApp.h"
@@ -203,9 +204,8 @@ TEST(ProductProblemReport, ACrashShowsTheWindowAndSendDeliversBothFiles)
                    nullptr;
         },
         5000));
-    Sleep(500);
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    SettledPicture(dialog);
     SaveScreenshot(dialog, L"product_problem_report");
     PostMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitUntil(

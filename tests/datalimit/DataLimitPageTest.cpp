@@ -29,7 +29,12 @@ class FakeHost : public DataLimitPageHost
 public:
     FakeHost() : settings(L"DataLimitPage") {}
     DataLimitValues& Limits() override { return limits; }
-    CriticalSection& LimitLock() override { return lock; }
+    CriticalSection& LimitLock() override
+    {
+        if (lockAsked)
+            SetEvent(lockAsked);
+        return lock;
+    }
     const SettingsStore& LimitSettings() override { return settings.store; }
     void LimitSaved() override { ++saved; }
     SolidBrush* ThemedPageBrush() override { return nullptr; }
@@ -38,6 +43,7 @@ public:
 
     DataLimitValues limits = {0, 1, 1, 5, 1};
     CriticalSection lock;
+    HANDLE lockAsked = nullptr;  // set when the page asks for the lock
     testsupport::PrivateSettings settings;
     int saved = 0;
 };
@@ -219,7 +225,8 @@ TEST_F(DataLimitPageWindow, NothingSelectedSavesTheFallbacks)
 struct LockHolder
 {
     CriticalSection* lock;
-    HANDLE held, release;
+    HANDLE held, release, asked;
+    HWND page;
 };
 
 DWORD WINAPI HoldLock(void* context)
@@ -231,10 +238,19 @@ DWORD WINAPI HoldLock(void* context)
     return 0;
 }
 
-DWORD WINAPI ReleaseLockSoon(void* context)
+// Lets go once the page has asked for the lock and its thread answers no message, held up on the
+// lock; after 10 s at the latest.
+DWORD WINAPI ReleaseWhenHeldUp(void* context)
 {
-    Sleep(300);
-    SetEvent(static_cast<LockHolder*>(context)->release);
+    LockHolder* holder = static_cast<LockHolder*>(context);
+    DWORD started = GetTickCount();
+    if (WaitForSingleObject(holder->asked, 10000) == WAIT_OBJECT_0) {
+        DWORD_PTR ignored = 0;
+        while (GetTickCount() - started < 10000 &&
+               SendMessageTimeoutW(holder->page, WM_NULL, 0, 0, SMTO_NORMAL, 100, &ignored))
+            continue;
+    }
+    SetEvent(holder->release);
     return 0;
 }
 
@@ -244,22 +260,26 @@ TEST_F(DataLimitPageWindow, SaveWaitsForTheLockTheWorkerHolds)
     testsupport::calendarNow = Date(2026, 3, 10);
     Choose(IDC_LIMIT_TYPE, LIMIT_MONTHLY);
     LockHolder holder = {&host.lock, CreateEventW(nullptr, TRUE, FALSE, nullptr),
-                         CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+                         CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                         page.Window()};
+    host.lockAsked = holder.asked;
     HANDLE thread = CreateThread(nullptr, 0, HoldLock, &holder, 0, nullptr);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held, 5000));
     // The click is handled on this thread while the other one holds the lock: it cannot finish
     // before the lock is released.
     PostMessageW(page.Window(), WM_COMMAND, MAKEWPARAM(IDC_LIMIT_SAVE, BN_CLICKED),
                  reinterpret_cast<LPARAM>(Item(IDC_LIMIT_SAVE)));
-    HANDLE releaser = CreateThread(nullptr, 0, ReleaseLockSoon, &holder, 0, nullptr);
-    testsupport::WaitUntil([&] { return host.saved != 0; }, 5000, 1);
+    HANDLE releaser = CreateThread(nullptr, 0, ReleaseWhenHeldUp, &holder, 0, nullptr);
+    testsupport::WaitUntil([&] { return host.saved != 0; }, 15000, 1);
     EXPECT_EQ(1, host.saved);
     EXPECT_EQ(1u, host.Stored(L"DataLimitType"));
     // The type was written only after the holder let go.
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.release, 0));
-    WaitForSingleObject(thread, 5000);
+    host.lockAsked = nullptr;
+    SetEvent(holder.asked);
     WaitForSingleObject(releaser, 5000);
-    for (HANDLE h : {thread, releaser, holder.held, holder.release})
+    WaitForSingleObject(thread, 5000);
+    for (HANDLE h : {thread, releaser, holder.held, holder.release, holder.asked})
         CloseHandle(h);
 }
 

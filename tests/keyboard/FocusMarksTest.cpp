@@ -43,29 +43,6 @@ Difference Compare(const Picture& a, const Picture& b)
     return d;
 }
 
-// Reads the control's area once the program has painted what changed and the screen holds it:
-// the paint is asked for now (sent to the program's thread, it returns once painted), and the
-// screen, which the program's window surface reaches in its own time, is read until two looks
-// a moment apart agree.
-Picture Settled(HWND control)
-{
-    RedrawWindow(control, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RECT area;
-    GetWindowRect(control, &area);
-    Picture last;
-    Picture now;
-    int looks = 0;
-    WaitUntil(
-        [&] {
-            now = CaptureScreen(area);
-            bool same = looks++ > 0 && now == last;
-            last = now;
-            return same;
-        },
-        3000, 150);
-    return now;
-}
-
 class FocusMarks : public ::testing::TestWithParam<DWORD>
 {
 };
@@ -95,18 +72,18 @@ TEST_P(FocusMarks, DrawnOnTheFocusedButtonAndLinkWhileKeyboardCuesShow)
     ASSERT_TRUE(WaitForFocusChange(main, button) != button);
     PressKey(VK_TAB);
     ASSERT_TRUE(WaitForFocus(main, button));
-    const Picture buttonFocused = Settled(button);
+    const Picture buttonFocused = SettledPicture(button);
     EXPECT_FALSE(SaveScreenshot(main, L"focus-button" + suffix).empty());
 
     // Tab on to the link: the button's mark goes, the link's comes.
     PressKey(VK_TAB);
     ASSERT_TRUE(WaitForFocus(main, link));
-    const Picture buttonPlain = Settled(button);
-    const Picture linkFocused = Settled(link);
+    const Picture buttonPlain = SettledPicture(button);
+    const Picture linkFocused = SettledPicture(link);
     EXPECT_FALSE(SaveScreenshot(main, L"focus-link" + suffix).empty());
     PressKey(VK_TAB);
     ASSERT_TRUE(WaitForFocus(main, tabs));
-    const Picture linkPlain = Settled(link);
+    const Picture linkPlain = SettledPicture(link);
 
     Difference onButton = Compare(buttonFocused, buttonPlain);
     EXPECT_GT(onButton.border, buttonFocused.width) << "no focus rectangle round the button at " << dpi << " dpi";
@@ -120,16 +97,16 @@ TEST_P(FocusMarks, DrawnOnTheFocusedButtonAndLinkWhileKeyboardCuesShow)
     SendMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
     ASSERT_TRUE(WaitForFocus(main, button));
     SendMessageW(button, WM_UPDATEUISTATE, hide, 0);
-    Difference hidden = Compare(Settled(button), buttonPlain);
+    Difference hidden = Compare(SettledPicture(button), buttonPlain);
     EXPECT_EQ(0, hidden.border + hidden.inside) << "a focus rectangle while the cues are hidden";
     SendMessageW(main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(link), TRUE);
     ASSERT_TRUE(WaitForFocus(main, link));
     SendMessageW(link, WM_UPDATEUISTATE, hide, 0);
-    Difference hiddenLink = Compare(Settled(link), linkPlain);
+    Difference hiddenLink = Compare(SettledPicture(link), linkPlain);
     EXPECT_EQ(0, hiddenLink.border + hiddenLink.inside) << "a focus rectangle on the link while the cues are hidden";
     // Shown again with the keyboard's next use.
     SendMessageW(link, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-    Difference shownAgain = Compare(Settled(link), linkFocused);
+    Difference shownAgain = Compare(SettledPicture(link), linkFocused);
     EXPECT_EQ(0, shownAgain.border + shownAgain.inside);
 }
 

@@ -361,21 +361,27 @@ TEST_F(ReportWindow, FailedSendsSayWhyAndKeepTheFiles)
 
 TEST_F(ReportWindow, CancelWhileSendingAnswersAtOnce)
 {
-    ASSERT_NE(nullptr, Open(L"silent", 30000));
+    const DWORD receiveMs = 30000;
+    ASSERT_NE(nullptr, Open(L"silent", receiveMs));
+    Type(IDC_REPORT_DESCRIPTION, token);
     Click(IDC_REPORT_SEND);
     ASSERT_TRUE(WaitForStatus(L"Sending the problem report", 5000)) << Status();
     EXPECT_FALSE(Enabled(IDC_REPORT_SEND)) << "sending";
     EXPECT_EQ(L"Cancel", ControlText(dialog, IDC_REPORT_DONT_SEND));
-    Sleep(500);
+    // The server has the whole request and holds the connection without an answer: the window
+    // waits for the answer when the user cancels.
+    ASSERT_FALSE(WaitForReportWithField("x", AnsiText(token), 15000).folder.empty());
+    EXPECT_FALSE(Enabled(IDC_REPORT_SEND)) << "still waiting for the answer";
+    // The click's own handling says so, without waiting for the request's time-out.
     DWORD started = GetTickCount();
     Click(IDC_REPORT_DONT_SEND);
     EXPECT_NE(std::wstring::npos, Status().find(L"sending was cancelled")) << Status();
-    EXPECT_LT(GetTickCount() - started, 2000u);
+    EXPECT_LT(GetTickCount() - started, receiveMs / 3);
     EXPECT_TRUE(Enabled(IDC_REPORT_SEND));
-    started = GetTickCount();
+    // The abandoned request would end only with the receive time-out: the window closes well
+    // before it.
     Click(IDC_REPORT_DONT_SEND);
-    EXPECT_EQ(0, Closed(5000));
-    EXPECT_LT(GetTickCount() - started, 3000u) << "the window does not wait for the abandoned request";
+    EXPECT_EQ(0, Closed(receiveMs / 3)) << "the window waits for the abandoned request";
 }
 
 // A click on a file name opens that file with its program: here the "text file" is a command

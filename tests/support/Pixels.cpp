@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "support/WineApp.h"
+
 namespace testsupport {
 
 int Picture::Count(COLORREF color) const
@@ -101,6 +103,25 @@ Picture CaptureScreen(const RECT& area)
     DibSurface surface(area.right - area.left, area.bottom - area.top);
     surface.CopyScreen(area.left, area.top);
     return surface.Read();
+}
+
+Picture SettledPicture(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT area;
+    GetWindowRect(window, &area);
+    Picture last;
+    Picture now;
+    int looks = 0;
+    WaitUntil(
+        [&] {
+            now = CaptureScreen(area);
+            bool same = looks++ > 0 && now == last;
+            last = now;
+            return same;
+        },
+        3000, 150);
+    return now;
 }
 
 Picture ClientPicture(HWND window)

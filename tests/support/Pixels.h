@@ -54,6 +54,11 @@ private:
 
 // What the screen shows in `area` (screen coordinates).
 Picture CaptureScreen(const RECT& area);
+// What the screen shows of `window` once it has painted what changed and the screen holds it:
+// the paint is asked for now (sent to the window's thread, it returns once painted), and the
+// screen, which the window's surface reaches in its own time, is read until two looks a moment
+// apart agree (at most 3 s; then the last look).
+Picture SettledPicture(HWND window);
 // A window's client area as its own device context gives it now, pixel by pixel.
 Picture ClientPicture(HWND window);
 // One pixel of a window's client area, from its own device context.
