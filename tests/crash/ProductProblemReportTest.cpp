@@ -65,15 +65,17 @@ std::wstring SendWithDescription(HWND dialog, const std::wstring& description)
 {
     SendMessageW(GetDlgItem(dialog, IDC_REPORT_DESCRIPTION), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(description.c_str()));
-    std::wstring idle = ControlText(dialog, IDC_REPORT_STATUS);
-    PostMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
+    // Pressed and handled before this returns: the status line then says "Sending…" or why not.
+    // (Posted, the press could come after a line the window shows of itself once the machine's
+    // identifier is known, which a look before it would take for the end of the sending.)
+    SendMessageW(GetDlgItem(dialog, IDC_REPORT_SEND), BM_CLICK, 0, 0);
     // Sending ends with the Send button back (after a failure) or with "has been sent"; the bound
     // is above the request's own time-outs (connect 15 s, then send or receive 30 s).
     std::wstring status;
     WaitUntil(
         [&] {
             status = ControlText(dialog, IDC_REPORT_STATUS);
-            bool sending = status == idle || status.find(L"Sending the problem report") != std::wstring::npos;
+            bool sending = status.find(L"Sending the problem report") != std::wstring::npos;
             return status.find(L"has been sent") != std::wstring::npos ||
                    (!sending && IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT_SEND)));
         },
