@@ -43,6 +43,20 @@ Difference Compare(const Picture& a, const Picture& b)
     return d;
 }
 
+// Keeps both pictures of a comparison that failed, for a look at what the screen held.
+void SaveCompared(const Picture& a, const Picture& b, const std::wstring& name)
+{
+    const Picture* both[] = {&a, &b};
+    const wchar_t* suffixes[] = {L"-a", L"-b"};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<DWORD> bgra;
+        for (COLORREF color : both[i]->pixels)
+            bgra.push_back(GetBValue(color) | (GetGValue(color) << 8) | (GetRValue(color) << 16) | 0xFF000000u);
+        if (!bgra.empty())
+            SaveBgraAsScreenshot(bgra.data(), both[i]->width, both[i]->height, name + suffixes[i]);
+    }
+}
+
 class FocusMarks : public ::testing::TestWithParam<DWORD>
 {
 };
@@ -90,6 +104,10 @@ TEST_P(FocusMarks, DrawnOnTheFocusedButtonAndLinkWhileKeyboardCuesShow)
     EXPECT_EQ(0, onButton.inside) << "the button's picture changed with the focus";
     Difference onLink = Compare(linkFocused, linkPlain);
     EXPECT_GT(onLink.border + onLink.inside, 20) << "no focus rectangle on the link at " << dpi << " dpi";
+    if (onButton.border <= buttonFocused.width || onButton.inside != 0)
+        SaveCompared(buttonFocused, buttonPlain, L"focus-button-compared" + suffix);
+    if (onLink.border + onLink.inside <= 20)
+        SaveCompared(linkFocused, linkPlain, L"focus-link-compared" + suffix);
 
     // With the cues hidden (as after the mouse) a focused control shows no mark. Wine keeps no UI
     // state and passes none down from the window: the controls are told as Windows tells them.

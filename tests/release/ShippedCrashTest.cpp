@@ -17,6 +17,8 @@
 namespace {
 
 using testsupport::ReadWholeFile;
+using testsupport::RunUnixTool;
+using testsupport::UnixPath;
 
 const wchar_t SETTINGS_KEY[] = L"Software\\VeromarkNetwork\\Corvina";
 
@@ -28,41 +30,6 @@ bool HasModuleOffset(const std::string& line)
     for (char& c : lower)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return lower.find("veromark4gutility@0x") != std::string::npos;
-}
-
-// The path the Unix side gives a file of the Z: drive.
-std::wstring UnixPath(const std::wstring& windowsPath)
-{
-    std::wstring path = windowsPath.size() >= 2 && windowsPath[1] == L':' ? windowsPath.substr(2) : windowsPath;
-    for (wchar_t& ch : path)
-        if (ch == L'\\')
-            ch = L'/';
-    return path;
-}
-
-// Runs a Unix program (a path, or a name on the Unix PATH); its output (ending in "exit <code>"),
-// or empty when it did not end within `timeoutMs`.
-std::string RunUnixTool(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                        const std::wstring& output, DWORD timeoutMs)
-{
-    DeleteFileW(output.c_str());
-    std::wstring command = L"\"" + testsupport::SourceDirPath() + L"\\tests\\support\\unix-output\" \"" +
-                           UnixPath(output) + L"\" \"" + program + L"\"";
-    for (const std::wstring& argument : arguments)
-        command += L" \"" + argument + L"\"";
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return std::string();
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
-    if (process.hThread)
-        CloseHandle(process.hThread);
-    // The file appears, whole, when the tool has ended.
-    if (!testsupport::WaitUntil([&] { return GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                                timeoutMs))
-        return std::string();
-    return ReadWholeFile(output);
 }
 
 // The lines of `text` from the one after `start` up to the first empty one.

@@ -2,6 +2,8 @@
 
 #include "support/WineApp.h"
 
+#include <stdio.h>
+
 namespace testsupport {
 
 namespace {
@@ -17,6 +19,32 @@ INPUT KeyInput(WORD virtualKey, bool up)
         virtualKey == VK_UP || virtualKey == VK_DOWN)
         input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
     return input;
+}
+
+// Under Wine a window is visible, in front and focused for Windows programs some time before the X
+// display maps it and gives it the keyboard. The program's thread then sets its key state to the
+// display's keyboard, where no key sent through SendInput was ever down: a Shift pressed a moment
+// before is let go before the Tab it modifies arrives. Keys are therefore sent only once the display
+// has given the window the keyboard (tests/support/display-focus asks it) and the program has been
+// told: its thread, waiting for messages, reads the display's news as they come, so that a message
+// sent afterwards is answered only after them. At once true where no X window stands behind.
+bool HasTheDisplaysKeyboard(HWND window, DWORD timeoutMs)
+{
+    HWND top = GetAncestor(window, GA_ROOT);
+    ULONG_PTR displayWindow = reinterpret_cast<ULONG_PTR>(GetPropW(top, L"__wine_x11_whole_window"));
+    if (!displayWindow)
+        return true;
+    std::wstring output = TempFolder() + L"display-focus-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    std::string answer = RunUnixTool(UnixPath(SourceDirPath() + L"\\tests\\support\\display-focus"),
+                                     {std::to_wstring(displayWindow), std::to_wstring(timeoutMs)}, output,
+                                     timeoutMs + 10000);
+    DeleteFileW(output.c_str());
+    if (answer.find("exit 0") == std::string::npos) {
+        fprintf(stderr, "the display did not give the window the keyboard: %s\n", answer.c_str());
+        return false;
+    }
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
 }
 
 void CollectTabStops(HWND parent, std::vector<HWND>& stops)
@@ -38,13 +66,14 @@ void CollectTabStops(HWND parent, std::vector<HWND>& stops)
 bool BringToFront(HWND window)
 {
     return WaitUntil(
-        [&] {
-            if (GetForegroundWindow() == window)
-                return true;
-            SetForegroundWindow(window);
-            return GetForegroundWindow() == window;
-        },
-        5000, 50);
+               [&] {
+                   if (GetForegroundWindow() == window)
+                       return true;
+                   SetForegroundWindow(window);
+                   return GetForegroundWindow() == window;
+               },
+               5000, 50) &&
+           HasTheDisplaysKeyboard(window, 5000);
 }
 
 HWND FocusOf(HWND window)

@@ -9,7 +9,9 @@
 
 namespace testsupport {
 
-// Makes `window` the foreground window; true once it is.
+// Makes `window` the foreground window; true once it is, and once the X display has mapped it and
+// given it the keyboard and the program has been told (see Keyboard.cpp): keys sent before that
+// may lose their Shift or Ctrl.
 bool BringToFront(HWND window);
 // The window with the keyboard focus in the thread of `window`, or null.
 HWND FocusOf(HWND window);

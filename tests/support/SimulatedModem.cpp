@@ -8,18 +8,6 @@ namespace testsupport {
 
 namespace {
 
-// The Unix form of a Z: path of the build tree, for the Unix program.
-std::wstring UnixPath(const std::wstring& windowsPath)
-{
-    std::wstring path = windowsPath;
-    if (path.size() >= 2 && (path[0] == L'Z' || path[0] == L'z') && path[1] == L':')
-        path = path.substr(2);
-    for (wchar_t& ch : path)
-        if (ch == L'\\')
-            ch = L'/';
-    return path;
-}
-
 bool PortOpens()
 {
     HANDLE port = CreateFileW(SimulatedModem::PortPath(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,

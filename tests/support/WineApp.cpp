@@ -35,6 +35,53 @@ std::wstring ProductExePath() { return Environment(L"VEROMARK_EXE"); }
 std::wstring BuildDirPath() { return Environment(L"VEROMARK_BUILD_DIR"); }
 std::wstring SourceDirPath() { return Environment(L"VEROMARK_SOURCE_DIR"); }
 
+std::wstring UnixPath(const std::wstring& windowsPath)
+{
+    // Wine's own conversion knows every drive of the prefix (the temporary folder is on C:).
+    typedef char*(CDECL * UnixFileName)(const wchar_t*);
+    UnixFileName convert = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (char* unix = convert ? convert(windowsPath.c_str()) : nullptr) {
+        std::wstring path;
+        int length = MultiByteToWideChar(CP_UTF8, 0, unix, -1, nullptr, 0);
+        if (length > 1) {
+            path.resize(static_cast<size_t>(length - 1));
+            MultiByteToWideChar(CP_UTF8, 0, unix, -1, &path[0], length);
+        }
+        HeapFree(GetProcessHeap(), 0, unix);
+        if (!path.empty())
+            return path;
+    }
+    // Elsewhere: a path of the Z: drive, the Unix root.
+    std::wstring path = windowsPath.size() >= 2 && windowsPath[1] == L':' ? windowsPath.substr(2) : windowsPath;
+    for (wchar_t& ch : path)
+        if (ch == L'\\')
+            ch = L'/';
+    return path;
+}
+
+std::string RunUnixTool(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                        const std::wstring& output, DWORD timeoutMs)
+{
+    DeleteFileW(output.c_str());
+    std::wstring command = L"\"" + SourceDirPath() + L"\\tests\\support\\unix-output\" \"" + UnixPath(output) +
+                           L"\" \"" + program + L"\"";
+    for (const std::wstring& argument : arguments)
+        command += L" \"" + argument + L"\"";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::string();
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    // The file appears, whole, when the tool has ended.
+    if (!WaitUntil([&] { return GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs))
+        return std::string();
+    return ReadWholeFile(output);
+}
+
 void PumpMessages()
 {
     MSG msg;

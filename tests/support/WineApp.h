@@ -16,6 +16,14 @@ std::wstring SourceDirPath();   // Windows path of the source tree
 // The whole file's bytes, empty when it cannot be read (it may be open for writing elsewhere).
 std::string ReadWholeFile(const std::wstring& path);
 
+// The path the Unix side gives a file of the prefix's drives.
+std::wstring UnixPath(const std::wstring& windowsPath);
+// Runs a Unix program (a path, or a name on the Unix PATH) through tests/support/unix-output; its
+// output (ending in "exit <code>"), or empty when it did not end within `timeoutMs`. `output` is
+// the file that the output goes to.
+std::string RunUnixTool(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                        const std::wstring& output, DWORD timeoutMs);
+
 // Dispatches every message waiting for this thread's windows, and returns when none is left.
 void PumpMessages();
 
