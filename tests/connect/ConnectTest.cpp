@@ -262,8 +262,11 @@ TEST_F(ConnectTest, TheSinkPostsTheCompletionAndOutsideStateChanges)
     EXPECT_EQ(0, controller.TakeConnectCompletion(static_cast<ULONG>(completion.wParam),
                                                   static_cast<HRESULT>(completion.lParam)));
 
-    // Another program connects: the file changes from outside, the sink asks for a refresh.
-    testsupport::WaitUntil([] { return false; }, 300);
+    // Another program connects: the file changes from outside, the sink asks for a refresh. What
+    // the refused connect itself still told goes first: once the stand-in's watch has looked at
+    // the file after a write here, everything it had to tell is posted.
+    scenario.Set(L"Service", L"Note", L"refused connect told");
+    ASSERT_TRUE(scenario.WaitForTheWatch(5000));
     drain();
     scenario.Set(MODEM, L"ActivationState", 1);
     MSG change;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductWindow.h"
+#include "support/Pixels.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -45,8 +46,7 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
     ULONGLONG connectingSeen = GetTickCount64();
     EXPECT_EQ(L"!!##MBIMModemProvisionedContextInternetProfile##89490200001234567890",
               scenario.Get(modem, L"LastConnectProfile"));
-    testsupport::WaitUntil([&] { return false; }, 300);  // let the page paint
-    EXPECT_FALSE(testsupport::SaveScreenshot(window, L"connect-connecting").empty());
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(window, L"connect-connecting").empty());
 
     // The service finishes after 2.5 s; the one-second refresh shows it soon after, long before
     // the one-minute period would.
@@ -54,10 +54,10 @@ TEST(ProductConnect, ClickConnectsAndThePageWalksThroughConnectingToConnected)
         testsupport::WaitUntil([&] { return testsupport::WindowText(line) == L"Connected, Home Network"; }, 8000))
         << testing::PrintToString(testsupport::WindowText(line));
     EXPECT_LT(GetTickCount64() - connectingSeen, 6000u);
-    testsupport::WaitUntil([&] { return false; }, 300);
-    EXPECT_FALSE(testsupport::SaveScreenshot(window, L"connect-connected").empty());
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(window, L"connect-connected").empty());
 
-    // A second click more than a second later disconnects.
+    // A second click more than a second later disconnects: time that must pass in the program,
+    // whose button takes no second click within a second.
     testsupport::WaitUntil([&] { return false; }, 1100);
     Click(button);
     EXPECT_TRUE(testsupport::WaitUntil(

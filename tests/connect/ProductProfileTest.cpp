@@ -85,7 +85,8 @@ protected:
     }
     void ClickConnectionButton()
     {
-        // Clicks more than a second apart: the button ignores a second click within one.
+        // Clicks more than a second apart: time that must pass in the program, whose button
+        // ignores a second click within one.
         testsupport::WaitUntil([] { return false; }, 1100);
         HWND button = GetDlgItem(window, IDC_CONNECTION_BUTTON);
         PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductWindow.h"
+#include "support/Pixels.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -38,8 +39,7 @@ TEST(ProductServiceState, TheStatusPageTellsAStoppedOrMissingServiceFromNoModem)
         PostMessageW(program.Window(), WM_TIMER, 1, 0);
         EXPECT_TRUE(program.Shows(c.line, 5000)) << testing::PrintToString(program.Line());
         if (picture++ == 0) {
-            testsupport::WaitUntil([] { return false; }, 300);
-            EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), L"service-stopped").empty());
+            EXPECT_FALSE(testsupport::SaveSettledScreenshot(program.Window(), L"service-stopped").empty());
         }
         // The service is back: the modem shows again.
         scenario.Set(c.section, c.key, L"");

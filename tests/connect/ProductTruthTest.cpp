@@ -6,6 +6,7 @@
 
 #include "ConnectModem.h"
 #include "ProductWindow.h"
+#include "support/Pixels.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -54,6 +55,9 @@ TEST_F(ProductTruth, AClickOnAStateNoLongerTrueOnlyShowsTheRealOne)
     AddModemProfile(scenario);
     ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     scenario.Set(MODEM, L"ActivationState", 1);
+    // Nothing may show the change: events would have shown it within a second (see above), and
+    // without them nothing reads the state before the minute's refresh. Nothing to wait for but
+    // the time in which it could have shown.
     WaitUntil([] { return false; }, 1500);
     ASSERT_EQ(L"Disconnected, Home Network", program.Line());
 
@@ -61,12 +65,15 @@ TEST_F(ProductTruth, AClickOnAStateNoLongerTrueOnlyShowsTheRealOne)
     // nothing is disconnected.
     program.ClickConnection();
     EXPECT_TRUE(program.Shows(L"Connected, Home Network", 3000)) << testing::PrintToString(program.Line());
-    WaitUntil([] { return false; }, 1000);
+    // The click's handling, which showed the line, has ended once the window's thread answers:
+    // any request it made to the service has been made by then.
+    EXPECT_TRUE(testsupport::RoundTrip(program.Window()));
     EXPECT_EQ(1, scenario.GetInt(MODEM, L"ActivationState", -1));
     EXPECT_EQ(L"", scenario.Get(MODEM, L"LastConnectProfile"));
     EXPECT_EQ(L"Connected, Home Network", program.Line());
 
-    // A second click, on the state now shown, acts on it.
+    // A second click, on the state now shown, acts on it: past the button's once-a-second guard,
+    // time that must pass in the program.
     WaitUntil([] { return false; }, 1100);
     program.ClickConnection();
     EXPECT_TRUE(WaitUntil([&] { return scenario.GetInt(MODEM, L"ActivationState", -1) != 1; }, 3000));
@@ -77,8 +84,7 @@ TEST_F(ProductTruth, AModemPluggedInOrPulledOutShowsWithinASecond)
     ASSERT_TRUE(program.Start(L"Disconnected, Home Network"));
     scenario.Remove(MODEM);
     EXPECT_LT(program.TimeUntilShown(L"No device detected...", 1500), 1500u) << testing::PrintToString(program.Line());
-    WaitUntil([] { return false; }, 300);
-    EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), L"truth-modem-pulled-out").empty());
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(program.Window(), L"truth-modem-pulled-out").empty());
 
     WriteModem(scenario, 100, L"500", L"500");
     EXPECT_LT(program.TimeUntilShown(L"Disconnected, Home Network", 2000), 2000u)
@@ -100,7 +106,9 @@ TEST_F(ProductTruth, AConnectTheNetworkRefusesSaysWhyAfterTheWindowShowsTheRealS
     EXPECT_EQ(0u, text.find(reason)) << testing::PrintToString(text);
     EXPECT_GT(text.size(), reason.size()) << testing::PrintToString(text);
     EXPECT_EQ(L"Disconnected, Home Network", lineMeanwhile);
-    // One message only.
+    // One message only: nothing may come after it, and nothing marks the end of what could bring
+    // another (the service's events reach the window within about a second), so the check is
+    // that none shows within a time past that.
     WaitUntil([] { return false; }, 1500);
     EXPECT_EQ(nullptr, program.MessageShown());
 }

@@ -4,6 +4,7 @@
 
 #include "resource.h"
 #include "support/CompiledResources.h"
+#include "support/Pixels.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
 
@@ -99,8 +100,7 @@ public:
             return L"(no message)";
         lineMeanwhile = Line();
         if (!screenshot.empty()) {
-            testsupport::WaitUntil([] { return false; }, 300);  // let it paint
-            EXPECT_FALSE(testsupport::SaveScreenshot(nullptr, screenshot).empty());
+            EXPECT_FALSE(testsupport::SaveSettledScreenshot(nullptr, screenshot).empty());
         }
         std::wstring text = testsupport::ControlText(box, MESSAGE_TEXT);
         PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -48,10 +48,12 @@ protected:
         return CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     }
+    // Painted when RedrawWindow returns (the windows are this thread's, read from their own
+    // device contexts); whatever the paint posted is handled too.
     void Pump()
     {
         RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        testsupport::WaitUntil([] { return false; }, 50);
+        testsupport::PumpMessages();
     }
     HWND parent = nullptr;
 };

@@ -267,7 +267,9 @@ void FaultRun::RunServiceAction(const ServiceFault& row, const std::string& wher
     if (row.messageBoxes > 0)
         answers.WaitForBoxes(boxes + row.messageBoxes, 5000);
     else
-        testsupport::WaitUntil([] { return false; }, 100, 5);
+        // Whatever the action had posted to the window is handled now; a message box it brought
+        // would be answered (and counted) before its handling returns.
+        Pump();
     if (MessageBoxes() != boxes + row.messageBoxes)
         Problem(where + ": " + std::to_string(MessageBoxes() - boxes) + " messages, not " +
                 std::to_string(row.messageBoxes));

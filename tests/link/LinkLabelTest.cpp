@@ -432,6 +432,27 @@ struct Counter
 WNDPROC Counter::previous = nullptr;
 int Counter::leaves = 0;
 
+// The ticks of timers of one window as this thread takes them from its queue (a timer with its
+// own procedure never reaches the window's), and the last tick's timer.
+struct Ticks
+{
+    static LRESULT CALLBACK Hook(int code, WPARAM removal, LPARAM message)
+    {
+        const MSG* taken = reinterpret_cast<const MSG*>(message);
+        if (code == HC_ACTION && removal == PM_REMOVE && taken->message == WM_TIMER && taken->hwnd == window) {
+            ++count;
+            timer = taken->wParam;
+        }
+        return CallNextHookEx(nullptr, code, removal, message);
+    }
+    static HWND window;
+    static int count;
+    static UINT_PTR timer;
+};
+HWND Ticks::window = nullptr;
+int Ticks::count = 0;
+UINT_PTR Ticks::timer = 0;
+
 // The leave notice, with TrackMouseEvent and with the 100 ms fallback.
 TEST_F(LinkWindow, LeavingTheControlEndsTheHover)
 {
@@ -456,13 +477,21 @@ TEST_F(LinkWindow, LeavingTheControlEndsTheHover)
         RECT area;
         GetWindowRect(control, &area);
         SetCursorPos(area.left + 3, (area.top + area.bottom) / 2);
+        Ticks::window = control;
+        Ticks::count = 0;
+        HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &Ticks::Hook, nullptr, GetCurrentThreadId());
+        ASSERT_NE(nullptr, hook);
         ASSERT_EQ(1, fallback.Track(control));
-        testsupport::WaitUntil([] { return false; }, 400);
+        // Three looks at the pointer, each handled (and what it posted too), while it is inside.
+        EXPECT_TRUE(testsupport::WaitUntil([] { return Ticks::count >= 3; }, 3000));
+        testsupport::PumpMessages();
         EXPECT_EQ(0, Counter::leaves) << "still inside";
         SetCursorPos(box.right + 50, box.bottom + 50);
         EXPECT_TRUE(testsupport::WaitUntil([] { return Counter::leaves == 1; }, 3000));
-        testsupport::WaitUntil([] { return false; }, 400);
-        EXPECT_EQ(1, Counter::leaves) << "one notice, then the timer is gone";
+        testsupport::PumpMessages();
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(1, Counter::leaves) << "one notice";
+        EXPECT_FALSE(KillTimer(control, Ticks::timer)) << "the timer is gone";
     }
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Counter::previous));
 }

@@ -8,6 +8,7 @@
 #include "app/DataLimitPage.h"
 #include "app/MainDialog.h"
 #include "core/Clock.h"
+#include "support/Pixels.h"
 #include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
@@ -154,8 +155,7 @@ TEST_F(DataLimitFlow, MonthlyOneGigabyteWarnsOnceTheModemCountedPast80Percent)
     SetForegroundWindow(dialog.Window());
     ShowTab(0);
     RedrawWindow(dialog.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    testsupport::WaitUntil([] { return false; }, 300);
-    EXPECT_FALSE(testsupport::SaveScreenshot(dialog.Window(), L"datalimit-nearly-reached").empty());
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(dialog.Window(), L"datalimit-nearly-reached").empty());
 
     // Past the whole limit: the next reading says so.
     ASSERT_TRUE(modem.SetCounters(4 * MIB, 1024 * MIB));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainDialog.h"
+#include "support/Pixels.h"
 #include "support/ProductResources.h"
 #include "support/ScenarioFile.h"
 #include "support/SimulatedModem.h"
@@ -84,8 +85,7 @@ protected:
     void Picture(const wchar_t* name)
     {
         RedrawWindow(dialog.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        testsupport::WaitUntil([] { return false; }, 200);
-        EXPECT_FALSE(testsupport::SaveScreenshot(dialog.Window(), name).empty())
+        EXPECT_FALSE(testsupport::SaveSettledScreenshot(dialog.Window(), name).empty())
             << testing::PrintToString(std::wstring(name));
     }
 

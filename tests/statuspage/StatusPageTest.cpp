@@ -508,11 +508,17 @@ TEST_F(StatusPageWindow, ScreenReadersHearTheGaugeAsAProgressBarOfTheShareAndThe
 // Screen readers follow the gauge: a new share is a value change of its client object, the same
 // share again none.
 std::vector<HWND> valueChanges;
+// A value change the test raises itself after the page's: the hook hears events in the order
+// they were raised, so once it has heard this one it has heard the page's.
+const LONG MARKER_CHILD = 0x5EED;
+bool markerHeard = false;
 
 void CALLBACK ValueChanged(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
     if (event == EVENT_OBJECT_VALUECHANGE && object == OBJID_CLIENT && child == CHILDID_SELF)
         valueChanges.push_back(window);
+    if (event == EVENT_OBJECT_VALUECHANGE && object == OBJID_CLIENT && child == MARKER_CHILD)
+        markerHeard = true;
 }
 
 TEST_F(StatusPageWindow, ANewShareTellsScreenReadersOfTheNewValue)
@@ -529,9 +535,11 @@ TEST_F(StatusPageWindow, ANewShareTellsScreenReadersOfTheNewValue)
     ASSERT_NE(nullptr, hook);
     auto changesAfter = [&](ULONGLONG download) {
         valueChanges.clear();
+        markerHeard = false;
         host.reading.downloadBytes = download;
         page.Refresh();
-        testsupport::WaitUntil([] { return false; }, 200);  // the hook's messages arrive
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, parent, OBJID_CLIENT, MARKER_CHILD);
+        EXPECT_TRUE(testsupport::WaitUntil([] { return markerHeard; }, 5000));
         size_t count = 0;
         for (HWND window : valueChanges)
             count += window == gauge ? 1 : 0;
@@ -564,8 +572,7 @@ TEST_F(StatusPageWindow, GaugeDrawsOnThePageBackgroundInTheClassicAndTheThemedLo
         Create();
         ShowWindow(page.Window(), SW_SHOWNOACTIVATE);
         RedrawWindow(page.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        testsupport::WaitUntil([] { return false; }, 300);
-        EXPECT_FALSE(testsupport::SaveScreenshot(parent, look.picture).empty());
+        EXPECT_FALSE(testsupport::SaveSettledScreenshot(parent, look.picture).empty());
         // The page beside the gauge, left of it and above the warning line.
         COLORREF pageColor = testsupport::ClientPixel(page.Window(), 3, 3);
         HWND gauge = GetDlgItem(page.Window(), IDC_STATUS_GAUGE);

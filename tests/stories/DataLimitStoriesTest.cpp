@@ -163,7 +163,8 @@ TEST(DataLimitStory, ResetCountersTakesTheGaugeAndTheFiguresBackToZeroAndTheMode
     EXPECT_EQ("AT+QGDCNT?", commands.at(3));
     EXPECT_EQ(0u, modem.Received());
     EXPECT_EQ(0u, modem.Sent());
-    // and the figures stay at zero after it.
+    // and the figures stay at zero after it. The pass's end cannot be seen from outside: nothing
+    // may change within a second of its last command, well past the moment its result shows.
     Pause(1000);
     EXPECT_EQ(L"0 MB", ControlText(status, IDC_STATUS_DOWNLOAD));
     EXPECT_EQ(L"0 MB", ControlText(status, IDC_STATUS_UPLOAD));

@@ -58,10 +58,8 @@ std::wstring AnswerCopysMessage(DWORD copy, const wchar_t* screenshot)
     HWND box = nullptr;
     if (!WaitUntil([&] { return (box = producttest::MessageBoxOf(copy)) != nullptr; }, 15000))
         return L"(no message)";
-    if (screenshot) {
-        Pause(300);  // let it paint
+    if (screenshot)
         Screenshot(nullptr, screenshot);
-    }
     std::wstring text = ControlText(box, producttest::MESSAGE_TEXT);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000));
@@ -126,7 +124,13 @@ TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
             for (const wchar_t* refused : {L"abcd", L"12 34", L"123", L"123456789", L"12ab34"}) {
                 ASSERT_TRUE(testsupport::AnswerPinPrompt(prompt, refused, "ok"));
                 ASSERT_TRUE(testsupport::AnswerPinPrompt(prompt, refused, "enter"));
-                Pause(300);
+                // The prompt's thread takes what was posted to it in order: once the edit's
+                // modified mark, cleared now (sent, so at once) and set again by a message posted
+                // after the click and the key, is set, both were handled.
+                HWND edit = GetDlgItem(prompt, IDC_PIN_EDIT);
+                SendMessageW(edit, EM_SETMODIFY, FALSE, 0);
+                PostMessageW(edit, EM_SETMODIFY, TRUE, 0);
+                EXPECT_TRUE(WaitUntil([&] { return SendMessageW(edit, EM_GETMODIFY, 0, 0) != 0; }, 5000));
                 EXPECT_TRUE(IsWindowVisible(prompt)) << testing::PrintToString(std::wstring(refused));
                 EXPECT_FALSE(Enabled(prompt, IDC_PIN_OK)) << testing::PrintToString(std::wstring(refused));
             }
@@ -143,7 +147,7 @@ TEST(PukStory, ThreeWrongPinsAtConnectThenThePukAndANewPinEndConnected)
     Screenshot(program.Window(), L"story-puk-3-blocked");
 
     // The next connect offers no PIN prompt but the unblocking, in the elevated copy.
-    Pause(1100);
+    Pause(1100);  // past the button's once-a-second guard
     program.ClickConnection();
     HWND unblock = WaitForUnblockPrompt(program.Id());
     ASSERT_NE(nullptr, unblock);
@@ -201,13 +205,13 @@ TEST(PukStory, WhileTheSimWorksOnThePinTheWindowRepaintsAndTakesNoInputAndSilenc
 
     // Disconnected and locked again, with a SIM that never answers: after the program's bound,
     // the message says so, not "check your PIN".
-    Pause(1100);
+    Pause(1100);  // past the button's once-a-second guard
     program.ClickConnection();
     ASSERT_TRUE(program.Shows(L"Disconnected, Home Network", 8000));
     scenario.Set(MODEM, L"ReadyState", 6);
     scenario.Set(MODEM, L"PinDelayMs", L"never");
     ASSERT_TRUE(program.Shows(LOCKED, 8000));
-    Pause(1100);
+    Pause(1100);  // past the button's once-a-second guard
     program.ClickConnection();
     ASSERT_NE(nullptr, prompt = WaitForPinPrompt(program.Id()));
     ASSERT_TRUE(AnswerPin(prompt, L"4711", "ok"));

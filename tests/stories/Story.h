@@ -5,6 +5,7 @@
 
 #include "connect/ProductWindow.h"
 #include "support/DialogAnswerer.h"
+#include "support/Pixels.h"
 #include "support/ProductPages.h"
 #include "support/WineApp.h"
 #include "resource.h"
@@ -100,14 +101,16 @@ private:
     std::vector<Value> values;
 };
 
-// Lets the window paint, then keeps a picture of it (the whole screen when null) as
-// <build>\screenshots\<name>.png.
+// Keeps a picture of the window (the whole screen when null) as <build>\screenshots\<name>.png,
+// once it has painted.
 inline void Screenshot(HWND window, const wchar_t* name)
 {
-    testsupport::WaitUntil([] { return false; }, 300);
-    EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty()) << testing::PrintToString(std::wstring(name));
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(window, name).empty())
+        << testing::PrintToString(std::wstring(name));
 }
 
+// Time that must pass: in the program itself (the button's once-a-second guard), or in which
+// nothing may happen; never a wait for something the program does.
 inline void Pause(DWORD ms)
 {
     testsupport::WaitUntil([] { return false; }, ms);

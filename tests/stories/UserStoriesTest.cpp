@@ -5,6 +5,7 @@
 
 #include "connect/ConnectModem.h"
 #include "connect/ProductWindow.h"
+#include "support/Pixels.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
 
@@ -19,8 +20,7 @@ namespace {
 
 void Screenshot(const RunningProgram& program, const wchar_t* name)
 {
-    WaitUntil([] { return false; }, 300);  // let the window paint
-    EXPECT_FALSE(testsupport::SaveScreenshot(program.Window(), name).empty())
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(program.Window(), name).empty())
         << testing::PrintToString(std::wstring(name));
 }
 
@@ -47,7 +47,8 @@ TEST(UserStory, FirstStartWithoutAModemThenPlugItInConnectAndDisconnect)
     EXPECT_EQ(IccidProfileName(), scenario.Get(MODEM, L"ConnectedProfile"));
     Screenshot(program, L"story-4-connected");
 
-    WaitUntil([] { return false; }, 1100);  // past the button's once-a-second guard
+    // Time that must pass in the program: the button takes no second click within a second.
+    WaitUntil([] { return false; }, 1100);
     program.ClickConnection();
     ASSERT_TRUE(program.Shows(L"Disconnected, Home Network", 5000)) << testing::PrintToString(program.Line());
     EXPECT_EQ(3, scenario.GetInt(MODEM, L"ActivationState", -1));

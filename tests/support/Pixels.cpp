@@ -92,9 +92,10 @@ Picture DibSurface::Read() const
     picture.width = width;
     picture.height = height;
     picture.pixels.reserve(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.pixels.push_back(At(x, y));
+    // Flushed once for the whole surface (a whole screen is read this way too).
+    const unsigned char* pixel = static_cast<const unsigned char*>(Bits());
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i, pixel += 4)
+        picture.pixels.push_back(RGB(pixel[2], pixel[1], pixel[0]));
     return picture;
 }
 
@@ -107,9 +108,11 @@ Picture CaptureScreen(const RECT& area)
 
 Picture SettledPicture(HWND window)
 {
-    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RECT area;
-    GetWindowRect(window, &area);
+    // The desktop's children are the top-level windows, each asked for its paint.
+    RedrawWindow(window ? window : GetDesktopWindow(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (window)
+        GetWindowRect(window, &area);
     Picture last;
     Picture now;
     int looks = 0;
@@ -122,6 +125,12 @@ Picture SettledPicture(HWND window)
         },
         3000, 150);
     return now;
+}
+
+std::wstring SaveSettledScreenshot(HWND window, const std::wstring& name)
+{
+    SettledPicture(window);
+    return SaveScreenshot(window, name);
 }
 
 Picture ClientPicture(HWND window)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -54,11 +55,13 @@ private:
 
 // What the screen shows in `area` (screen coordinates).
 Picture CaptureScreen(const RECT& area);
-// What the screen shows of `window` once it has painted what changed and the screen holds it:
-// the paint is asked for now (sent to the window's thread, it returns once painted), and the
-// screen, which the window's surface reaches in its own time, is read until two looks a moment
-// apart agree (at most 3 s; then the last look).
+// What the screen shows of `window` (the whole screen when null: every window on it) once it has
+// painted what changed and the screen holds it: the paint is asked for now (sent to the window's
+// thread, it returns once painted), and the screen, which the window's surface reaches in its own
+// time, is read until two looks a moment apart agree (at most 3 s; then the last look).
 Picture SettledPicture(HWND window);
+// SaveScreenshot of `window` (the whole screen when null) once its picture has settled as above.
+std::wstring SaveSettledScreenshot(HWND window, const std::wstring& name);
 // A window's client area as its own device context gives it now, pixel by pixel.
 Picture ClientPicture(HWND window);
 // One pixel of a window's client area, from its own device context.

@@ -104,6 +104,12 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD st
     }
 }
 
+bool RoundTrip(HWND window, DWORD timeoutMs)
+{
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
+}
+
 ChildProcess::~ChildProcess() { Terminate(); }
 
 void ShowChildOutput(const std::wstring& path)

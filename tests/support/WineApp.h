@@ -30,6 +30,12 @@ void PumpMessages();
 // Polls `condition` every `stepMs` until it holds or `timeoutMs` passed; pumps this thread's messages.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD stepMs = 20);
 
+// Sends `window` a message that does nothing and returns once the window's thread has answered
+// it: what that thread was doing when it was sent (the message it was handling, messages sent to
+// it before) is done by then. Messages posted to it may still wait. False when not answered
+// within the time.
+bool RoundTrip(HWND window, DWORD timeoutMs = 10000);
+
 // The product (or another program) started as a child process; terminated when still running at the end.
 class ChildProcess
 {

@@ -79,11 +79,14 @@ TEST(ModemBalloon, TheModemCountsPast80PercentAndTheNearlyReachedBalloonShowsOnc
         EXPECT_TRUE(shows(IDC_STATUS_WARNING, L"You've nearly reached your data limit!"));
 
         // Two more passes, each warning again: the throttle lets no second balloon through.
+        // Each pass posts its warning before it counts as ended; the warning is handled here.
         for (int pass = 0; pass < 2; ++pass) {
             modem.ClearCommands();
+            LONG before = dialog.UsageWorker().CompletedPasses();
             dialog.Controller().WakeWorker();
-            ASSERT_TRUE(testsupport::WaitUntil([&] { return modem.Commands().size() >= 2; }, 10000));
-            testsupport::WaitUntil([] { return false; }, 300);
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return dialog.UsageWorker().CompletedPasses() > before; }, 10000));
+            EXPECT_GE(modem.Commands().size(), 2u);
+            testsupport::PumpMessages();
         }
         EXPECT_EQ(1u, BalloonsWithText(L"You've nearly reached your data limit!"));
         EXPECT_EQ(0u, BalloonsWithText(L"You've reached your data limit!"));

@@ -11,6 +11,7 @@
 
 #include "app/AppMessages.h"
 #include "support/CompiledResources.h"
+#include "support/Pixels.h"
 #include "support/WineApp.h"
 
 namespace {
@@ -41,15 +42,15 @@ TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
     DWORD posted = GetTickCount();
     PostMessageW(window, MSG_LIMIT_NEARLY_REACHED, 0, 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return ShellBalloons(program).size() == 1; }, 10000));
-    testsupport::WaitUntil([] { return false; }, 500);  // drawn
-    EXPECT_FALSE(testsupport::SaveScreenshot(nullptr, L"tray-nearly-reached-balloon").empty());
+    EXPECT_FALSE(testsupport::SaveSettledScreenshot(nullptr, L"tray-nearly-reached-balloon").empty());
 
     // After its 10 s the balloon goes (the program's own timer and Wine's shell both end it); Wine
     // never reports the end, so the icon stays until the program closes.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return ShellBalloons(program).empty(); }, 20000));
     printf("balloon shown for %lu ms after the warning\n", GetTickCount() - posted);
 
-    // Within four hours the next warning shows nothing.
+    // Within four hours the next warning shows nothing. The shell, another process, marks no end
+    // of what it was asked: no balloon within 2 s (the first showed well within that) is none.
     PostMessageW(window, MSG_LIMIT_NEARLY_REACHED, 0, 0);
     testsupport::WaitUntil([] { return false; }, 2000);
     EXPECT_TRUE(ShellBalloons(program).empty());

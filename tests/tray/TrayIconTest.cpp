@@ -277,7 +277,8 @@ TEST_F(TrayTest, TheBalloonAndItsOwnHideTimer)
     EXPECT_EQ(static_cast<UINT>(NIF_INFO), hide.uFlags);
     EXPECT_STREQ(L"", hide.szInfo);
     EXPECT_STREQ(L"", hide.szInfoTitle);
-    // Once only.
+    // Once only: a timer left running would hide again within its 300 ms, so nothing may come
+    // in more than twice that; there is no end to wait for.
     testsupport::WaitUntil([] { return false; }, 700);
     EXPECT_EQ(2u, NotifyRecorder::calls.size());
 

@@ -272,7 +272,12 @@ int wmain()
                 break;
             ++completed;
         }
-        testsupport::WaitUntil([] { return false; }, 500, 10);
+        // What the last cycle still had to tell is told and handled before the count: once the
+        // stand-in's watch has looked at the file after a write here, nothing it would post is to
+        // come.
+        scenario.Set(L"Service", L"Note", L"cycles done");
+        scenario.WaitForTheWatch(5000);
+        Pump();
         std::printf("connect and disconnect cycles completed: %d of %d\n", completed, CYCLES);
         flat &= completed == CYCLES;
         flat &= Report("200 connect and disconnect cycles", before, Measure());
