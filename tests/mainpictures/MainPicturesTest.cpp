@@ -179,6 +179,21 @@ HWND StartAtResolution(ChildProcess& program, DWORD dpi)
     return window;
 }
 
+// A picture of the screen holds only what is on the screen (the rest reads black, which passes
+// for the red disconnect picture): the window must lie wholly on it.
+::testing::AssertionResult WhollyOnTheScreen(HWND window)
+{
+    RECT placed;
+    GetWindowRect(window, &placed);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT shown;
+    if (IntersectRect(&shown, &placed, &screen) && EqualRect(&shown, &placed))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "window at " << placed.left << "," << placed.top << "-" << placed.right
+                                         << "," << placed.bottom << " on a screen of " << screen.right << " x "
+                                         << screen.bottom;
+}
+
 class MainWindowPictures : public ::testing::TestWithParam<ShownCase>
 {
 };
@@ -210,6 +225,7 @@ TEST_P(MainWindowPictures, ShowTheStateAtTheScreenResolution)
     EXPECT_EQ(SizeOf(signal).cy, signalSide);
     EXPECT_EQ(SizeOf(button).cx, buttonSize.cx);
     EXPECT_EQ(SizeOf(button).cy, buttonSize.cy);
+    ASSERT_TRUE(WhollyOnTheScreen(window));
 
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     // The program paints in its own time: until it has, the screen may still hold the window of
@@ -281,6 +297,7 @@ TEST_P(PicturesApart, TheSignalPictureEndsAboveTheConnectionButton)
     ASSERT_NE(button, nullptr);
     const int signalSide = static_cast<int>(192 * (dpi / 96.0));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return SizeOf(signal).cx == signalSide; }, 5000));
+    ASSERT_TRUE(WhollyOnTheScreen(window));
 
     RECT signalRect;
     RECT buttonRect;

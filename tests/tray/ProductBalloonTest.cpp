@@ -21,12 +21,50 @@ const wchar_t* const DESKTOP = L"VeromarkTray";
 
 using testsupport::ShellBalloons;
 
+// The primary monitor as this process sees it now, read on a new thread: that starts on the
+// process's own desktop, whichever desktop the test's thread has moved to.
+DWORD WINAPI ReadScreen(void* area)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    POINT origin = {0, 0};
+    if (GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        *static_cast<RECT*>(area) = monitor.rcMonitor;
+    return 0;
+}
+
+RECT ScreenArea()
+{
+    RECT area = {};
+    HANDLE thread = CreateThread(nullptr, 0, &ReadScreen, &area, 0, nullptr);
+    if (thread) {
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+    }
+    return area;
+}
+
+std::string Describe(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
 {
-    // A desktop of its own with a taskbar, where the program runs.
+    // A desktop of its own with a taskbar, where the program runs. A Wine desktop of a size of
+    // its own (explorer /desktop=name,WxH) sets the monitors of the whole prefix to that size, and
+    // they stay so after it has ended: the programs started later in the prefix would fit their
+    // windows into a smaller screen than the display's, and a window wider than that would stand
+    // partly off the display, where a picture of the screen reads black. This one is the
+    // screen's own size.
+    const RECT screen = ScreenArea();
+    ASSERT_FALSE(IsRectEmpty(&screen));
+    const std::wstring size = std::to_wstring(screen.right - screen.left) + L"x" +
+                              std::to_wstring(screen.bottom - screen.top);
     testsupport::ChildProcess desktop;
-    ASSERT_TRUE(desktop.Start(L"C:\\windows\\explorer.exe", std::wstring(L"/desktop=") + DESKTOP + L",1024x768 \"" +
-                                                                testsupport::ProductExePath() + L"\""));
+    ASSERT_TRUE(desktop.Start(L"C:\\windows\\explorer.exe", std::wstring(L"/desktop=") + DESKTOP + L"," + size +
+                                                                L" \"" + testsupport::ProductExePath() + L"\""));
     HDESK handle = nullptr;
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return (handle = OpenDesktopW(DESKTOP, 0, FALSE, GENERIC_ALL)) != nullptr; }, 15000));
@@ -58,6 +96,12 @@ TEST(ProductBalloon, NearlyReachedShowsOneBalloonInTheNotificationArea)
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !IsWindow(window); }, 15000));
     CloseDesktop(handle);
+
+    // Once the desktop has gone, the programs started after this test see the screen as it was.
+    desktop.Terminate();
+    const RECT after = ScreenArea();
+    EXPECT_TRUE(EqualRect(&screen, &after))
+        << "screen " << Describe(after) << " after the test's desktop, " << Describe(screen) << " before";
 }
 
 }  // namespace
