@@ -68,10 +68,9 @@ TEST_P(HistoryPictures, TheChartLiesOnThePageInTheWindowsColours)
     EXPECT_NEAR(255.0 * dpi / 96 * 1.5, static_cast<double>(chartArea.right - chartArea.left), 255.0 * dpi / 96)
         << "the chart grows with the resolution";
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    testsupport::WaitUntil([] { return false; }, 300);
 
     // The bars in the selection colour, on the colour of the page around the chart.
-    testsupport::Picture picture = testsupport::CaptureScreen(chartArea);
+    testsupport::Picture picture = testsupport::SettledPicture(chart);
     EXPECT_GT(picture.Count(GetSysColor(COLOR_HIGHLIGHT)), 100);
     RECT below = {chartArea.left, chartArea.bottom + 2, chartArea.left + 4, chartArea.bottom + 3};
     EXPECT_EQ(testsupport::CaptureScreen(below).At(0, 0), picture.At(1, 1)) << "the page's background";

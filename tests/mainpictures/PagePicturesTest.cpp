@@ -6,6 +6,7 @@
 #include "ScreenResolution.h"
 #include "resource.h"
 #include "support/CompiledResources.h"
+#include "support/Pixels.h"
 #include "support/ProductPages.h"
 #include "support/ScenarioFile.h"
 #include "support/WineApp.h"
@@ -89,9 +90,8 @@ TEST_P(PagePictures, DataLimitProfileAndOptionsTabsShowTheirPages)
         EXPECT_TRUE(Inside(ScreenRect(page), ScreenRect(tabs)));
         ExpectControlsInside(page);
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        testsupport::WaitUntil([] { return false; }, 300);
         std::wstring name = std::wstring(p.name) + L"-tab-" + std::to_wstring(dpi) + L"dpi";
-        EXPECT_FALSE(testsupport::SaveScreenshot(window, name).empty());
+        EXPECT_FALSE(testsupport::SaveSettledScreenshot(window, name).empty());
     }
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, program.WaitForExit(10000));
