@@ -67,13 +67,17 @@ void InvalidateControl(HWND control, bool throughParent)
     InvalidateRect(control, nullptr, FALSE);
 }
 
-void FillWithParentBrush(HDC dc, HWND control, const RECT& client)
+HBRUSH ParentStaticBrush(HWND control, HDC dc)
 {
     HWND parent = GetParent(control);
-    HBRUSH brush = parent
-                       ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                               reinterpret_cast<LPARAM>(control)))
-                       : nullptr;
+    return parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                          reinterpret_cast<LPARAM>(control)))
+                  : nullptr;
+}
+
+void FillWithParentBrush(HDC dc, HWND control, const RECT& client)
+{
+    HBRUSH brush = ParentStaticBrush(control, dc);
     FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 

@@ -23,6 +23,9 @@ unsigned LeadingNumber(const wchar_t* text);
 // Repaints the control without erasing; with `throughParent` (a transparent control, which paints
 // no background of its own) the parent repaints the control's area underneath instead.
 void InvalidateControl(HWND control, bool throughParent);
+// The brush `control`'s parent answers WM_CTLCOLORSTATIC with for `dc` (the page's background,
+// themed or not); nullptr without a parent or an answer.
+HBRUSH ParentStaticBrush(HWND control, HDC dc);
 // Fills `client` with the brush the parent answers WM_CTLCOLORSTATIC with, white without one.
 void FillWithParentBrush(HDC dc, HWND control, const RECT& client);
 // The focus mark around text of `textSize` drawn in `client` with the DrawText flags `textFormat`.

@@ -6,6 +6,7 @@
 
 #include "platform/Handles.h"
 #include "ui/BitmapSurface.h"
+#include "ui/ControlText.h"
 
 namespace {
 
@@ -209,27 +210,18 @@ void UsageChart::Paint()
     int width = client.right - client.left;
     int height = client.bottom - client.top;
     // The page's background, themed or not, is what it gives its static controls.
-    HWND parent = GetParent(window);
-    HBRUSH background = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                                       reinterpret_cast<WPARAM>(paintDc),
-                                                                       reinterpret_cast<LPARAM>(window)))
-                               : nullptr;
+    HBRUSH background = ParentStaticBrush(window, paintDc);
     // The focus mark shows once the keyboard is in use, as the system's own controls do.
     int focused = GetFocus() == window && !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
-    // Drawn off the screen first, so that a repaint does not flicker.
-    HDC memory = CreateCompatibleDC(paintDc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(paintDc, width > 0 ? width : 1, height > 0 ? height : 1) : nullptr;
-    if (memory && bitmap) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        Render(memory, width, height, background, focused);
-        BitBlt(paintDc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-    } else
-        Render(paintDc, width, height, background, focused);
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (memory)
-        DeleteDC(memory);
+    {
+        // Drawn off the screen first, so that a repaint does not flicker.
+        BitmapSurface offscreen;
+        if (offscreen.Create(width > 0 ? width : 1, height > 0 ? height : 1)) {
+            Render(offscreen.Dc(), width, height, background, focused);
+            BitBlt(paintDc, 0, 0, width, height, offscreen.Dc(), 0, 0, SRCCOPY);
+        } else
+            Render(paintDc, width, height, background, focused);
+    }
     EndPaint(window, &paint);
 }
 

@@ -18,11 +18,7 @@ const double DEGREES_PER_PERCENT = 3.6;
 // when that brush is not a plain colour.
 COLORREF ParentBackgroundColor(HWND control, HDC dc)
 {
-    HWND parent = GetParent(control);
-    HBRUSH brush = parent
-                       ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                               reinterpret_cast<LPARAM>(control)))
-                       : nullptr;
+    HBRUSH brush = ParentStaticBrush(control, dc);
     LOGBRUSH description;
     if (brush && GetObjectW(brush, sizeof(description), &description) == sizeof(description) &&
         description.lbStyle == BS_SOLID)

@@ -50,16 +50,6 @@ DWORD WINAPI PostOnThread(void* context)
     return static_cast<DWORD>(pair->first->Post(*pair->second));
 }
 
-// The Unix form of a Z: path, for a Unix program.
-std::wstring UnixPath(const std::wstring& windowsPath)
-{
-    std::wstring path = windowsPath.size() >= 2 && windowsPath[1] == L':' ? windowsPath.substr(2) : windowsPath;
-    for (wchar_t& ch : path)
-        if (ch == L'\\')
-            ch = L'/';
-    return path;
-}
-
 // This test program again, running `filter` with Wine's `channels` traced into `output` (which
 // appears when it has ended); the child finds VEROMARK_TRACED_CHILD in its environment.
 bool StartTracedChild(const wchar_t* channels, const std::wstring& output, const wchar_t* filter)
